@@ -1,0 +1,71 @@
+#include "CallRecords.h"
+
+#include "UniqueFd.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace orvalo {
+
+TranslationTable EbcdicToAscii{};
+TranslationTable AsciiToEbcdic{};
+
+namespace {
+
+void LoadTable(TranslationTable& table, const std::filesystem::path& folder, const char* name) {
+    const std::filesystem::path path = folder.empty() ? std::filesystem::path(name) : folder / name;
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen())
+        throw FileError(OpenErrorText(path.string(), errno));
+    // A short file fills only its leading entries; what it lacks stays as it was.
+    if (ReadFully(file.Get(), table.data(), table.size()) < 0)
+        throw FileError("Cannot read file \"" + path.string() + "\".");
+}
+
+} // namespace
+
+void LoadTranslationTables(const std::filesystem::path& folder) {
+    LoadTable(EbcdicToAscii, folder, EbcdicToAsciiFileName);
+    LoadTable(AsciiToEbcdic, folder, AsciiToEbcdicFileName);
+}
+
+FileFacts ReadFileFacts(const std::filesystem::path& path) {
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!file.IsOpen())
+        throw FileError(OpenErrorText(path.string(), errno));
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0)
+        throw FileError("Cannot read file \"" + path.string() + "\".");
+    return FileFacts::FromSize(static_cast<std::int64_t>(info.st_size));
+}
+
+const TranslationTable* TableForMode(ConversionMode mode) {
+    switch (mode) {
+    case 0:
+    case 1:
+        return &EbcdicToAscii;
+    case 11:
+        return &AsciiToEbcdic;
+    default:
+        return nullptr;
+    }
+}
+
+void TranslateBlock(CallRecordBlock block, ConversionMode mode) {
+    const TranslationTable* table = TableForMode(mode);
+    if (table == nullptr)
+        return;
+    const std::uint8_t* map = table->data();
+    std::uint8_t* p = block.bytes.data();
+    for (std::size_t i = 0; i < BlockHeaderSize; ++i)
+        p[i] = map[p[i]];
+    p += BlockHeaderSize;
+    for (std::size_t r = 0; r < RecordsPerBlock; ++r, p += RecordSize) {
+        for (std::size_t i = 0; i < BinaryFieldOffset; ++i)
+            p[i] = map[p[i]];
+        p[RecordSize - 1] = map[p[RecordSize - 1]];
+    }
+}
+
+} // namespace orvalo

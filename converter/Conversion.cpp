@@ -1,0 +1,167 @@
+#include "Conversion.h"
+
+#include "RecordLines.h"
+#include "UniqueFd.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/stat.h>
+
+namespace orvalo {
+
+namespace {
+
+constexpr std::size_t BlocksPerRead = 256;
+constexpr std::size_t FlushThreshold = std::size_t{1} << 20;
+
+std::string Reason(const std::string& what, const std::string& path, int error) {
+    return what + " \"" + path + "\": " + std::strerror(error);
+}
+
+
+// Whole blocks the input still holds past `position`, at most `limit`; the trailing part
+// shorter than a block is never asked for.
+long long WholeBlocksAhead(int fd, std::int64_t position, std::size_t limit) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return -1;
+    const std::int64_t ahead = (static_cast<std::int64_t>(info.st_size) - position) /
+                               static_cast<std::int64_t>(BlockSize);
+    return std::clamp<std::int64_t>(ahead, 0, static_cast<std::int64_t>(limit));
+}
+
+class Run {
+public:
+    Run(const ConversionSettings& settings, const ConversionHooks& hooks)
+        : settings_(settings)
+        , hooks_(hooks)
+        , separator_(reinterpret_cast<const std::uint8_t*>(settings.separator.data()),
+                     settings.separator.size())
+        , output_(FlushThreshold + BlockSize * 4) {}
+
+    ConversionResult Execute() {
+        Report(0);
+        UniqueFd input(::open(settings_.inputPath.c_str(), O_RDONLY | O_CLOEXEC));
+        if (!input.IsOpen())
+            return Fail(Reason("cannot open input", settings_.inputPath, errno));
+        if (IsOutputTheInput(input.Get()))
+            return Fail("the output \"" + settings_.outputPath + "\" is the input file");
+        UniqueFd output(::open(settings_.outputPath.c_str(),
+                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        if (!output.IsOpen())
+            return Fail(Reason("cannot create output", settings_.outputPath, errno));
+
+        if (!ConvertBlocks(input.Get(), output.Get()))
+            return std::move(result_);
+        if (!Flush(output.Get()))
+            return std::move(result_);
+        if (!output.Close())
+            return Fail(Reason("cannot close output", settings_.outputPath, errno));
+        input.Close();
+        return {true, {}};
+    }
+
+private:
+    // Decided by file identity, before the output is opened, so no spelling, link or hard link
+    // of the input gets it emptied.
+    bool IsOutputTheInput(int input) const {
+        struct stat in {};
+        struct stat out {};
+        return ::fstat(input, &in) == 0 && ::stat(settings_.outputPath.c_str(), &out) == 0 &&
+               in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    }
+
+    bool ConvertBlocks(int input, int output) {
+        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+        std::int64_t position = 0;
+        std::int64_t converted = 0;
+        for (;;) {
+            const long long wanted = WholeBlocksAhead(input, position, BlocksPerRead);
+            if (wanted < 0)
+                return Abort(Reason("cannot read input", settings_.inputPath, errno));
+            if (wanted == 0)
+                return true;
+            const std::size_t bytesWanted = static_cast<std::size_t>(wanted) * BlockSize;
+            const long long got = ReadFully(input, buffer.get(), bytesWanted);
+            if (got < 0)
+                return Abort(Reason("cannot read input", settings_.inputPath, errno));
+            position += got;
+            const std::size_t blocks = static_cast<std::size_t>(got) / BlockSize;
+            for (std::size_t b = 0; b < blocks; ++b) {
+                ConvertBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(
+                    buffer.get() + b * BlockSize, BlockSize)});
+                if (output_.Size() >= FlushThreshold && !Flush(output))
+                    return false;
+                Report(ProgressPercent(++converted, settings_.blockCount));
+                if (hooks_.running != nullptr && !hooks_.running->load(std::memory_order_acquire))
+                    return true;
+            }
+            if (static_cast<std::size_t>(got) < bytesWanted)
+                return true; // the file shrank while it was read
+        }
+    }
+
+    void ConvertBlock(CallRecordBlock block) {
+        TranslateBlock(block, settings_.mode);
+        if (separator_.empty())
+            output_.Append(block.Header());
+        for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+            if (hooks_.pauseGate != nullptr)
+                hooks_.pauseGate->Pass();
+            if (settings_.formatted)
+                WriteFormattedRecord(output_, block.Record(r), separator_);
+            else
+                WritePlainRecord(output_, block.Record(r), separator_);
+        }
+    }
+
+    bool Flush(int output) {
+        const auto bytes = output_.View();
+        if (!WriteFully(output, bytes.data(), bytes.size()))
+            return Abort(Reason("cannot write output", settings_.outputPath, errno));
+        output_.Clear();
+        return true;
+    }
+
+    void Report(int percent) {
+        if (percent == lastPercent_)
+            return;
+        lastPercent_ = percent;
+        if (hooks_.progress)
+            hooks_.progress(percent);
+    }
+
+    // Ends the run at this point with a failure.
+    bool Abort(std::string reason) {
+        result_ = {false, std::move(reason)};
+        return false;
+    }
+    ConversionResult Fail(std::string reason) { return {false, std::move(reason)}; }
+
+    const ConversionSettings& settings_;
+    const ConversionHooks& hooks_;
+    const Separator separator_;
+    ByteBuffer output_;
+    ConversionResult result_;
+    int lastPercent_ = -1;
+};
+
+} // namespace
+
+int ProgressPercent(std::int64_t converted, std::int64_t blockCount) {
+    if (converted <= 0)
+        return 0;
+    if (blockCount <= 0 || converted >= blockCount)
+        return 100;
+    // converted < blockCount here, so converted × 100 stays far inside 64 bits for any file.
+    return static_cast<int>(converted * 100 / blockCount);
+}
+
+ConversionResult RunConversion(const ConversionSettings& settings, const ConversionHooks& hooks) {
+    return Run(settings, hooks).Execute();
+}
+
+} // namespace orvalo

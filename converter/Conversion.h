@@ -1,0 +1,50 @@
+#pragma once
+
+// One conversion run: an input file of call-record blocks into one output file, block by block,
+// with hooks for progress, stopping and pausing. Plain C++, run by the worker thread or the
+// batch mode alike.
+
+#include "CallRecords.h"
+#include "PauseGate.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace orvalo {
+
+struct ConversionSettings {
+    std::string inputPath;
+    std::string outputPath;
+    ConversionMode mode = 0;
+    // Text modes: a TAB, or the separator text as typed (possibly empty). Binary modes: empty.
+    std::string separator;
+    bool formatted = false;
+    // The input's block count when it was chosen; used for the percentage only.
+    std::int64_t blockCount = 0;
+};
+
+struct ConversionHooks {
+    // Called with 0 first, then with each new percentage after a block; never above 100.
+    std::function<void(int percent)> progress;
+    // Looked at after each block; null never stops.
+    const std::atomic<bool>* running = nullptr;
+    // Passed before each record; null never pauses.
+    PauseGate* pauseGate = nullptr;
+};
+
+struct ConversionResult {
+    bool succeeded = false;
+    // Why the run failed, with the system's reason; empty on success.
+    std::string failure;
+};
+
+// count × 100 / blockCount in 64-bit arithmetic, clamped to 0…100; 100 once blocks are read
+// against a block count of 0.
+[[nodiscard]] int ProgressPercent(std::int64_t converted, std::int64_t blockCount);
+
+[[nodiscard]] ConversionResult RunConversion(const ConversionSettings& settings,
+                                             const ConversionHooks& hooks = {});
+
+} // namespace orvalo

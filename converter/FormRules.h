@@ -1,0 +1,31 @@
+#pragma once
+
+// Rules of the converter window that do not need a window: output naming and the texts it
+// shows. Shared with the batch mode, so both name and report things the same way.
+
+#include "CallRecords.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace orvalo {
+
+// Everything before the first "." of the whole path (or the whole path when it has none),
+// then ".txt" for the text modes, ".asc" for mode 1, ".ebs" for mode 11; nothing for a mode
+// that does not convert.
+[[nodiscard]] std::optional<std::string> DeriveOutputName(std::string_view inputPath, ConversionMode mode);
+
+// "Размер: 5000 байт"
+[[nodiscard]] std::string FileSizeText(const FileFacts& facts);
+// "Записей: 68 Блоков: 2"
+[[nodiscard]] std::string RecordInfoText(const FileFacts& facts);
+
+inline constexpr const char* ApplicationTitle = "Orvalo v.1.0.1";
+inline constexpr const char* ApplicationVersion = "1.0.1";
+
+inline constexpr const char* EndOfRunHeading = "Завершение преобразования !";
+inline constexpr const char* RunFailedText = "Возникла ошибка или отказ от преобразования !";
+inline constexpr const char* RunSucceededText = "Ошибок при преобразовании не обнаружено !";
+
+} // namespace orvalo

@@ -1,0 +1,58 @@
+#include "UniqueFd.h"
+
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace orvalo {
+
+bool UniqueFd::Close() {
+    if (fd_ < 0)
+        return true;
+    const int rc = ::close(std::exchange(fd_, -1));
+    // On Linux the descriptor is released even when close() reports EINTR.
+    return rc == 0;
+}
+
+void UniqueFd::Reset() {
+    if (fd_ >= 0)
+        ::close(std::exchange(fd_, -1));
+}
+
+long long ReadFully(int fd, void* buffer, std::size_t size) {
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t n = ::read(fd, out + done, size - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return static_cast<long long>(done);
+}
+
+bool WriteFully(int fd, const void* data, std::size_t size) {
+    const auto* in = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, in, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        in += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+std::string OpenErrorText(const std::string& name, int error) {
+    return "Cannot open file \"" + name + "\". " + std::strerror(error);
+}
+
+} // namespace orvalo

@@ -1,0 +1,48 @@
+#pragma once
+
+// Owner of a POSIX file descriptor.
+
+#include <string>
+#include <utility>
+
+namespace orvalo {
+
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept {
+        if (this != &other) {
+            Reset();
+            fd_ = std::exchange(other.fd_, -1);
+        }
+        return *this;
+    }
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd() { Reset(); }
+
+    [[nodiscard]] int Get() const { return fd_; }
+    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+
+    // Closes the descriptor; false when close() reports an error (data may not have reached
+    // the file).
+    bool Close();
+
+private:
+    void Reset();
+    int fd_ = -1;
+};
+
+// Reads until `size` bytes are in or the end of the file is reached; returns the count read,
+// or -1 on an error.
+[[nodiscard]] long long ReadFully(int fd, void* buffer, std::size_t size);
+
+// Writes all `size` bytes; false when any write fails (what went before stays written).
+[[nodiscard]] bool WriteFully(int fd, const void* data, std::size_t size);
+
+// "Cannot open file "NAME". REASON", with the system's reason for errno.
+[[nodiscard]] std::string OpenErrorText(const std::string& name, int error);
+
+} // namespace orvalo

@@ -1,0 +1,141 @@
+#include "BatchMode.h"
+#include "CallRecordGenerator.h"
+#include "FormRules.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+using namespace orvalo;
+using namespace testing_support;
+
+TEST(OutputNameTest, EverythingBeforeTheFirstDotOfTheWholePath) {
+    struct Case {
+        const char* input;
+        ConversionMode mode;
+        std::optional<std::string> output;
+    };
+    const Case cases[] = {
+        {R"(C:\data\june.calls\day1.dat)", 0, R"(C:\data\june.txt)"},
+        {"/data/june.calls/day1.dat", 10, "/data/june.txt"},
+        {"/data/day1.dat", 1, "/data/day1.asc"},
+        {"/data/day1", 11, "/data/day1.ebs"},
+        {"", 0, ".txt"},
+        {"/data/day1.dat", 2, std::nullopt},
+        {"/data/day1.dat", 21, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeriveOutputName(c.input, c.mode), c.output) << c.input << " mode " << c.mode;
+}
+
+TEST(OutputNameTest, FileFactTexts) {
+    const FileFacts facts = FileFacts::FromSize(5000);
+    EXPECT_EQ(FileSizeText(facts), "Размер: 5000 байт");
+    EXPECT_EQ(RecordInfoText(facts), "Записей: 68 Блоков: 2");
+}
+
+TEST(BatchArgumentsTest, DefaultsAreTheWindowsDefaults) {
+    const ParsedArguments parsed = ParseBatchArguments({"--convert", "in.dat"});
+    ASSERT_EQ(parsed.request, BatchRequest::Convert);
+    EXPECT_EQ(parsed.options.input, "in.dat");
+    EXPECT_FALSE(parsed.options.output);
+    EXPECT_EQ(parsed.options.inputType, AlcatelEbcdic);
+    EXPECT_EQ(parsed.options.outputType, TextOutput);
+    EXPECT_EQ(parsed.options.separator, "*");
+    EXPECT_TRUE(parsed.options.formatted);
+    EXPECT_EQ(parsed.options.tablesFolder, "");
+}
+
+TEST(BatchArgumentsTest, EveryOption) {
+    const ParsedArguments parsed =
+        ParseBatchArguments({"--convert=in.dat", "--output", "o.txt", "--input-type", "ascii", "--output-type=binary",
+                             "--separator", "", "--plain", "--tables", "/t"});
+    ASSERT_EQ(parsed.request, BatchRequest::Convert) << parsed.error;
+    EXPECT_EQ(parsed.options.input, "in.dat");
+    EXPECT_EQ(parsed.options.output, "o.txt");
+    EXPECT_EQ(parsed.options.inputType, AlcatelAscii);
+    EXPECT_EQ(parsed.options.outputType, BinaryOutput);
+    EXPECT_EQ(parsed.options.separator, "");
+    EXPECT_FALSE(parsed.options.formatted);
+    EXPECT_EQ(parsed.options.tablesFolder, "/t");
+
+    EXPECT_EQ(ParseBatchArguments({"--tab", "--convert", "x"}).options.separator, "\t");
+    EXPECT_EQ(ParseBatchArguments({"--convert", "x", "--help"}).request, BatchRequest::Help);
+    EXPECT_EQ(ParseBatchArguments({"--version"}).request, BatchRequest::Version);
+}
+
+TEST(BatchArgumentsTest, MistakesAreRefused) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--convert"},
+        {"--convert", ""},
+        {"--convert", "x", "--bogus"},
+        {"--convert", "x", "--input-type", "italtel"},
+        {"--convert", "x", "--output-type", "pdf"},
+        {"--convert", "x", "--tab", "--separator", ";"},
+        {"--output", "o.txt"},
+    };
+    for (const auto& arguments : cases) {
+        const ParsedArguments parsed = ParseBatchArguments(arguments);
+        EXPECT_EQ(parsed.request, BatchRequest::Error) << ::testing::PrintToString(arguments);
+        EXPECT_FALSE(parsed.error.empty());
+    }
+    EXPECT_TRUE(WantsBatchMode({"--convert", "x"}));
+    EXPECT_TRUE(WantsBatchMode({"--version"}));
+    EXPECT_FALSE(WantsBatchMode({"/data/file.dat"}));
+    EXPECT_FALSE(WantsBatchMode({}));
+}
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    int Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--tables", DATA_DIR});
+        out_.str("");
+        err_.str("");
+        return BatchMain(arguments, out_, err_, false);
+    }
+
+    TempDir dir_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+TEST_F(BatchRunTest, ConvertsWithTheDerivedNameAndReports) {
+    cdrgen::GeneratorOptions options;
+    options.blocks = 2;
+    options.tailBytes = 100;
+    WriteFile(dir_ / "day1.cdr", cdrgen::GenerateFile(options));
+
+    ASSERT_EQ(Run({"--convert", dir_ / "day1.cdr"}), 0) << err_.str();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "day1.txt"));
+    EXPECT_NE(out_.str().find("Записей: 68 Блоков: 2"), std::string::npos) << out_.str();
+    EXPECT_NE(out_.str().find("Ошибок при преобразовании не обнаружено !"), std::string::npos);
+    EXPECT_EQ(err_.str(), "");
+
+    ASSERT_EQ(Run({"--convert", dir_ / "day1.cdr", "--output-type", "binary"}), 0);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "day1.asc"), 2 * 2048u);
+}
+
+TEST_F(BatchRunTest, FailuresGiveOneLineAndANonZeroStatus) {
+    EXPECT_EQ(Run({"--convert", dir_ / "absent.cdr"}), 1);
+    const std::string error = err_.str();
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 1) << error;
+    EXPECT_NE(err_.str().find("absent.cdr"), std::string::npos);
+
+    WriteFile(dir_ / "in.txt", Bytes(4096, 0xF1));
+    EXPECT_EQ(Run({"--convert", dir_ / "in.txt"}), 1) << "the derived output is the input itself";
+    EXPECT_EQ(ReadFile(dir_ / "in.txt"), Bytes(4096, 0xF1));
+
+    EXPECT_EQ(BatchMain({"--convert", dir_ / "in.txt", "--tables", dir_.Path()}, out_, err_, false), 1)
+        << "EBCDIC input needs its table";
+    EXPECT_EQ(Run({"--nonsense"}), 2);
+}
+
+TEST(ProgramTest, CommandLineOfTheBuiltProgram) {
+    TempDir dir;
+    const std::string out = dir / "out.txt";
+    EXPECT_EQ(std::system((std::string(ORVALO_EXE) + " --version > '" + out + "'").c_str()), 0);
+    EXPECT_EQ(ReadText(out), "orvalo 1.0.1\n");
+    EXPECT_EQ(std::system((std::string(ORVALO_EXE) + " --help > /dev/null").c_str()), 0);
+    EXPECT_NE(std::system((std::string(ORVALO_EXE) + " --convert '" + (dir / "none") + "' 2>/dev/null").c_str()), 0);
+}
