@@ -15,7 +15,7 @@ namespace orvalo {
 namespace {
 
 constexpr std::size_t BlocksPerRead = 256;
-constexpr std::size_t FlushThreshold = std::size_t{1} << 20;
+constexpr std::size_t FlushThreshold = std::size_t{1} << 22;
 
 std::string Reason(const std::string& what, const std::string& path, int error) {
     return what + " \"" + path + "\": " + std::strerror(error);
@@ -90,27 +90,39 @@ private:
                 return Abort(Reason("cannot read input", settings_.inputPath, errno));
             position += got;
             const std::size_t blocks = static_cast<std::size_t>(got) / BlockSize;
-            for (std::size_t b = 0; b < blocks; ++b) {
-                ConvertBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(
-                    buffer.get() + b * BlockSize, BlockSize)});
+            bool stopped = false;
+            std::size_t done = 0;
+            while (done < blocks && !stopped) {
+                ConvertBlock(CallRecordBlock{
+                    std::span<std::uint8_t, BlockSize>(buffer.get() + done * BlockSize, BlockSize)});
+                ++done;
                 if (output_.Size() >= FlushThreshold && !Flush(output))
                     return false;
                 Report(ProgressPercent(++converted, settings_.blockCount));
-                if (hooks_.running != nullptr && !hooks_.running->load(std::memory_order_acquire))
-                    return true;
+                stopped = hooks_.running != nullptr && !hooks_.running->load(std::memory_order_acquire);
             }
-            if (static_cast<std::size_t>(got) < bytesWanted)
-                return true; // the file shrank while it was read
+            if (PassesBlocksThrough() && !Write(output, {buffer.get(), done * BlockSize}))
+                return false;
+            if (stopped || static_cast<std::size_t>(got) < bytesWanted)
+                return true; // stopped, or the file shrank while it was read
         }
     }
 
+    // Plain records with no separator: the output is the translated blocks themselves, written
+    // straight from the read buffer.
+    [[nodiscard]] bool PassesBlocksThrough() const { return separator_.empty() && !settings_.formatted; }
+
     void ConvertBlock(CallRecordBlock block) {
         TranslateBlock(block, settings_.mode);
+        if (PassesBlocksThrough()) {
+            for (std::size_t r = 0; r < RecordsPerBlock; ++r)
+                PassGate();
+            return;
+        }
         if (separator_.empty())
             output_.Append(block.Header());
         for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
-            if (hooks_.pauseGate != nullptr)
-                hooks_.pauseGate->Pass();
+            PassGate();
             if (settings_.formatted)
                 WriteFormattedRecord(output_, block.Record(r), separator_);
             else
@@ -118,10 +130,20 @@ private:
         }
     }
 
-    bool Flush(int output) {
-        const auto bytes = output_.View();
+    void PassGate() const {
+        if (hooks_.pauseGate != nullptr)
+            hooks_.pauseGate->Pass();
+    }
+
+    bool Write(int output, std::span<const std::uint8_t> bytes) {
         if (!WriteFully(output, bytes.data(), bytes.size()))
             return Abort(Reason("cannot write output", settings_.outputPath, errno));
+        return true;
+    }
+
+    bool Flush(int output) {
+        if (!Write(output, output_.View()))
+            return false;
         output_.Clear();
         return true;
     }

@@ -28,23 +28,55 @@ inline std::uint8_t* Put(std::uint8_t* p, const std::uint8_t* from, std::size_t 
     return p + count;
 }
 
-inline std::uint8_t* PutSeparator(std::uint8_t* p, Separator separator) {
-    if (separator.size() == 1) {
-        *p = separator[0];
+// Separator writers: one byte is a single store, the rest a copy of any length.
+struct OneByteSeparator {
+    std::uint8_t byte;
+    std::uint8_t* operator()(std::uint8_t* p) const {
+        *p = byte;
         return p + 1;
     }
-    return Put(p, separator.data(), separator.size());
+};
+
+struct AnySeparator {
+    Separator bytes;
+    std::uint8_t* operator()(std::uint8_t* p) const {
+        if (!bytes.empty())
+            std::memcpy(p, bytes.data(), bytes.size());
+        return p + bytes.size();
+    }
+};
+
+// Eight bytes with every "F" turned into a space, all at once: a byte of `x ^ "FFFFFFFF"` is zero
+// exactly where x holds "F", and the mask below marks those bytes without carries between them.
+inline std::uint64_t BlankF(std::uint64_t x) {
+    constexpr std::uint64_t Fs = 0x4646464646464646ULL;
+    constexpr std::uint64_t Spaces = 0x2020202020202020ULL;
+    constexpr std::uint64_t Low7 = 0x7F7F7F7F7F7F7F7FULL;
+    const std::uint64_t t = x ^ Fs;
+    const std::uint64_t isF = ~(((t & Low7) + Low7) | t | Low7); // 0x80 in each "F" byte
+    const std::uint64_t mask = (isF >> 7) * 0xFF;
+    return (x & ~mask) | (Spaces & mask);
 }
 
-inline std::uint8_t* PutBlankingF(std::uint8_t* p, const std::uint8_t* from, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i)
-        p[i] = from[i] == LetterF ? std::uint8_t{' '} : from[i];
-    return p + count;
+inline std::uint8_t* PutBlankingF8(std::uint8_t* p, const std::uint8_t* from, std::size_t at = 0) {
+    std::uint64_t x;
+    std::memcpy(&x, from + at, 8);
+    x = BlankF(x);
+    std::memcpy(p + at, &x, 8);
+    return p + at + 8;
+}
+
+// Field 3 (8 bytes) and field 4 (15 bytes, as two overlapping runs of eight).
+inline std::uint8_t* PutField3(std::uint8_t* p, const std::uint8_t* from) { return PutBlankingF8(p, from); }
+inline std::uint8_t* PutField4(std::uint8_t* p, const std::uint8_t* from) {
+    PutBlankingF8(p, from);
+    return PutBlankingF8(p, from, 7);
 }
 
 // Pairs of characters joined by `mark`: "3112" → "31/12", "235959" → "23:59:59".
-inline std::uint8_t* PutPairs(std::uint8_t* p, const std::uint8_t* from, std::size_t count, std::uint8_t mark) {
-    for (std::size_t i = 0; i < count; i += 2) {
+template <std::size_t Count>
+inline std::uint8_t* PutPairs(std::uint8_t* p, const std::uint8_t* from, std::uint8_t mark) {
+    for (std::size_t i = 0; i < Count; i += 2) {
         if (i > 0)
             *p++ = mark;
         *p++ = from[i];
@@ -55,9 +87,56 @@ inline std::uint8_t* PutPairs(std::uint8_t* p, const std::uint8_t* from, std::si
 
 inline std::uint8_t* PutHexByte(std::uint8_t* p, std::uint8_t value) {
     static constexpr char Digits[] = "0123456789ABCDEF";
-    *p++ = static_cast<std::uint8_t>(Digits[value >> 4]);
-    *p++ = static_cast<std::uint8_t>(Digits[value & 0x0F]);
-    return p;
+    p[0] = static_cast<std::uint8_t>(Digits[value >> 4]);
+    p[1] = static_cast<std::uint8_t>(Digits[value & 0x0F]);
+    return p + 2;
+}
+
+template <typename PutSeparator>
+std::uint8_t* FormatRecord(std::uint8_t* p, const std::uint8_t* r, PutSeparator separator) {
+    p = Put(p, r + 0, 1);
+    p = separator(p);
+    p = Put(p, r + 1, 3);
+    p = separator(p);
+    p = PutField3(p, r + 4);
+    p = separator(p);
+    p = PutField4(p, r + 12);
+    p = separator(p);
+    p = PutPairs<4>(p, r + 27, '/');
+    p = separator(p);
+    p = PutPairs<6>(p, r + 31, ':');
+    p = separator(p);
+    p = PutPairs<6>(p, r + 37, ':');
+    p = separator(p);
+    p = Put(p, r + 43, 6); // fields 8 to 12 as they stand
+    p = separator(p);
+    p = Put(p, r + 49, 2);
+    p = separator(p);
+    p = Put(p, r + 51, 2);
+    p = separator(p);
+    p = Put(p, r + 53, 1);
+    p = separator(p);
+    p = Put(p, r + 54, 1);
+    p = separator(p);
+    p = PutHexByte(p, r[55]);
+    p = PutHexByte(p, r[56]);
+    *p++ = 'H';
+    p = PutHexByte(p, r[57]);
+    p = PutHexByte(p, r[58]);
+    *p++ = 'H';
+    p = separator(p);
+    *p++ = r[59];
+    return Put(p, LineEnd, sizeof(LineEnd));
+}
+
+template <typename PutSeparator>
+std::uint8_t* PlainRecord(std::uint8_t* p, const std::uint8_t* r, PutSeparator separator) {
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        p = Put(p, r + Fields[f].offset, Fields[f].length);
+        if (f + 1 < FieldCount)
+            p = separator(p);
+    }
+    return Put(p, LineEnd, sizeof(LineEnd));
 }
 
 } // namespace
@@ -84,12 +163,8 @@ void WritePlainRecord(ByteBuffer& out, CallRecord record, Separator separator) {
         return;
     }
     std::uint8_t* p = out.Reserve(RecordSize + SeparatorCount * separator.size() + sizeof(LineEnd));
-    for (std::size_t f = 0; f < FieldCount; ++f) {
-        p = Put(p, r + Fields[f].offset, Fields[f].length);
-        if (f + 1 < FieldCount)
-            p = PutSeparator(p, separator);
-    }
-    out.Commit(Put(p, LineEnd, sizeof(LineEnd)));
+    out.Commit(separator.size() == 1 ? PlainRecord(p, r, OneByteSeparator{separator[0]})
+                                     : PlainRecord(p, r, AnySeparator{separator}));
 }
 
 void WriteFormattedRecord(ByteBuffer& out, CallRecord record, Separator separator) {
@@ -97,36 +172,8 @@ void WriteFormattedRecord(ByteBuffer& out, CallRecord record, Separator separato
     if (r[0] == LetterF)
         return;
     std::uint8_t* p = out.Reserve(FormattedBodyMax + SeparatorCount * separator.size());
-    const auto field = [r](int number) { return r + Fields[number - 1].offset; };
-
-    p = Put(p, field(1), 1);
-    p = PutSeparator(p, separator);
-    p = Put(p, field(2), 3);
-    p = PutSeparator(p, separator);
-    p = PutBlankingF(p, field(3), 8);
-    p = PutSeparator(p, separator);
-    p = PutBlankingF(p, field(4), 15);
-    p = PutSeparator(p, separator);
-    p = PutPairs(p, field(5), 4, '/');
-    p = PutSeparator(p, separator);
-    p = PutPairs(p, field(6), 6, ':');
-    p = PutSeparator(p, separator);
-    p = PutPairs(p, field(7), 6, ':');
-    p = PutSeparator(p, separator);
-    for (int number = 8; number <= 12; ++number) {
-        p = Put(p, field(number), Fields[number - 1].length);
-        p = PutSeparator(p, separator);
-    }
-    const std::uint8_t* binary = field(13);
-    p = PutHexByte(p, binary[0]);
-    p = PutHexByte(p, binary[1]);
-    *p++ = 'H';
-    p = PutHexByte(p, binary[2]);
-    p = PutHexByte(p, binary[3]);
-    *p++ = 'H';
-    p = PutSeparator(p, separator);
-    p = Put(p, field(14), 1);
-    out.Commit(Put(p, LineEnd, sizeof(LineEnd)));
+    out.Commit(separator.size() == 1 ? FormatRecord(p, r, OneByteSeparator{separator[0]})
+                                     : FormatRecord(p, r, AnySeparator{separator}));
 }
 
 } // namespace orvalo

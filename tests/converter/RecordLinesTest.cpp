@@ -96,3 +96,23 @@ TEST(RecordLinesTest, BufferGrowsAcrossManyRecords) {
     EXPECT_EQ(std::string(out.View().begin() + 73 * 999, out.View().end()),
               Formatted(Example(), ""));
 }
+
+TEST(RecordLinesTest, FieldsThreeAndFourBlankExactlyTheUpperCaseF) {
+    // Bytes next to "F" in value or in bit pattern, to catch a mask that spills between bytes.
+    const std::uint8_t alphabet[] = {'F', 'f', 'E', 'G', 0x00, 0x80, 0xC6, 0xFF, 0x47, 0x45, ' '};
+    std::uint32_t seed = 12345;
+    for (int round = 0; round < 2000; ++round) {
+        Record record = Example();
+        for (std::size_t i = 4; i < 27; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            record[i] = alphabet[(seed >> 16) % std::size(alphabet)];
+        }
+        std::string expected;
+        for (std::size_t i = 4; i < 27; ++i) {
+            if (i == 12)
+                expected += '*';
+            expected += record[i] == 'F' ? ' ' : static_cast<char>(record[i]);
+        }
+        ASSERT_EQ(Formatted(record, "*").substr(6, 24), expected) << "round " << round;
+    }
+}

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Conversion speed and memory against dd, in one run on one synthetic file.
+#
+#   bench/conversion.sh [BUILD_DIR] [MIB]
+#
+# Builds nothing: run `make test` (or `make build`) first. Generates a synthetic EBCDIC file of
+# MIB mebibytes (default 512), warms the page cache, then times, best of five interleaved rounds:
+#   dd if=IN of=OUT conv=ascii bs=1M         the reference
+#   orvalo mode 1 (binary re-encoding)       goal: ratio to dd <= 1.0
+#   orvalo mode 0, formatted text            goal: ratio to dd <= 1.5
+# and the converter's peak resident memory (goal: under 32 MiB).
+set -euo pipefail
+
+build=$(cd "${1:-build}" && pwd)
+mib=${2:-512}
+bin="$build/bin"
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvalo-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+[[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
+
+blocks=$((mib * 512))
+"$bin/cdrgen" --blocks "$blocks" --seed 1 "$work/in.cdr"
+cat "$work/in.cdr" > /dev/null
+
+# time_of COMMAND...: runs it once on a settled page cache (earlier outputs removed and written
+# back, so their writeback does not land in this run); prints "SECONDS MAX_RSS_KIB".
+time_of() {
+  rm -f "$work"/out.*
+  sync
+  /usr/bin/time -f '%e %M' -o "$work/time" "$@" > /dev/null
+  cat "$work/time"
+}
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
+cd "$bin" # the converter reads its tables from the current directory
+dd_s="" bin_s="" txt_s="" peak_kib=0
+for _ in 1 2 3 4 5; do # rounds interleave the three, best of five each
+  read -r s _ < <(time_of dd if="$work/in.cdr" of="$work/out.dd" conv=ascii bs=1M status=none)
+  dd_s=$(min "$s" "$dd_s")
+  read -r s kib < <(time_of ./orvalo --convert "$work/in.cdr" --output "$work/out.asc" --output-type binary)
+  bin_s=$(min "$s" "$bin_s"); (( kib > peak_kib )) && peak_kib=$kib
+  read -r s kib < <(time_of ./orvalo --convert "$work/in.cdr" --output "$work/out.txt")
+  txt_s=$(min "$s" "$txt_s"); (( kib > peak_kib )) && peak_kib=$kib
+done
+
+echo "input: $mib MiB ($blocks blocks); dd ${dd_s}s, mode 1 ${bin_s}s, mode 0 formatted ${txt_s}s"
+
+goal() { # NAME MEASURED TARGET VERDICT
+  printf 'goal %s: %s (target %s) %s\n' "$1" "$2" "$3" "$4"
+}
+verdict() { awk -v m="$1" -v t="$2" 'BEGIN { print (m <= t) ? "met" : "missed" }'; }
+
+ratio=$(awk -v a="$bin_s" -v b="$dd_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+goal "binary re-encoding vs dd conv=ascii" "$ratio" "<= 1.0" "$(verdict "$ratio" 1.0)"
+ratio=$(awk -v a="$txt_s" -v b="$dd_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+goal "formatted text vs dd conv=ascii" "$ratio" "<= 1.5" "$(verdict "$ratio" 1.5)"
+peak=$(( peak_kib / 1024 ))
+goal "peak memory (MiB)" "$peak" "< 32" "$( ((peak < 32)) && echo met || echo missed)"
