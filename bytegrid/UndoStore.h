@@ -1,0 +1,73 @@
+#pragma once
+
+// The undo records, one after another in one growable byte store. A record is a 33-byte
+// header, a payload and a 4-byte trailer holding the record's total length, all integers 32-bit
+// little-endian; the trailer lets the store be walked backwards.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace bytegrid {
+
+enum class UndoKind : std::uint8_t {
+    ByteChanged = 0,
+    BytesRemoved = 1,
+    BufferInserted = 2,
+    SelectionReplaced = 3,
+    BufferAppended = 4,
+};
+
+// What the main window shows for the newest record.
+[[nodiscard]] const char* UndoKindDescription(UndoKind kind);
+inline constexpr const char* NoUndoDescription = "No Undo";
+
+// One record, decoded.
+struct UndoRecord {
+    UndoKind kind = UndoKind::ByteChanged;
+    bool markBefore = false;     // kind 0: the byte's change mark before the change
+    bool modifiedBefore = false;
+    std::int32_t caretOffset = 0;
+    std::uint8_t caretNibble = 0; // 1 on the low digit of the hex pane
+    bool caretInCharPane = false;
+    std::int32_t selFirst = -1;
+    std::int32_t selLast = -1;
+    std::int32_t selAnchor = -1;
+    std::int32_t position = 0;
+    std::int32_t count = 0;
+    std::int32_t oldCount = 0;
+    std::vector<std::uint8_t> payload;
+
+    friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
+};
+
+inline constexpr std::size_t UndoHeaderSize = 33;
+inline constexpr std::size_t UndoTrailerSize = 4;
+inline constexpr int UndoLimit = 100;
+
+// Appends the record's bytes, header zero-filled before its fields are written.
+void EncodeUndoRecord(const UndoRecord& record, std::vector<std::uint8_t>& out);
+
+class UndoStore {
+public:
+    // Appends a record; past UndoLimit records the oldest is dropped.
+    void Push(const UndoRecord& record);
+    // Removes and returns the newest record; the store must not be empty.
+    UndoRecord Pop();
+    void Clear();
+
+    [[nodiscard]] int Count() const { return count_; }
+    [[nodiscard]] bool Empty() const { return count_ == 0; }
+    [[nodiscard]] std::span<const std::uint8_t> Bytes() const { return bytes_; }
+    // The newest record's kind; the store must not be empty.
+    [[nodiscard]] UndoKind NewestKind() const;
+
+private:
+    void DropOldestRecord();
+
+    std::vector<std::uint8_t> bytes_;
+    int count_ = 0;
+};
+
+} // namespace bytegrid
