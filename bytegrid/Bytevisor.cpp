@@ -1,0 +1,513 @@
+#include "Bytevisor.h"
+
+#include "CodePages.h"
+#include "Fonts.h"
+#include "WaitCursor.h"
+
+#include <QFileInfo>
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace {
+
+constexpr int StateChangedParam = 7;
+
+// Closes a file descriptor on every way out.
+struct FdGuard {
+    int fd;
+    ~FdGuard() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+} // namespace
+
+TBytevisor::TBytevisor(QWidget* parent, std::filesystem::path workingFolder)
+    : TCustomGrid(parent)
+    , WorkingCopy(std::move(workingFolder))
+    , ReadWindow(ReadWindowSize) {
+    Markers_.fill(-1);
+    setFont(platform::NamedFont(QStringLiteral("Courier"), 12));
+    setFrameShape(QFrame::Box);
+    setLineWidth(1);
+    SetGridLineWidth(0);
+    SetColCount(Geometry.ColumnCount());
+    SetFixedCols(2);
+    for (int c = 0; c < ColCount(); ++c)
+        SetColWidth(c, 0);
+    ColorsChanged(true);
+    ResetUndo();
+}
+
+TBytevisor::~TBytevisor() = default; // the working copy removes its file
+
+// ---- Notification and small state operations ----
+
+void TBytevisor::NotifyStateChanged() { PostDeferred(StateChangedParam); }
+
+void TBytevisor::DeferredMessage(int param) {
+    if (param == StateChangedParam)
+        emit OnStateChanged(this);
+}
+
+void TBytevisor::ResetUndo() {
+    CanUndo_ = false;
+    UndoDescription_ = bytegrid::NoUndoDescription;
+    UndoStore.Clear();
+    emit OnStateChanged(this); // at once, not through the queue
+}
+
+void TBytevisor::ClearSelection(bool repaint) {
+    Selecting = false;
+    const std::int32_t first = SelFirst_;
+    const std::int32_t last = SelLast_;
+    SelFirst_ = SelAnchor_ = SelLast_ = -1;
+    if (repaint && first >= 0)
+        InvalidateRange(first, last);
+    NotifyStateChanged();
+}
+
+std::int32_t TBytevisor::GetCursorPosition() const {
+    return std::clamp(CellToOffset(Col(), Row()).offset, 0, std::max(0, DataSize() - 1));
+}
+
+std::int32_t TBytevisor::GetSelStart() const {
+    return SelAnchor_ != -1 ? SelAnchor_ : CellToOffset(Col(), Row()).offset;
+}
+
+std::int32_t TBytevisor::GetSelEnd() const {
+    if (SelAnchor_ == -1)
+        return CellToOffset(Col(), Row()).offset;
+    return SelAnchor_ == SelLast_ ? SelFirst_ : SelLast_;
+}
+
+void TBytevisor::SetSelStart(std::int32_t pos) {
+    if (pos < 0 || pos >= DataSize())
+        throw std::invalid_argument("Invalid SelStart");
+    ClearSelection(true);
+    const bytegrid::Cell cell = OffsetToCell(pos, CellToOffset(Col(), Row()).inCharPane);
+    MoveCurrent(cell.col, cell.row);
+}
+
+void TBytevisor::SetSelEnd(std::int32_t pos) {
+    if (pos < 0 || pos >= DataSize())
+        throw std::invalid_argument("Invalid SelEnd");
+    ClearSelection(true);
+    ExtendSelection({Col(), Row()}, OffsetToCell(pos, CellToOffset(Col(), Row()).inCharPane));
+}
+
+void TBytevisor::ExtendSelection(bytegrid::Cell from, bytegrid::Cell to) {
+    const std::int32_t target = CellToOffset(to.col, to.row).offset;
+    if (SelAnchor_ == -1) {
+        SelAnchor_ = CellToOffset(from.col, from.row).offset;
+        SelFirst_ = std::min(target, SelAnchor_);
+        SelLast_ = std::max(target, SelAnchor_);
+        InvalidateRange(SelFirst_, SelLast_);
+    } else {
+        const std::int32_t oldFirst = SelFirst_;
+        const std::int32_t oldLast = SelLast_;
+        if (SelAnchor_ > target) {
+            SelFirst_ = target;
+            SelLast_ = SelAnchor_;
+        } else {
+            SelLast_ = target;
+            SelFirst_ = SelAnchor_;
+        }
+        InvalidateRange(std::min(oldFirst, SelFirst_), std::max(oldFirst, SelFirst_));
+        InvalidateRange(std::min(oldLast, SelLast_), std::max(oldLast, SelLast_));
+    }
+    NotifyStateChanged();
+}
+
+int TBytevisor::MarkerOfRow(int row) const {
+    for (int digit = 0; digit < 10; ++digit) {
+        if (Markers_[static_cast<std::size_t>(digit)] == row)
+            return digit;
+    }
+    return -1;
+}
+
+// ---- Layout ----
+
+void TBytevisor::UpdateOffsetColumn() {
+    OffsetChars_ = bytegrid::OffsetChars(DataSize(), OffsetDisplay_);
+    SetColWidth(0, OffsetChars_ * CharWidth_);
+}
+
+void TBytevisor::UpdateLayout() {
+    const QFontMetrics metrics(font());
+    CharWidth_ = metrics.horizontalAdvance(QLatin1Char('w'));
+    glyphs_.clear();
+    UpdateOffsetColumn();
+    for (int c = 1; c < ColCount(); ++c)
+        SetColWidth(c, Geometry.ColumnWidthChars(c, OffsetChars_) * CharWidth_);
+    RowHeight_ = metrics.height() + 2;
+    SetDefaultRowHeight(RowHeight_);
+}
+
+void TBytevisor::UpdateGridSize() {
+    if (DataSize() < ChangeMarks.Size())
+        ChangeMarks.CutTo(DataSize());
+    SetColCount(Geometry.ColumnCount());
+    SetFixedCols(2);
+    SetRowCount(static_cast<int>(Geometry.RowCount(DataSize())));
+    WindowStart_ = -1;
+    UpdateLayout();
+}
+
+void TBytevisor::InvalidateRange(std::int32_t a, std::int32_t b) {
+    const int bytesPerLine = Geometry.bytesPerLine;
+    InvalidateBox(2, a / bytesPerLine, ColCount() - 1, b / bytesPerLine);
+}
+
+// ---- Working file ----
+
+bool TBytevisor::LoadFromFile(const QString& name) {
+    WorkingCopy.Close();
+    ReadOnly_ = true;
+    const QByteArray path = QFile::encodeName(name);
+    struct stat info {};
+    const int source = ::stat(path.constData(), &info) == 0 ? ::open(path.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const FdGuard closeSource{source};
+    // A document larger than the offsets reach is refused rather than cut short.
+    if (source < 0 || info.st_size > INT32_MAX) {
+        UpdateGridSize();
+        return false;
+    }
+    // Read-only when we may not write it, or when no one may (the file's read-only attribute,
+    // which would not stop the superuser).
+    ReadOnly_ = ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0 || (info.st_mode & 0222) == 0;
+
+    const platform::WaitCursor hourglass;
+    struct Finally {
+        TBytevisor* self;
+        ~Finally() { self->AfterLoad(); }
+    } finally{this};
+    WorkingCopy.LoadFrom(source);
+    FileName_ = name;
+    return true;
+}
+
+void TBytevisor::AfterLoad() {
+    ResetUndo();
+    ChangeMarks.Clear();
+    UpdateGridSize();
+    Modified_ = false;
+    Selecting = false;
+    MoveCurrent(2, 0);
+}
+
+bool TBytevisor::SaveToFile(const QString& name) {
+    const platform::WaitCursor hourglass;
+    const std::filesystem::path target(QFile::encodeName(name).toStdString());
+    if (CreateBackup && Modified_ && FileName_ == name) {
+        const std::filesystem::path backup(QFile::encodeName(BackupFileName(name, BackupExtension)).toStdString());
+        if (!bytegrid::CopyFileSafely(target, backup))
+            return false;
+    }
+    if (!WorkingCopy.SaveTo(target))
+        return false;
+    ChangeMarks.Clear();
+    Modified_ = false;
+    ReadOnly_ = false;
+    FileName_ = name;
+    ResetUndo();
+    InvalidateGrid();
+    return true;
+}
+
+void TBytevisor::CreateEmptyFile(const QString& name) {
+    WorkingCopy.Close();
+    FileName_ = name;
+    ResetUndo();
+    ClearSelection(false);
+    ChangeMarks.Clear();
+    UpdateGridSize();
+    Modified_ = false;
+    ReadOnly_ = true;
+    MoveCurrent(2, 0);
+}
+
+void TBytevisor::SetReadOnly(bool flag) {
+    if (flag && !ReadOnly_) {
+        ReadOnly_ = true;
+        NotifyStateChanged();
+    }
+}
+
+void TBytevisor::EnsureWorkingCopy() {
+    if (WorkingCopy.IsOpen())
+        return;
+    WorkingCopy.Ensure();
+    ChangeMarks.Clear();
+}
+
+std::uint8_t TBytevisor::ReadByte(std::int32_t pos) const { return WorkingCopy.ReadByte(pos); }
+
+void TBytevisor::ReadBlock(std::uint8_t* dest, std::int32_t pos, std::int32_t count) const {
+    WorkingCopy.Read(pos, {dest, static_cast<std::size_t>(count)});
+}
+
+void TBytevisor::WriteBlock(const std::uint8_t* src, std::int32_t pos, std::int32_t count) {
+    WorkingCopy.Write(pos, {src, static_cast<std::size_t>(count)});
+}
+
+void TBytevisor::WriteByte(std::int32_t pos, std::uint8_t value) { WorkingCopy.WriteByte(pos, value); }
+
+void TBytevisor::MoveBlock(std::int32_t from, std::int32_t to, std::int32_t count) {
+    WorkingCopy.MoveBlock(from, to, count);
+}
+
+void TBytevisor::AppendRaw(const std::uint8_t* data, std::int32_t count) {
+    InsertRaw(data, count, DataSize());
+}
+
+void TBytevisor::InsertRaw(const std::uint8_t* data, std::int32_t count, std::int32_t pos) {
+    EnsureWorkingCopy();
+    if (DataSize() == 0)
+        ChangeMarks.Clear();
+    const std::int32_t old = DataSize();
+    if (count < 0 || static_cast<std::int64_t>(old) + count > INT32_MAX)
+        throw std::length_error("The document would exceed 2147483647 bytes");
+    WorkingCopy.SetSize(static_cast<std::int64_t>(old) + count);
+    if (pos < old)
+        MoveBlock(pos, pos + count, old - pos);
+    WriteBlock(data, pos, count);
+    UpdateGridSize();
+}
+
+std::vector<std::uint8_t> TBytevisor::BufferFromFile(std::int32_t pos, std::int32_t& count) const {
+    if (pos < 0 || pos >= DataSize())
+        throw std::invalid_argument("Invalid BufferFromFile argument");
+    if (static_cast<std::int64_t>(pos) + count > DataSize())
+        count = DataSize() - pos;
+    count = std::max(count, 0);
+    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
+    try {
+        ReadBlock(buffer.data(), pos, count);
+    } catch (const std::system_error&) {
+        count = 0;
+        return {};
+    }
+    return buffer;
+}
+
+void TBytevisor::FillWindow(std::int32_t pos) {
+    if (WindowStart_ != -1 && WindowStart_ <= pos &&
+        static_cast<std::int64_t>(pos) + Geometry.bytesPerLine <= static_cast<std::int64_t>(WindowStart_) + ReadWindowSize)
+        return;
+    const std::int32_t start = std::max(pos - ReadWindowSize / 2, 0);
+    const std::int32_t count = std::clamp(DataSize() - start, 0, ReadWindowSize);
+    ReadBlock(ReadWindow.data(), start, count);
+    WindowStart_ = start;
+}
+
+void TBytevisor::StoreInWindow(std::int32_t pos, std::uint8_t value) {
+    if (WindowStart_ != -1 && WindowStart_ <= pos && static_cast<std::int64_t>(pos) < static_cast<std::int64_t>(WindowStart_) + ReadWindowSize)
+        ReadWindow[static_cast<std::size_t>(pos - WindowStart_)] = value;
+}
+
+// ---- Changes and undo records ----
+
+bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount) {
+    const bool allowed = DataSize() > 0 || kind == UndoKind::BufferInserted || kind == UndoKind::BufferAppended;
+    if (allowed) {
+        CanUndo_ = true;
+        PushUndoRecord(kind, position, count, oldCount);
+        Modified_ = true;
+    }
+    NotifyStateChanged();
+    return allowed;
+}
+
+void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount) {
+    UndoDescription_ = bytegrid::UndoKindDescription(kind);
+    bytegrid::UndoRecord record;
+    record.kind = kind;
+    record.modifiedBefore = Modified_;
+    const bytegrid::CellOffset caret = CellToOffset(Col(), Row());
+    record.caretOffset = caret.offset;
+    record.caretInCharPane = caret.inCharPane;
+    record.caretNibble = caret.inCharPane ? 0 : static_cast<std::uint8_t>((Col() - 2) % 2);
+    record.selFirst = SelFirst_;
+    record.selLast = SelLast_;
+    record.selAnchor = SelAnchor_;
+    record.position = position;
+    record.count = count;
+    record.oldCount = oldCount;
+    switch (kind) {
+    case UndoKind::ByteChanged:
+        record.payload = {ReadByte(position)};
+        record.markBefore = ChangeMarks.IsSet(position);
+        break;
+    case UndoKind::BytesRemoved:
+        record.payload.resize(static_cast<std::size_t>(count));
+        ReadBlock(record.payload.data(), position, count);
+        break;
+    case UndoKind::SelectionReplaced:
+        record.payload.resize(static_cast<std::size_t>(oldCount));
+        ReadBlock(record.payload.data(), position, oldCount);
+        break;
+    case UndoKind::BufferInserted:
+    case UndoKind::BufferAppended:
+        record.payload = {0};
+        break;
+    }
+    UndoStore.Push(record);
+    if (kind != UndoKind::ByteChanged)
+        WindowStart_ = -1;
+}
+
+void TBytevisor::ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int row, std::int32_t offset) {
+    if (newValue == oldValue)
+        return;
+    if (!PrepareChange(UndoKind::ByteChanged, offset, 1, 0))
+        return;
+    WriteByte(offset, newValue);
+    StoreInWindow(offset, newValue);
+    ChangeMarks.Set(offset);
+    const int col = OffsetToCell(offset, false).col;
+    InvalidateCell(col, row);
+    InvalidateCell(col + 1, row);
+    InvalidateCell(TwinColumn(col), row);
+}
+
+// ---- Caret placement ----
+
+bool TBytevisor::SelectCell(int col, int row) {
+    if (DataSize() == 0)
+        return false;
+    const bytegrid::CellOffset target = CellToOffset(col, row);
+    if (target.offset >= DataSize() || col == Geometry.SeparatorColumn())
+        return false;
+    InvalidateCell(TwinColumn(Col()), Row());
+    InvalidateCell(TwinColumn(col), row);
+    return true;
+}
+
+void TBytevisor::FocusGained() {
+    CreateCaretShape();
+    SetCaretPos({-50, -50});
+    ShowCaret();
+    InvalidateGrid();
+}
+
+void TBytevisor::FocusLost() {
+    HideCaret();
+    DestroyCaret();
+    Selecting = false;
+    InvalidateGrid();
+}
+
+void TBytevisor::TopLeftChanged() {
+    const QRect rect = CellRect(Col(), Row());
+    HideCaret();
+    SetCaretPos(!rect.isEmpty() ? rect.topLeft() : QPoint(-50, -50)); // out of sight when scrolled away
+    if (hasFocus())
+        ShowCaret();
+}
+
+// ---- Display properties ----
+
+void TBytevisor::SetBytesPerLine(int value) {
+    if (value < 1 || value > 256)
+        throw std::invalid_argument("Invalid BytesPerLine argument");
+    if (value == Geometry.bytesPerLine)
+        return;
+    BeginUpdate();
+    const std::int32_t anchor = SelAnchor_, first = SelFirst_, last = SelLast_;
+    const bytegrid::CellOffset caret = CellToOffset(Col(), Row());
+    Geometry.bytesPerLine = value;
+    HexColumns_ = 2 * value;
+    UpdateGridSize();
+    const bytegrid::Cell cell = OffsetToCell(caret.offset, caret.inCharPane);
+    MoveCurrent(cell.col, cell.row);
+    SelAnchor_ = anchor;
+    SelFirst_ = first;
+    SelLast_ = last;
+    EndUpdate();
+}
+
+void TBytevisor::SetBytesPerColumn(int value) {
+    // A group needs at least one byte: 0 or less would leave the columns without groups to count.
+    const int nibbles = 2 * std::max(value, 1);
+    if (nibbles == Geometry.nibblesPerGroup)
+        return;
+    Geometry.nibblesPerGroup = nibbles;
+    UpdateLayout();
+    InvalidateGrid();
+}
+
+void TBytevisor::SetOffsetDisplay(TOffsetDisplayStyle value) {
+    if (value == OffsetDisplay_)
+        return;
+    OffsetDisplay_ = value;
+    UpdateOffsetColumn();
+    InvalidateGrid();
+}
+
+void TBytevisor::SetOffsetSeparator(char value) {
+    if (value == OffsetSeparator_)
+        return;
+    OffsetSeparator_ = value;
+    InvalidateGrid();
+}
+
+void TBytevisor::SetCaretStyle(TCaretStyle value) {
+    if (value == CaretStyle_)
+        return;
+    CaretStyle_ = value;
+    if (hasFocus()) {
+        CreateCaretShape();
+        SetCaretPos({-50, -50});
+        ShowCaret();
+        InvalidateGrid();
+    }
+}
+
+void TBytevisor::SetFocusFrame(bool value) {
+    if (value == FocusFrame_)
+        return;
+    FocusFrame_ = value;
+    InvalidateGrid();
+}
+
+void TBytevisor::SetOEMTranslate(bool value) {
+    if (value == OEMTranslate_)
+        return;
+    OEMTranslate_ = value;
+    InvalidateGrid();
+}
+
+void TBytevisor::SetShowMarkerColumn(bool value) {
+    if (value == Geometry.showMarkerColumn)
+        return;
+    Geometry.showMarkerColumn = value;
+    UpdateLayout();
+}
+
+void TBytevisor::ColorsChanged(bool background) {
+    glyphs_.clear();
+    if (background) {
+        QPalette colors = palette();
+        colors.setColor(QPalette::Base, ToQColor(Colors_.GetBackground()));
+        setPalette(colors);
+        viewport()->repaint();
+    } else {
+        InvalidateGrid();
+    }
+}
+
+QString BackupFileName(const QString& name, const QString& extension) {
+    const int slash = name.lastIndexOf(QLatin1Char('/'));
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > slash)
+        return name.left(dot) + extension;
+    return name + extension;
+}

@@ -1,0 +1,207 @@
+#pragma once
+
+// TBytevisor: the byte grid editor component. It shows one document as offsets, hexadecimal
+// digit columns and a character column over a private working copy, and edits it in place.
+//
+// The document lives in the working copy on disk; the component keeps a 64 KiB read window for
+// painting and search, change marks for bytes changed in place, and up to 100 undo records.
+
+#include "ChangeMarks.h"
+#include "Colors.h"
+#include "GridGeometry.h"
+#include "TCustomGrid.h"
+#include "UndoStore.h"
+#include "WorkingCopy.h"
+
+#include <QHash>
+#include <QImage>
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+enum TCaretStyle { csFull, csLeftLine, csBottomLine };
+
+using bytegrid::TColor;
+using bytegrid::TColors;
+using bytegrid::TOffsetDisplayStyle;
+using bytegrid::UndoKind;
+
+class TBytevisor : public platform::TCustomGrid, private bytegrid::ColorsOwner {
+    Q_OBJECT
+public:
+    // `workingFolder` holds the working copy (the temporary folder unless a test says otherwise).
+    explicit TBytevisor(QWidget* parent = nullptr,
+                        std::filesystem::path workingFolder = bytegrid::WorkingCopy::DefaultFolder());
+    ~TBytevisor() override;
+
+    static constexpr std::int32_t ReadWindowSize = 65536;
+
+    // Document
+    [[nodiscard]] std::int32_t DataSize() const { return static_cast<std::int32_t>(WorkingCopy.Size()); }
+    [[nodiscard]] const QString& FileName() const { return FileName_; }
+    [[nodiscard]] bool Modified() const { return Modified_; }
+    [[nodiscard]] bool ReadOnly() const { return ReadOnly_; }
+    [[nodiscard]] bool CanUndo() const { return CanUndo_; }
+    [[nodiscard]] QString UndoDescription() const { return QString::fromLatin1(UndoDescription_); }
+    [[nodiscard]] int UndoCount() const { return UndoStore.Count(); }
+    [[nodiscard]] const std::string& WorkingFileName() const { return WorkingCopy.FileName(); }
+
+    bool LoadFromFile(const QString& name);
+    bool SaveToFile(const QString& name);
+    void CreateEmptyFile(const QString& name);
+    void SetReadOnly(bool flag);
+    [[nodiscard]] std::uint8_t ReadByte(std::int32_t pos) const;
+    // A copy of up to `count` bytes from `pos`; `count` becomes the number copied (0 when reading
+    // failed). Throws "Invalid BufferFromFile argument" for a position outside the data.
+    [[nodiscard]] std::vector<std::uint8_t> BufferFromFile(std::int32_t pos, std::int32_t& count) const;
+
+    // Backups
+    bool CreateBackup = true;
+    QString BackupExtension = QStringLiteral(".bak");
+
+    // Display properties
+    [[nodiscard]] int BytesPerLine() const { return Geometry.bytesPerLine; }
+    void SetBytesPerLine(int value);
+    [[nodiscard]] int BytesPerColumn() const { return Geometry.nibblesPerGroup / 2; }
+    void SetBytesPerColumn(int value);
+    [[nodiscard]] TOffsetDisplayStyle OffsetDisplay() const { return OffsetDisplay_; }
+    void SetOffsetDisplay(TOffsetDisplayStyle value);
+    [[nodiscard]] char OffsetSeparator() const { return OffsetSeparator_; }
+    void SetOffsetSeparator(char value);
+    [[nodiscard]] TCaretStyle CaretStyle() const { return CaretStyle_; }
+    void SetCaretStyle(TCaretStyle value);
+    [[nodiscard]] bool FocusFrame() const { return FocusFrame_; }
+    void SetFocusFrame(bool value);
+    [[nodiscard]] bool OEMTranslate() const { return OEMTranslate_; }
+    void SetOEMTranslate(bool value);
+    [[nodiscard]] bool ShowMarkerColumn() const { return Geometry.showMarkerColumn; }
+    void SetShowMarkerColumn(bool value);
+    [[nodiscard]] TColors& Colors() { return Colors_; }
+    [[nodiscard]] const TColors& Colors() const { return Colors_; }
+
+    // Geometry
+    [[nodiscard]] int CharWidth() const { return CharWidth_; }
+    [[nodiscard]] int RowHeight() const { return RowHeight_; }
+    [[nodiscard]] int OffsetChars() const { return OffsetChars_; }
+    [[nodiscard]] int HexColumns() const { return HexColumns_; }
+    [[nodiscard]] const bytegrid::GridGeometry& Layout() const { return Geometry; }
+    [[nodiscard]] bytegrid::CellOffset CellToOffset(int col, int row) const { return Geometry.CellToOffset(col, row); }
+    [[nodiscard]] bytegrid::Cell OffsetToCell(std::int32_t offset, bool inCharPane) const {
+        return Geometry.OffsetToCell(offset, inCharPane);
+    }
+    [[nodiscard]] int TwinColumn(int col) const { return Geometry.TwinColumn(col); }
+
+    // Selection, marks and markers
+    [[nodiscard]] std::int32_t SelFirst() const { return SelFirst_; }
+    [[nodiscard]] std::int32_t SelLast() const { return SelLast_; }
+    [[nodiscard]] std::int32_t SelAnchor() const { return SelAnchor_; }
+    [[nodiscard]] bool IsSelected(std::int32_t offset) const {
+        return SelAnchor_ != -1 && SelFirst_ <= offset && offset <= SelLast_;
+    }
+    [[nodiscard]] bool IsChanged(std::int32_t offset) const { return ChangeMarks.IsSet(offset); }
+    [[nodiscard]] int MarkerOfRow(int row) const;
+    [[nodiscard]] const std::array<int, 10>& Markers() const { return Markers_; }
+    void ClearSelection(bool repaint);
+    void ResetUndo();
+    [[nodiscard]] std::int32_t GetSelStart() const;
+    [[nodiscard]] std::int32_t GetSelEnd() const;
+    void SetSelStart(std::int32_t pos);
+    void SetSelEnd(std::int32_t pos);
+    [[nodiscard]] std::int32_t SelCount() const { return SelAnchor_ == -1 ? 0 : SelLast_ - SelFirst_ + 1; }
+    [[nodiscard]] std::int32_t GetCursorPosition() const;
+    void ExtendSelection(bytegrid::Cell from, bytegrid::Cell to);
+
+    // Cell text: the offset column, blanks, a hex digit or a character.
+    [[nodiscard]] QString CellText(int col, int row, std::int32_t& offset);
+    // The character a byte shows as, a byte of code page 1251: "." below 0x20; with
+    // OEMTranslate the byte is taken as code page 866 first.
+    [[nodiscard]] std::uint8_t GetDisplayChar(std::uint8_t b) const;
+
+    // Changes (every change passes PrepareChange, which records it for undo)
+    bool PrepareChange(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount);
+    void ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int row, std::int32_t offset);
+    // Size changes without undo records, for the block operations and undo.
+    void AppendRaw(const std::uint8_t* data, std::int32_t count);
+    void InsertRaw(const std::uint8_t* data, std::int32_t count, std::int32_t pos);
+    void EnsureWorkingCopy();
+
+    // Layout
+    void UpdateLayout();
+    void UpdateGridSize();
+    void UpdateOffsetColumn();
+    void InvalidateRange(std::int32_t a, std::int32_t b);
+    void NotifyStateChanged();
+
+    // Read window: painting and search read through it.
+    void FillWindow(std::int32_t pos);
+    void StoreInWindow(std::int32_t pos, std::uint8_t value);
+    [[nodiscard]] std::int32_t WindowStart() const { return WindowStart_; }
+    [[nodiscard]] std::uint8_t WindowByte(std::int32_t pos) const {
+        return ReadWindow[static_cast<std::size_t>(pos - WindowStart_)];
+    }
+
+    void CreateCaretShape();
+
+    // Draws every visible cell onto `painter` as the screen shows them (for images in tests and
+    // benchmarks).
+    void Render(QPainter& painter) { PaintCells(painter, viewport()->rect()); }
+
+signals:
+    // The state a status bar or menu shows may have changed.
+    void OnStateChanged(TBytevisor* sender);
+
+protected:
+    bool SelectCell(int col, int row) override;
+    void DrawCell(QPainter& painter, int col, int row, const QRect& rect) override;
+    void TopLeftChanged() override;
+    void DeferredMessage(int param) override;
+    void FocusGained() override;
+    void FocusLost() override;
+
+private:
+    void ColorsChanged(bool background) override;
+    void PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount);
+    void ReadBlock(std::uint8_t* dest, std::int32_t pos, std::int32_t count) const;
+    void WriteBlock(const std::uint8_t* src, std::int32_t pos, std::int32_t count);
+    void WriteByte(std::int32_t pos, std::uint8_t value);
+    void MoveBlock(std::int32_t from, std::int32_t to, std::int32_t count);
+    void AfterLoad();
+    [[nodiscard]] QColor ToQColor(TColor color) const;
+    void DrawGlyph(QPainter& painter, const QRect& rect, QChar character, const QColor& color);
+    void DrawText(QPainter& painter, const QRect& rect, const QString& text, const QColor& color);
+
+    int CharWidth_ = -1;
+    int RowHeight_ = 0;
+    TColors Colors_{this};
+    bytegrid::GridGeometry Geometry;
+    int OffsetChars_ = -1;
+    int HexColumns_ = 32;
+    bytegrid::WorkingCopy WorkingCopy;
+    bool FocusFrame_ = true;
+    bytegrid::UndoStore UndoStore;
+    bool ReadOnly_ = true;
+    std::vector<std::uint8_t> ReadWindow;
+    std::int32_t WindowStart_ = -1;
+    QString FileName_;
+    bytegrid::ChangeMarks ChangeMarks;
+    std::array<int, 10> Markers_;
+    std::int32_t SelFirst_ = -1;
+    std::int32_t SelAnchor_ = -1;
+    std::int32_t SelLast_ = -1;
+    bool Selecting = false;
+    bool CanUndo_ = false;
+    const char* UndoDescription_ = bytegrid::NoUndoDescription;
+    bool OEMTranslate_ = false;
+    bool Modified_ = false;
+    TOffsetDisplayStyle OffsetDisplay_ = bytegrid::odHex;
+    char OffsetSeparator_ = ':';
+    TCaretStyle CaretStyle_ = csFull;
+
+    // Glyphs drawn once per character and colour, then copied into cells.
+    QHash<quint64, QImage> glyphs_;
+};
+
+// The backup's name: `name` with its extension (from the last "." of the last path element)
+// replaced by `extension`, or `extension` appended when it has none.
+[[nodiscard]] QString BackupFileName(const QString& name, const QString& extension);
