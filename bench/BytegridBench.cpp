@@ -1,0 +1,132 @@
+// Measurements of the byte grid: loading, editing at the front of a large document, and
+// painting a full screen. Run by bench/bytegrid.sh, which sets them side by side with cp.
+//
+//   bytegrid_bench load FILE         seconds to load FILE into a working copy, and of cp
+//   bytegrid_bench edit FILE         insert and delete at offset 0; peak memory
+//   bytegrid_bench paint FILE [PNG]  milliseconds per full repaint of 1920 × 1080 at 64 bytes
+//                                    per line; PNG: also save one frame (viewer colours)
+
+#include "Bytevisor.h"
+#include "WorkingCopy.h"
+
+#include <QApplication>
+#include <QPainter>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+long PeakKiB() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+double BestOf(int runs, const std::function<void()>& work) {
+    double best = 1e30;
+    for (int i = 0; i < runs; ++i) {
+        const auto start = Clock::now();
+        work();
+        best = std::min(best, Seconds(Clock::now() - start));
+    }
+    return best;
+}
+
+int Load(const char* file) {
+    bytegrid::WorkingCopy copy;
+    const std::string cpTarget = copy.FileName() + ".cp";
+    const double ours = BestOf(3, [&] {
+        const int fd = ::open(file, O_RDONLY);
+        copy.LoadFrom(fd);
+        ::close(fd);
+        copy.Close();
+    });
+    const std::string command = std::string("cp '") + file + "' '" + cpTarget + "'";
+    const double cp = BestOf(3, [&] {
+        if (std::system(command.c_str()) != 0)
+            std::exit(1);
+        ::unlink(cpTarget.c_str());
+    });
+    std::printf("load %.3f cp %.3f\n", ours, cp);
+    return 0;
+}
+
+int Edit(const char* file) {
+    bytegrid::WorkingCopy copy;
+    const int fd = ::open(file, O_RDONLY);
+    copy.LoadFrom(fd);
+    ::close(fd);
+    const long before = PeakKiB();
+    const std::int64_t size = copy.Size();
+    const std::uint8_t bytes[16] = {};
+    const auto start = Clock::now();
+    // Insert 16 bytes at the front, then delete them again.
+    copy.SetSize(size + 16);
+    copy.MoveBlock(0, 16, size);
+    copy.Write(0, bytes);
+    copy.MoveBlock(16, 0, size);
+    copy.SetSize(size);
+    std::printf("edit %.3f peak_kib %ld before_kib %ld\n", Seconds(Clock::now() - start), PeakKiB(), before);
+    return 0;
+}
+
+int Paint(int argc, char** argv, const char* file, const char* png) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    grid.resize(1920, 1080);
+    grid.CreateEmptyFile(QStringLiteral("Untitled"));
+    grid.show();
+    // The viewer's colours.
+    grid.Colors().SetBackground(bytegrid::clNavy);
+    grid.Colors().SetOddColumn(bytegrid::clSilver);
+    grid.Colors().SetEvenColumn(bytegrid::clAqua);
+    grid.Colors().SetOffset(bytegrid::clSilver);
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    grid.SetBytesPerLine(64);
+    grid.ChangeByte(grid.ReadByte(70), static_cast<std::uint8_t>(~grid.ReadByte(70)), 1, 70);
+    grid.SetSelStart(200);
+    grid.SetSelEnd(260);
+    QImage image(grid.viewport()->size(), QImage::Format_RGB32);
+    {
+        QPainter warm(&image);
+        grid.Render(warm); // the first frame fills the read window and the glyph cache
+    }
+    constexpr int Frames = 50;
+    const auto start = Clock::now();
+    for (int i = 0; i < Frames; ++i) {
+        QPainter painter(&image);
+        grid.Render(painter);
+    }
+    const double ms = Seconds(Clock::now() - start) * 1000 / Frames;
+    std::printf("paint %.2f ms (%dx%d, %d rows)\n", ms, image.width(), image.height(), grid.VisibleRowCount());
+    if (png != nullptr)
+        image.save(QString::fromLocal8Bit(png));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fputs("usage: bytegrid_bench load|edit|paint FILE [PNG]\n", stderr);
+        return 2;
+    }
+    const std::string mode = argv[1];
+    if (mode == "load")
+        return Load(argv[2]);
+    if (mode == "edit")
+        return Edit(argv[2]);
+    if (mode == "paint")
+        return Paint(argc, argv, argv[2], argc > 3 ? argv[3] : nullptr);
+    return 2;
+}

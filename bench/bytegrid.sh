@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# The byte grid against cp, in one run:
+#   loading a 1 GiB file         goal: at most 1.2 × cp of the same file
+#   insert and delete at offset 0 of that document: goal peak memory under 64 MiB
+#   a full repaint of 1920 × 1080 at 64 bytes per line (offscreen raster): goal under 8 ms
+#
+#   bench/bytegrid.sh [BUILD_DIR] [MIB]        (run `make test` or `make build` first)
+# Set SAVE=shot.png to keep one painted frame.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+mib=${2:-1024}
+bench="$build/bin/bytegrid_bench"
+work=$(mktemp -d "${TMPDIR:-/tmp}/bytegrid-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/doc.bin"
+
+goal() { printf 'goal %s: %s (target %s) %s\n' "$1" "$2" "$3" "$4"; }
+verdict() { awk -v m="$1" -v t="$2" -v op="$3" 'BEGIN { ok = (op == "<=") ? m <= t : m < t; print ok ? "met" : "missed" }'; }
+
+read -r _ load _ cp < <("$bench" load "$work/doc.bin")
+ratio=$(awk -v a="$load" -v b="$cp" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+echo "load ${load}s, cp ${cp}s"
+goal "load $mib MiB vs cp" "$ratio" "<= 1.2" "$(verdict "$ratio" 1.2 "<=")"
+
+read -r _ seconds _ peak _ _ < <("$bench" edit "$work/doc.bin")
+peak_mib=$((peak / 1024))
+echo "insert and delete at 0: ${seconds}s"
+goal "peak memory of insert/delete at 0 (MiB)" "$peak_mib" "< 64" "$(verdict "$peak_mib" 64 "<")"
+
+head -c $((4 * 1024 * 1024)) "$work/doc.bin" > "$work/paint.bin"
+read -r _ ms _ < <(QT_QPA_PLATFORM=offscreen "$bench" paint "$work/paint.bin" ${SAVE:+"$SAVE"})
+goal "full repaint 1920x1080, 64 bytes per line (ms)" "$ms" "< 8" "$(verdict "$ms" 8 "<")"
