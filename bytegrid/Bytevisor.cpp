@@ -378,18 +378,7 @@ void TBytevisor::ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int ro
     InvalidateCell(TwinColumn(col), row);
 }
 
-// ---- Caret placement ----
-
-bool TBytevisor::SelectCell(int col, int row) {
-    if (DataSize() == 0)
-        return false;
-    const bytegrid::CellOffset target = CellToOffset(col, row);
-    if (target.offset >= DataSize() || col == Geometry.SeparatorColumn())
-        return false;
-    InvalidateCell(TwinColumn(Col()), Row());
-    InvalidateCell(TwinColumn(col), row);
-    return true;
-}
+// ---- Focus and scrolling ----
 
 void TBytevisor::FocusGained() {
     CreateCaretShape();

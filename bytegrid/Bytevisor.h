@@ -143,6 +143,37 @@ public:
 
     void CreateCaretShape();
 
+    // Caret and input
+    // The grid's veto hook: keeps the caret on existing bytes and maintains the selection.
+    bool CanMoveTo(int col, int row);
+    // The component's own keys; true when handled (the grid then does not see the key).
+    bool HandleKey(Qt::KeyboardModifiers shift, int key);
+    // A typed character, overwriting the byte under the caret.
+    void TypeCharacter(QChar character);
+
+    // Block operations, search and seek
+    struct DeleteRange {
+        std::int32_t start = 0;
+        std::int32_t end = 0; // exclusive
+        int col = 0;
+        int row = 0;
+    };
+    DeleteRange GetDeleteRange();
+    void RemoveRange(std::int32_t start, std::int32_t end, int col, int row);
+    void DeleteSelection();
+    void InsertBuffer(const std::uint8_t* data, std::int32_t count, std::int32_t pos);
+    void AppendBuffer(const std::uint8_t* data, std::int32_t count);
+    void ReplaceSelection(const std::uint8_t* data, std::int32_t count);
+    // The offset of the lowest match lying wholly in start … last, or -1. Converts the pattern in
+    // place: to code page 866 with `translate` and OEMTranslate, to lower case with `ignoreCase`.
+    std::int32_t Find(std::uint8_t* data, std::int32_t len, std::int32_t start, std::int32_t last, bool ignoreCase,
+                      bool translate);
+    // Moves the caret; origin 0 from the start, 1 from the caret, 2 from the last byte.
+    bool Seek(std::int32_t offset, int origin, bool mustFit);
+
+    // Undo
+    void Undo();
+
     // Draws every visible cell onto `painter` as the screen shows them (for images in tests and
     // benchmarks).
     void Render(QPainter& painter) { PaintCells(painter, viewport()->rect()); }
@@ -152,7 +183,9 @@ signals:
     void OnStateChanged(TBytevisor* sender);
 
 protected:
-    bool SelectCell(int col, int row) override;
+    bool SelectCell(int col, int row) override { return CanMoveTo(col, row); }
+    void keyPressEvent(QKeyEvent* event) override;
+    void CellPressed(QMouseEvent* event) override;
     void DrawCell(QPainter& painter, int col, int row, const QRect& rect) override;
     void TopLeftChanged() override;
     void DeferredMessage(int param) override;
@@ -167,6 +200,11 @@ private:
     void WriteByte(std::int32_t pos, std::uint8_t value);
     void MoveBlock(std::int32_t from, std::int32_t to, std::int32_t count);
     void AfterLoad();
+    void RestoreCaretAndSelection(const bytegrid::UndoRecord& header);
+    void PopRecord();
+    [[nodiscard]] bool CaretInCharPane() const { return CellToOffset(Col(), Row()).inCharPane; }
+    [[nodiscard]] std::int32_t CaretOffset() const { return CellToOffset(Col(), Row()).offset; }
+    void MoveTo(bytegrid::Cell cell) { MoveCurrent(cell.col, cell.row); }
     [[nodiscard]] QColor ToQColor(TColor color) const;
     void DrawGlyph(QPainter& painter, const QRect& rect, QChar character, const QColor& color);
     void DrawText(QPainter& painter, const QRect& rect, const QString& text, const QColor& color);
@@ -197,6 +235,9 @@ private:
     TOffsetDisplayStyle OffsetDisplay_ = bytegrid::odHex;
     char OffsetSeparator_ = ':';
     TCaretStyle CaretStyle_ = csFull;
+
+    // Clear while a move made inside CanMoveTo runs; one for all components.
+    static inline bool MoveGuard = true;
 
     // Glyphs drawn once per character and colour, then copied into cells.
     QHash<quint64, QImage> glyphs_;

@@ -82,15 +82,25 @@ void UndoStore::DropOldestRecord() {
 
 UndoKind UndoStore::NewestKind() const {
     assert(!Empty());
-    const auto length = static_cast<std::size_t>(GetInt(bytes_.data() + bytes_.size() - UndoTrailerSize));
-    return static_cast<UndoKind>(bytes_[bytes_.size() - length]);
+    return static_cast<UndoKind>(bytes_[bytes_.size() - NewestLength()]);
 }
 
-UndoRecord UndoStore::Pop() {
+std::size_t UndoStore::NewestLength() const {
+    return static_cast<std::size_t>(GetInt(bytes_.data() + bytes_.size() - UndoTrailerSize));
+}
+
+void UndoStore::DropNewest() {
+    if (Empty())
+        throw std::logic_error("no undo record");
+    bytes_.resize(bytes_.size() - NewestLength());
+    --count_;
+}
+
+UndoRecord UndoStore::Newest() const {
     if (Empty())
         throw std::logic_error("no undo record");
     const std::size_t end = bytes_.size();
-    const auto length = static_cast<std::size_t>(GetInt(bytes_.data() + end - UndoTrailerSize));
+    const std::size_t length = NewestLength();
     const std::uint8_t* r = bytes_.data() + end - length;
     UndoRecord record;
     record.kind = static_cast<UndoKind>(r[0]);
@@ -107,8 +117,6 @@ UndoRecord UndoStore::Pop() {
     record.oldCount = GetInt(r + 29);
     const std::uint8_t* payloadEnd = bytes_.data() + end - UndoTrailerSize;
     record.payload.assign(r + UndoHeaderSize, payloadEnd);
-    bytes_.resize(end - length);
-    --count_;
     return record;
 }
 

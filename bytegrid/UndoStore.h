@@ -53,8 +53,15 @@ class UndoStore {
 public:
     // Appends a record; past UndoLimit records the oldest is dropped.
     void Push(const UndoRecord& record);
-    // Removes and returns the newest record; the store must not be empty.
-    UndoRecord Pop();
+    // The newest record, decoded; the store must not be empty.
+    [[nodiscard]] UndoRecord Newest() const;
+    void DropNewest();
+    // Removes and returns the newest record.
+    UndoRecord Pop() {
+        UndoRecord record = Newest();
+        DropNewest();
+        return record;
+    }
     void Clear();
 
     [[nodiscard]] int Count() const { return count_; }
@@ -65,6 +72,7 @@ public:
 
 private:
     void DropOldestRecord();
+    [[nodiscard]] std::size_t NewestLength() const;
 
     std::vector<std::uint8_t> bytes_;
     int count_ = 0;

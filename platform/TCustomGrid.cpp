@@ -460,6 +460,11 @@ void TCustomGrid::mousePressEvent(QMouseEvent* event) {
     CellPressed(event);
 }
 
+// The second press of a double click: the same cell choice, told apart by the event's type.
+void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+
+void TCustomGrid::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+
 void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton))
         return;

@@ -1,0 +1,165 @@
+// Block operations, search and seek of TBytevisor.
+
+#include "Bytevisor.h"
+
+#include "CodePages.h"
+#include "PatternSearch.h"
+#include "WaitCursor.h"
+
+#include <array>
+
+namespace {
+
+const std::array<std::uint8_t, 256>& LowerCaseTable() {
+    static const std::array<std::uint8_t, 256> table = [] {
+        std::array<std::uint8_t, 256> lower{};
+        for (int b = 0; b < 256; ++b)
+            lower[static_cast<std::size_t>(b)] = platform::AnsiLower(static_cast<std::uint8_t>(b));
+        return lower;
+    }();
+    return table;
+}
+
+} // namespace
+
+TBytevisor::DeleteRange TBytevisor::GetDeleteRange() {
+    DeleteRange range;
+    if (SelAnchor_ == -1) {
+        range.start = CaretOffset();
+        range.end = range.start + 1;
+        range.col = Col();
+        range.row = Row();
+    } else {
+        range.start = SelFirst_;
+        range.end = SelLast_ + 1;
+        const bytegrid::Cell cell = OffsetToCell(SelFirst_, CaretInCharPane());
+        range.col = cell.col;
+        range.row = cell.row;
+    }
+    if (ChangeMarks.Size() > range.start)
+        ChangeMarks.CutTo(range.start);
+    return range;
+}
+
+void TBytevisor::RemoveRange(std::int32_t start, std::int32_t end, int col, int row) {
+    if (end <= DataSize() - 1)
+        MoveBlock(end, start, DataSize() - end);
+    WorkingCopy.SetSize(DataSize() - (end - start));
+    if (CellToOffset(col, row).offset >= DataSize()) {
+        const bytegrid::Cell last = OffsetToCell(DataSize() - 1, CellToOffset(col, row).inCharPane);
+        col = last.col;
+        row = last.row;
+    }
+    MoveCurrent(col, row);
+    UpdateGridSize();
+    ClearSelection(false);
+    InvalidateGrid();
+}
+
+void TBytevisor::DeleteSelection() {
+    const DeleteRange range = GetDeleteRange();
+    if (PrepareChange(UndoKind::BytesRemoved, range.start, range.end - range.start, 0))
+        RemoveRange(range.start, range.end, range.col, range.row);
+}
+
+void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int32_t count, std::int32_t pos) {
+    if (!PrepareChange(UndoKind::BufferInserted, pos, count, 0))
+        return;
+    InsertRaw(data, count, pos);
+    if (ChangeMarks.Size() >= pos)
+        ChangeMarks.CutTo(pos);
+    if (CaretOffset() == pos) {
+        SelAnchor_ = SelFirst_ = pos;
+        SelLast_ = pos + count - 1;
+        NotifyStateChanged();
+    }
+    InvalidateGrid();
+}
+
+void TBytevisor::AppendBuffer(const std::uint8_t* data, std::int32_t count) {
+    if (!PrepareChange(UndoKind::BufferAppended, DataSize(), count, 0))
+        return;
+    if (ChangeMarks.Size() >= DataSize())
+        ChangeMarks.CutTo(DataSize());
+    const std::int32_t old = DataSize();
+    AppendRaw(data, count);
+    MoveTo(OffsetToCell(old, CaretInCharPane()));
+    SelAnchor_ = SelFirst_ = old;
+    SelLast_ = old + count - 1;
+    NotifyStateChanged();
+    InvalidateGrid();
+}
+
+void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int32_t count) {
+    if (SelAnchor_ == -1) {
+        // At the caret; in an emptied document the caret may still name a cell past the end,
+        // and an insertion there would leave a gap of zero bytes before the pasted ones.
+        InsertBuffer(data, count, std::min(GetSelStart(), DataSize()));
+        return;
+    }
+    if (!PrepareChange(UndoKind::SelectionReplaced, SelFirst_, count, SelCount()))
+        return;
+    const DeleteRange range = GetDeleteRange();
+    RemoveRange(range.start, range.end, range.col, range.row);
+    InsertRaw(data, count, range.start);
+    if (ChangeMarks.Size() >= range.start)
+        ChangeMarks.CutTo(std::max(0, range.start));
+    if (CaretOffset() == range.start) {
+        SelAnchor_ = SelFirst_ = range.start;
+        SelLast_ = range.start + count - 1;
+        NotifyStateChanged();
+    }
+}
+
+std::int32_t TBytevisor::Find(std::uint8_t* data, std::int32_t len, std::int32_t start, std::int32_t last,
+                              bool ignoreCase, bool translate) {
+    if (last >= DataSize())
+        last = DataSize() - 1;
+    if (len < 1 || static_cast<std::int64_t>(start) + len > static_cast<std::int64_t>(last) + 1)
+        return -1;
+    const platform::WaitCursor hourglass;
+    if (translate && OEMTranslate_) {
+        for (std::int32_t i = 0; i < len; ++i)
+            data[i] = platform::AnsiToOem(data[i]);
+    }
+    const std::uint8_t* fold = nullptr;
+    if (ignoreCase) {
+        fold = LowerCaseTable().data();
+        for (std::int32_t i = 0; i < len; ++i)
+            data[i] = fold[data[i]];
+    }
+    const bytegrid::PatternSearch search({data, static_cast<std::size_t>(len)}, fold);
+    const auto read = [this](std::int64_t position, std::span<std::uint8_t> out) { WorkingCopy.Read(position, out); };
+    return static_cast<std::int32_t>(search.Find(read, start, static_cast<std::int64_t>(last) + 1));
+}
+
+bool TBytevisor::Seek(std::int32_t offset, int origin, bool mustFit) {
+    std::int64_t target = CaretOffset();
+    switch (origin) {
+    case 0:
+        target = offset;
+        break;
+    case 1:
+        target = static_cast<std::int64_t>(offset) + GetCursorPosition();
+        break;
+    case 2:
+        target = static_cast<std::int64_t>(offset) + DataSize() - 1;
+        break;
+    default:
+        break;
+    }
+    if (DataSize() <= 0)
+        return false;
+    if (target < 0) {
+        if (mustFit)
+            return false;
+        target = 0;
+    }
+    if (target >= DataSize()) {
+        if (mustFit)
+            return false;
+        target = DataSize() - 1;
+    }
+    SetSelStart(static_cast<std::int32_t>(target));
+    return true;
+}
