@@ -1,14 +1,24 @@
 # Two commands do all the set-up: `make run` and `make test`.
 BUILD_DIR ?= build
+SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run test deps configure build clean
+.PHONY: run test sanitize deps configure build clean
 
 run: build
 	tools/run-sample.sh $(BUILD_DIR)
 
+# Every test, then the byte grid's suites again under AddressSanitizer and UndefinedBehaviorSanitizer.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
+	$(MAKE) sanitize
+
+sanitize: deps
+	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_SANITIZERS=ON
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target bytegrid_model_tests bytevisor_tests
+	$(SANITIZE_DIR)/bin/bytegrid_model_tests --gtest_brief=1
+	# Qt's own libraries are not instrumented; leaks are checked in the suite above.
+	ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen $(SANITIZE_DIR)/bin/bytevisor_tests --gtest_brief=1
 
 deps:
 	tools/install-deps.sh
@@ -20,4 +30,4 @@ build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

@@ -3,6 +3,9 @@
 //
 //   bytegrid_bench load FILE         seconds to load FILE into a working copy, and of cp
 //   bytegrid_bench edit FILE         insert and delete at offset 0; peak memory
+//   bytegrid_bench search FILE       seconds for Find of an absent 8-byte pattern, exact and
+//                                    ignoring case, and of grep -c -F for it
+//   bytegrid_bench worst FILE        seconds for Find of "aaaaaaab" (FILE: all "a")
 //   bytegrid_bench paint FILE [PNG]  milliseconds per full repaint of 1920 × 1080 at 64 bytes
 //                                    per line; PNG: also save one frame (viewer colours)
 
@@ -79,6 +82,36 @@ int Edit(const char* file) {
     return 0;
 }
 
+// Find of `pattern` over the whole document, best of three.
+double TimeFind(TBytevisor& grid, const std::string& pattern, bool ignoreCase, std::int32_t& found) {
+    return BestOf(3, [&] {
+        std::vector<std::uint8_t> bytes(pattern.begin(), pattern.end());
+        found = grid.Find(bytes.data(), static_cast<std::int32_t>(bytes.size()), 0, grid.DataSize() - 1, ignoreCase,
+                          false);
+    });
+}
+
+int Search(int argc, char** argv, const char* file, bool worst) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    grid.CreateEmptyFile(QStringLiteral("Untitled"));
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    std::int32_t found = 0;
+    if (worst) {
+        const double seconds = TimeFind(grid, "aaaaaaab", false, found);
+        std::printf("worst %.3f found %d\n", seconds, found);
+        return 0;
+    }
+    const std::string absent = "Qz7#Wk9!";
+    const double exact = TimeFind(grid, absent, false, found);
+    const double folded = TimeFind(grid, absent, true, found);
+    const std::string command = "LC_ALL=C grep -c -F '" + absent + "' '" + file + "' > /dev/null";
+    const double grep = BestOf(3, [&] { (void)std::system(command.c_str()); });
+    std::printf("search %.3f ignorecase %.3f grep %.3f found %d\n", exact, folded, grep, found);
+    return 0;
+}
+
 int Paint(int argc, char** argv, const char* file, const char* png) {
     QApplication app(argc, argv);
     TBytevisor grid;
@@ -118,7 +151,7 @@ int Paint(int argc, char** argv, const char* file, const char* png) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fputs("usage: bytegrid_bench load|edit|paint FILE [PNG]\n", stderr);
+        std::fputs("usage: bytegrid_bench load|edit|search|worst|paint FILE [PNG]\n", stderr);
         return 2;
     }
     const std::string mode = argv[1];
@@ -126,6 +159,8 @@ int main(int argc, char** argv) {
         return Load(argv[2]);
     if (mode == "edit")
         return Edit(argv[2]);
+    if (mode == "search" || mode == "worst")
+        return Search(argc, argv, argv[2], mode == "worst");
     if (mode == "paint")
         return Paint(argc, argv, argv[2], argc > 3 ? argv[3] : nullptr);
     return 2;

@@ -66,7 +66,8 @@ void TBytevisor::DrawGlyph(QPainter& painter, const QRect& rect, QChar character
     const quint64 key = static_cast<quint64>(character.unicode()) << 32 | color.rgb();
     auto found = glyphs_.constFind(key);
     if (found == glyphs_.constEnd()) {
-        QImage glyph(std::max(CharWidth_, 1) * 2, std::max(RowHeight_, 1), QImage::Format_ARGB32_Premultiplied);
+        // One character cell: whatever the glyph draws past it is cut here, once.
+        QImage glyph(std::max(CharWidth_, 1), std::max(RowHeight_, 1), QImage::Format_ARGB32_Premultiplied);
         glyph.fill(Qt::transparent);
         QPainter draw(&glyph);
         draw.setFont(font());
@@ -75,10 +76,11 @@ void TBytevisor::DrawGlyph(QPainter& painter, const QRect& rect, QChar character
         draw.end();
         found = glyphs_.insert(key, glyph);
     }
-    painter.save();
-    painter.setClipRect(rect);
-    painter.drawImage(rect.topLeft(), *found);
-    painter.restore();
+    if (rect.width() >= found->width() && rect.height() >= found->height()) {
+        painter.drawImage(rect.topLeft(), *found);
+        return;
+    }
+    painter.drawImage(rect.topLeft(), *found, QRect(QPoint(0, 0), rect.size()));
 }
 
 void TBytevisor::DrawText(QPainter& painter, const QRect& rect, const QString& text, const QColor& color) {
