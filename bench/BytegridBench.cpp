@@ -6,10 +6,12 @@
 //   bytegrid_bench search FILE       seconds for Find of an absent 8-byte pattern, exact and
 //                                    ignoring case, and of grep -c -F for it
 //   bytegrid_bench worst FILE        seconds for Find of "aaaaaaab" (FILE: all "a")
+//   bytegrid_bench page FILE PNG     draws the first printed page of FILE onto an A4-sized image
 //   bytegrid_bench paint FILE [PNG]  milliseconds per full repaint of 1920 × 1080 at 64 bytes
 //                                    per line; PNG: also save one frame (viewer colours)
 
 #include "Bytevisor.h"
+#include "HexToCanvas.h"
 #include "WorkingCopy.h"
 
 #include <QApplication>
@@ -112,6 +114,32 @@ int Search(int argc, char** argv, const char* file, bool worst) {
     return 0;
 }
 
+int Page(int argc, char** argv, const char* file, const char* png) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    grid.CreateEmptyFile(QStringLiteral("Untitled"));
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    THexToCanvas renderer;
+    renderer.SetBytevisor(&grid);
+    renderer.AssignFromEditor();
+    QImage page(827, 1169, QImage::Format_RGB32); // A4 at 100 dots per inch
+    page.setDotsPerMeterX(3937);
+    page.setDotsPerMeterY(3937);
+    page.fill(Qt::white);
+    renderer.AreaLeft = 60;
+    renderer.AreaTop = 60;
+    renderer.AreaRight = page.width() - 60;
+    renderer.AreaBottom = page.height() - 60;
+    QPainter painter(&page);
+    const std::int32_t next = renderer.DrawPage(painter, 0, grid.DataSize() - 1,
+                                                QStringLiteral("Bytevis: ") + QString::fromLocal8Bit(file),
+                                                QStringLiteral("Страница 1"));
+    painter.end();
+    std::printf("page next %d\n", next);
+    return page.save(QString::fromLocal8Bit(png)) ? 0 : 1;
+}
+
 int Paint(int argc, char** argv, const char* file, const char* png) {
     QApplication app(argc, argv);
     TBytevisor grid;
@@ -161,6 +189,8 @@ int main(int argc, char** argv) {
         return Edit(argv[2]);
     if (mode == "search" || mode == "worst")
         return Search(argc, argv, argv[2], mode == "worst");
+    if (mode == "page" && argc > 3)
+        return Page(argc, argv, argv[2], argv[3]);
     if (mode == "paint")
         return Paint(argc, argv, argv[2], argc > 3 ? argv[3] : nullptr);
     return 2;
