@@ -1,13 +1,15 @@
 #include "TRadioGroup.h"
 
 #include <QRadioButton>
-#include <QVBoxLayout>
+#include <QGridLayout>
+#include <algorithm>
 
 namespace platform {
 
-TRadioGroup::TRadioGroup(const QString& caption, QWidget* parent)
+TRadioGroup::TRadioGroup(const QString& caption, QWidget* parent, int columns)
     : QGroupBox(caption, parent)
-    , layout_(new QVBoxLayout(this)) {}
+    , layout_(new QGridLayout(this))
+    , columns_(std::max(columns, 1)) {}
 
 void TRadioGroup::SetItems(const QStringList& items) {
     while (QLayoutItem* item = layout_->takeAt(0))
@@ -23,10 +25,10 @@ void TRadioGroup::SetItems(const QStringList& items) {
             if (checked)
                 SetItemIndex(i);
         });
-        layout_->addWidget(button);
+        layout_->addWidget(button, i / columns_, i % columns_);
         buttons_.push_back(button);
     }
-    layout_->addStretch();
+    layout_->setRowStretch(static_cast<int>((items.size() + columns_ - 1) / columns_), 1);
 }
 
 QStringList TRadioGroup::Items() const {

@@ -7,15 +7,16 @@
 #include <QStringList>
 #include <vector>
 
+class QGridLayout;
 class QRadioButton;
-class QVBoxLayout;
 
 namespace platform {
 
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
 public:
-    explicit TRadioGroup(const QString& caption, QWidget* parent = nullptr);
+    // Items are laid out in `columns` columns, filled row by row.
+    explicit TRadioGroup(const QString& caption, QWidget* parent = nullptr, int columns = 1);
 
     // Replaces the items; no item is selected afterwards (index -1).
     void SetItems(const QStringList& items);
@@ -31,7 +32,8 @@ signals:
     void Click();
 
 private:
-    QVBoxLayout* layout_;
+    QGridLayout* layout_;
+    int columns_;
     std::vector<QRadioButton*> buttons_;
     int itemIndex_ = -1;
 };
