@@ -28,7 +28,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(Clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 long PeakKiB() {
     rusage usage{};
@@ -80,16 +82,18 @@ int Edit(const char* file) {
     copy.Write(0, bytes);
     copy.MoveBlock(16, 0, size);
     copy.SetSize(size);
-    std::printf("edit %.3f peak_kib %ld before_kib %ld\n", Seconds(Clock::now() - start), PeakKiB(), before);
+    std::printf("edit %.3f peak_kib %ld before_kib %ld\n", Seconds(Clock::now() - start), PeakKiB(),
+                before);
     return 0;
 }
 
 // Find of `pattern` over the whole document, best of three.
-double TimeFind(TBytevisor& grid, const std::string& pattern, bool ignoreCase, std::int32_t& found) {
+double TimeFind(TBytevisor& grid, const std::string& pattern, bool ignoreCase,
+                std::int32_t& found) {
     return BestOf(3, [&] {
         std::vector<std::uint8_t> bytes(pattern.begin(), pattern.end());
-        found = grid.Find(bytes.data(), static_cast<std::int32_t>(bytes.size()), 0, grid.DataSize() - 1, ignoreCase,
-                          false);
+        found = grid.Find(bytes.data(), static_cast<std::int32_t>(bytes.size()), 0,
+                          grid.DataSize() - 1, ignoreCase, false);
     });
 }
 
@@ -132,9 +136,9 @@ int Page(int argc, char** argv, const char* file, const char* png) {
     renderer.AreaRight = page.width() - 60;
     renderer.AreaBottom = page.height() - 60;
     QPainter painter(&page);
-    const std::int32_t next = renderer.DrawPage(painter, 0, grid.DataSize() - 1,
-                                                QStringLiteral("Bytevis: ") + QString::fromLocal8Bit(file),
-                                                QStringLiteral("Страница 1"));
+    const std::int32_t next = renderer.DrawPage(
+        painter, 0, grid.DataSize() - 1, QStringLiteral("Bytevis: ") + QString::fromLocal8Bit(file),
+        QStringLiteral("Страница 1"));
     painter.end();
     std::printf("page next %d\n", next);
     return page.save(QString::fromLocal8Bit(png)) ? 0 : 1;
@@ -169,7 +173,8 @@ int Paint(int argc, char** argv, const char* file, const char* png) {
         grid.Render(painter);
     }
     const double ms = Seconds(Clock::now() - start) * 1000 / Frames;
-    std::printf("paint %.2f ms (%dx%d, %d rows)\n", ms, image.width(), image.height(), grid.VisibleRowCount());
+    std::printf("paint %.2f ms (%dx%d, %d rows)\n", ms, image.width(), image.height(),
+                grid.VisibleRowCount());
     if (png != nullptr)
         image.save(QString::fromLocal8Bit(png));
     return 0;

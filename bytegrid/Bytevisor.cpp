@@ -49,7 +49,9 @@ TBytevisor::~TBytevisor() = default; // the working copy removes its file
 
 // ---- Notification and small state operations ----
 
-void TBytevisor::NotifyStateChanged() { PostDeferred(StateChangedParam); }
+void TBytevisor::NotifyStateChanged() {
+    PostDeferred(StateChangedParam);
+}
 
 void TBytevisor::DeferredMessage(int param) {
     if (param == StateChangedParam)
@@ -173,7 +175,8 @@ bool TBytevisor::LoadFromFile(const QString& name) {
     ReadOnly_ = true;
     const QByteArray path = QFile::encodeName(name);
     struct stat info {};
-    const int source = ::stat(path.constData(), &info) == 0 ? ::open(path.constData(), O_RDONLY | O_CLOEXEC) : -1;
+    const int source =
+        ::stat(path.constData(), &info) == 0 ? ::open(path.constData(), O_RDONLY | O_CLOEXEC) : -1;
     const FdGuard closeSource{source};
     // A document larger than the offsets reach is refused rather than cut short.
     if (source < 0 || info.st_size > INT32_MAX) {
@@ -182,7 +185,8 @@ bool TBytevisor::LoadFromFile(const QString& name) {
     }
     // Read-only when we may not write it, or when no one may (the file's read-only attribute,
     // which would not stop the superuser).
-    ReadOnly_ = ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0 || (info.st_mode & 0222) == 0;
+    ReadOnly_ = ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0 ||
+                (info.st_mode & 0222) == 0;
 
     const platform::WaitCursor hourglass;
     struct Finally {
@@ -207,7 +211,8 @@ bool TBytevisor::SaveToFile(const QString& name) {
     const platform::WaitCursor hourglass;
     const std::filesystem::path target(QFile::encodeName(name).toStdString());
     if (CreateBackup && Modified_ && FileName_ == name) {
-        const std::filesystem::path backup(QFile::encodeName(BackupFileName(name, BackupExtension)).toStdString());
+        const std::filesystem::path backup(
+            QFile::encodeName(BackupFileName(name, BackupExtension)).toStdString());
         if (!bytegrid::CopyFileSafely(target, backup))
             return false;
     }
@@ -248,7 +253,9 @@ void TBytevisor::EnsureWorkingCopy() {
     ChangeMarks.Clear();
 }
 
-std::uint8_t TBytevisor::ReadByte(std::int32_t pos) const { return WorkingCopy.ReadByte(pos); }
+std::uint8_t TBytevisor::ReadByte(std::int32_t pos) const {
+    return WorkingCopy.ReadByte(pos);
+}
 
 void TBytevisor::ReadBlock(std::uint8_t* dest, std::int32_t pos, std::int32_t count) const {
     WorkingCopy.Read(pos, {dest, static_cast<std::size_t>(count)});
@@ -258,7 +265,9 @@ void TBytevisor::WriteBlock(const std::uint8_t* src, std::int32_t pos, std::int3
     WorkingCopy.Write(pos, {src, static_cast<std::size_t>(count)});
 }
 
-void TBytevisor::WriteByte(std::int32_t pos, std::uint8_t value) { WorkingCopy.WriteByte(pos, value); }
+void TBytevisor::WriteByte(std::int32_t pos, std::uint8_t value) {
+    WorkingCopy.WriteByte(pos, value);
+}
 
 void TBytevisor::MoveBlock(std::int32_t from, std::int32_t to, std::int32_t count) {
     WorkingCopy.MoveBlock(from, to, count);
@@ -300,7 +309,8 @@ std::vector<std::uint8_t> TBytevisor::BufferFromFile(std::int32_t pos, std::int3
 
 void TBytevisor::FillWindow(std::int32_t pos) {
     if (WindowStart_ != -1 && WindowStart_ <= pos &&
-        static_cast<std::int64_t>(pos) + Geometry.bytesPerLine <= static_cast<std::int64_t>(WindowStart_) + ReadWindowSize)
+        static_cast<std::int64_t>(pos) + Geometry.bytesPerLine <=
+            static_cast<std::int64_t>(WindowStart_) + ReadWindowSize)
         return;
     const std::int32_t start = std::max(pos - ReadWindowSize / 2, 0);
     const std::int32_t count = std::clamp(DataSize() - start, 0, ReadWindowSize);
@@ -309,14 +319,17 @@ void TBytevisor::FillWindow(std::int32_t pos) {
 }
 
 void TBytevisor::StoreInWindow(std::int32_t pos, std::uint8_t value) {
-    if (WindowStart_ != -1 && WindowStart_ <= pos && static_cast<std::int64_t>(pos) < static_cast<std::int64_t>(WindowStart_) + ReadWindowSize)
+    if (WindowStart_ != -1 && WindowStart_ <= pos &&
+        static_cast<std::int64_t>(pos) < static_cast<std::int64_t>(WindowStart_) + ReadWindowSize)
         ReadWindow[static_cast<std::size_t>(pos - WindowStart_)] = value;
 }
 
 // ---- Changes and undo records ----
 
-bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount) {
-    const bool allowed = DataSize() > 0 || kind == UndoKind::BufferInserted || kind == UndoKind::BufferAppended;
+bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_t count,
+                               std::int32_t oldCount) {
+    const bool allowed =
+        DataSize() > 0 || kind == UndoKind::BufferInserted || kind == UndoKind::BufferAppended;
     if (allowed) {
         CanUndo_ = true;
         PushUndoRecord(kind, position, count, oldCount);
@@ -326,7 +339,8 @@ bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_
     return allowed;
 }
 
-void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount) {
+void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
+                                std::int32_t oldCount) {
     UndoDescription_ = bytegrid::UndoKindDescription(kind);
     bytegrid::UndoRecord record;
     record.kind = kind;
@@ -364,7 +378,8 @@ void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32
         WindowStart_ = -1;
 }
 
-void TBytevisor::ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int row, std::int32_t offset) {
+void TBytevisor::ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int row,
+                            std::int32_t offset) {
     if (newValue == oldValue)
         return;
     if (!PrepareChange(UndoKind::ByteChanged, offset, 1, 0))
@@ -397,7 +412,8 @@ void TBytevisor::FocusLost() {
 void TBytevisor::TopLeftChanged() {
     const QRect rect = CellRect(Col(), Row());
     HideCaret();
-    SetCaretPos(!rect.isEmpty() ? rect.topLeft() : QPoint(-50, -50)); // out of sight when scrolled away
+    SetCaretPos(!rect.isEmpty() ? rect.topLeft()
+                                : QPoint(-50, -50)); // out of sight when scrolled away
     if (hasFocus())
         ShowCaret();
 }

@@ -31,14 +31,16 @@ class TBytevisor : public platform::TCustomGrid, private bytegrid::ColorsOwner {
     Q_OBJECT
 public:
     // `workingFolder` holds the working copy (the temporary folder unless a test says otherwise).
-    explicit TBytevisor(QWidget* parent = nullptr,
-                        std::filesystem::path workingFolder = bytegrid::WorkingCopy::DefaultFolder());
+    explicit TBytevisor(QWidget* parent = nullptr, std::filesystem::path workingFolder =
+                                                       bytegrid::WorkingCopy::DefaultFolder());
     ~TBytevisor() override;
 
     static constexpr std::int32_t ReadWindowSize = 65536;
 
     // Document
-    [[nodiscard]] std::int32_t DataSize() const { return static_cast<std::int32_t>(WorkingCopy.Size()); }
+    [[nodiscard]] std::int32_t DataSize() const {
+        return static_cast<std::int32_t>(WorkingCopy.Size());
+    }
     [[nodiscard]] const QString& FileName() const { return FileName_; }
     [[nodiscard]] bool Modified() const { return Modified_; }
     [[nodiscard]] bool ReadOnly() const { return ReadOnly_; }
@@ -54,7 +56,8 @@ public:
     [[nodiscard]] std::uint8_t ReadByte(std::int32_t pos) const;
     // A copy of up to `count` bytes from `pos`; `count` becomes the number copied (0 when reading
     // failed). Throws "Invalid BufferFromFile argument" for a position outside the data.
-    [[nodiscard]] std::vector<std::uint8_t> BufferFromFile(std::int32_t pos, std::int32_t& count) const;
+    [[nodiscard]] std::vector<std::uint8_t> BufferFromFile(std::int32_t pos,
+                                                           std::int32_t& count) const;
 
     // Backups
     bool CreateBackup = true;
@@ -86,7 +89,9 @@ public:
     [[nodiscard]] int OffsetChars() const { return OffsetChars_; }
     [[nodiscard]] int HexColumns() const { return HexColumns_; }
     [[nodiscard]] const bytegrid::GridGeometry& Layout() const { return Geometry; }
-    [[nodiscard]] bytegrid::CellOffset CellToOffset(int col, int row) const { return Geometry.CellToOffset(col, row); }
+    [[nodiscard]] bytegrid::CellOffset CellToOffset(int col, int row) const {
+        return Geometry.CellToOffset(col, row);
+    }
     [[nodiscard]] bytegrid::Cell OffsetToCell(std::int32_t offset, bool inCharPane) const {
         return Geometry.OffsetToCell(offset, inCharPane);
     }
@@ -108,7 +113,9 @@ public:
     [[nodiscard]] std::int32_t GetSelEnd() const;
     void SetSelStart(std::int32_t pos);
     void SetSelEnd(std::int32_t pos);
-    [[nodiscard]] std::int32_t SelCount() const { return SelAnchor_ == -1 ? 0 : SelLast_ - SelFirst_ + 1; }
+    [[nodiscard]] std::int32_t SelCount() const {
+        return SelAnchor_ == -1 ? 0 : SelLast_ - SelFirst_ + 1;
+    }
     [[nodiscard]] std::int32_t GetCursorPosition() const;
     void ExtendSelection(bytegrid::Cell from, bytegrid::Cell to);
 
@@ -119,7 +126,8 @@ public:
     [[nodiscard]] std::uint8_t GetDisplayChar(std::uint8_t b) const;
 
     // Changes (every change passes PrepareChange, which records it for undo)
-    bool PrepareChange(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount);
+    bool PrepareChange(UndoKind kind, std::int32_t position, std::int32_t count,
+                       std::int32_t oldCount);
     void ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int row, std::int32_t offset);
     // Size changes without undo records, for the block operations and undo.
     void AppendRaw(const std::uint8_t* data, std::int32_t count);
@@ -166,8 +174,8 @@ public:
     void ReplaceSelection(const std::uint8_t* data, std::int32_t count);
     // The offset of the lowest match lying wholly in start … last, or -1. Converts the pattern in
     // place: to code page 866 with `translate` and OEMTranslate, to lower case with `ignoreCase`.
-    std::int32_t Find(std::uint8_t* data, std::int32_t len, std::int32_t start, std::int32_t last, bool ignoreCase,
-                      bool translate);
+    std::int32_t Find(std::uint8_t* data, std::int32_t len, std::int32_t start, std::int32_t last,
+                      bool ignoreCase, bool translate);
     // Moves the caret; origin 0 from the start, 1 from the caret, 2 from the last byte.
     bool Seek(std::int32_t offset, int origin, bool mustFit);
 
@@ -194,7 +202,8 @@ protected:
 
 private:
     void ColorsChanged(bool background) override;
-    void PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount);
+    void PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
+                        std::int32_t oldCount);
     void ReadBlock(std::uint8_t* dest, std::int32_t pos, std::int32_t count) const;
     void WriteBlock(const std::uint8_t* src, std::int32_t pos, std::int32_t count);
     void WriteByte(std::int32_t pos, std::uint8_t value);

@@ -1,7 +1,6 @@
 // Block operations, search and seek of TBytevisor.
 
 #include "Bytevisor.h"
-
 #include "CodePages.h"
 #include "PatternSearch.h"
 #include "WaitCursor.h"
@@ -111,8 +110,8 @@ void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int32_t count) 
     }
 }
 
-std::int32_t TBytevisor::Find(std::uint8_t* data, std::int32_t len, std::int32_t start, std::int32_t last,
-                              bool ignoreCase, bool translate) {
+std::int32_t TBytevisor::Find(std::uint8_t* data, std::int32_t len, std::int32_t start,
+                              std::int32_t last, bool ignoreCase, bool translate) {
     if (last >= DataSize())
         last = DataSize() - 1;
     if (len < 1 || static_cast<std::int64_t>(start) + len > static_cast<std::int64_t>(last) + 1)
@@ -129,7 +128,9 @@ std::int32_t TBytevisor::Find(std::uint8_t* data, std::int32_t len, std::int32_t
             data[i] = fold[data[i]];
     }
     const bytegrid::PatternSearch search({data, static_cast<std::size_t>(len)}, fold);
-    const auto read = [this](std::int64_t position, std::span<std::uint8_t> out) { WorkingCopy.Read(position, out); };
+    const auto read = [this](std::int64_t position, std::span<std::uint8_t> out) {
+        WorkingCopy.Read(position, out);
+    };
     return static_cast<std::int32_t>(search.Find(read, start, static_cast<std::int64_t>(last) + 1));
 }
 

@@ -1,7 +1,6 @@
 // Caret, selection and input of TBytevisor.
 
 #include "Bytevisor.h"
-
 #include "CodePages.h"
 #include "LiveInput.h"
 
@@ -22,9 +21,10 @@ int MainRowDigit(const QKeyEvent* event) {
     const quint32 scanCode = event->nativeScanCode();
     if (scanCode >= 10 && scanCode <= 19)
         return static_cast<int>((scanCode - 9) % 10);
-    static constexpr int Shifted[10] = {Qt::Key_ParenRight, Qt::Key_Exclam, Qt::Key_At, Qt::Key_NumberSign,
-                                        Qt::Key_Dollar, Qt::Key_Percent, Qt::Key_AsciiCircum, Qt::Key_Ampersand,
-                                        Qt::Key_Asterisk, Qt::Key_ParenLeft};
+    static constexpr int Shifted[10] = {Qt::Key_ParenRight,  Qt::Key_Exclam,    Qt::Key_At,
+                                        Qt::Key_NumberSign,  Qt::Key_Dollar,    Qt::Key_Percent,
+                                        Qt::Key_AsciiCircum, Qt::Key_Ampersand, Qt::Key_Asterisk,
+                                        Qt::Key_ParenLeft};
     for (int digit = 0; digit < 10; ++digit) {
         if (Shifted[digit] == key)
             return digit;
@@ -32,7 +32,8 @@ int MainRowDigit(const QKeyEvent* event) {
     return -1;
 }
 
-constexpr Qt::KeyboardModifiers Modifiers = Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
+constexpr Qt::KeyboardModifiers Modifiers =
+    Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier;
 
 } // namespace
 
@@ -172,8 +173,8 @@ void TBytevisor::keyPressEvent(QKeyEvent* event) {
     }
     NavigateByKey(event); // the grid's standard navigation, Backspace as Left
     const QString text = event->text();
-    if (!(shift & (Qt::ControlModifier | Qt::AltModifier)) && text.size() == 1 && text[0].unicode() >= 0x20 &&
-        text[0].unicode() != 0x7F) {
+    if (!(shift & (Qt::ControlModifier | Qt::AltModifier)) && text.size() == 1 &&
+        text[0].unicode() >= 0x20 && text[0].unicode() != 0x7F) {
         TypeCharacter(text[0]);
         event->accept();
     }
@@ -187,7 +188,9 @@ void TBytevisor::TypeCharacter(QChar character) {
     const int row = Row();
     if (Geometry.IsHexColumn(col)) {
         static constexpr char Digits[] = "0123456789abcdef";
-        const char* found = character.unicode() < 0x80 ? std::strchr(Digits, static_cast<char>(character.unicode())) : nullptr;
+        const char* found = character.unicode() < 0x80
+                                ? std::strchr(Digits, static_cast<char>(character.unicode()))
+                                : nullptr;
         if (found == nullptr || *found == '\0')
             return;
         const int d = static_cast<int>(found - Digits);

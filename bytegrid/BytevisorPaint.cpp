@@ -1,7 +1,6 @@
 // Cell text, colours and painting of TBytevisor.
 
 #include "Bytevisor.h"
-
 #include "CodePages.h"
 #include "Fonts.h"
 
@@ -15,7 +14,9 @@ namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
 // Rounds half to even, as the font size of a marker digit is rounded.
-int RoundHalfEven(double value) { return static_cast<int>(std::nearbyint(value)); }
+int RoundHalfEven(double value) {
+    return static_cast<int>(std::nearbyint(value));
+}
 
 } // namespace
 
@@ -28,7 +29,8 @@ QString TBytevisor::CellText(int col, int row, std::int32_t& offset) {
     const std::int32_t rowStart = row * Geometry.bytesPerLine;
     if (col == 0) {
         offset = rowStart;
-        return QString::fromStdString(bytegrid::OffsetText(rowStart, OffsetDisplay_, OffsetChars_, OffsetSeparator_));
+        return QString::fromStdString(
+            bytegrid::OffsetText(rowStart, OffsetDisplay_, OffsetChars_, OffsetSeparator_));
     }
     if (col == 1 || col == Geometry.SeparatorColumn()) {
         offset = rowStart;
@@ -60,14 +62,16 @@ QColor TBytevisor::ToQColor(TColor color) const {
                   static_cast<int>((color >> 16) & 0xFF));
 }
 
-void TBytevisor::DrawGlyph(QPainter& painter, const QRect& rect, QChar character, const QColor& color) {
+void TBytevisor::DrawGlyph(QPainter& painter, const QRect& rect, QChar character,
+                           const QColor& color) {
     if (character == QLatin1Char(' '))
         return;
     const quint64 key = static_cast<quint64>(character.unicode()) << 32 | color.rgb();
     auto found = glyphs_.constFind(key);
     if (found == glyphs_.constEnd()) {
         // One character cell: whatever the glyph draws past it is cut here, once.
-        QImage glyph(std::max(CharWidth_, 1), std::max(RowHeight_, 1), QImage::Format_ARGB32_Premultiplied);
+        QImage glyph(std::max(CharWidth_, 1), std::max(RowHeight_, 1),
+                     QImage::Format_ARGB32_Premultiplied);
         glyph.fill(Qt::transparent);
         QPainter draw(&glyph);
         draw.setFont(font());
@@ -83,7 +87,8 @@ void TBytevisor::DrawGlyph(QPainter& painter, const QRect& rect, QChar character
     painter.drawImage(rect.topLeft(), *found, QRect(QPoint(0, 0), rect.size()));
 }
 
-void TBytevisor::DrawText(QPainter& painter, const QRect& rect, const QString& text, const QColor& color) {
+void TBytevisor::DrawText(QPainter& painter, const QRect& rect, const QString& text,
+                          const QColor& color) {
     if (text.size() == 1) {
         DrawGlyph(painter, rect, text[0], color);
         return;
@@ -125,12 +130,14 @@ void TBytevisor::DrawCell(QPainter& painter, int col, int row, const QRect& rect
     const int marker = col == 1 ? MarkerOfRow(row) : -1;
     if (marker >= 0) {
         painter.fillRect(rect, ToQColor(Colors_.GetPositionBackground()));
-        QFont digitFont = platform::NamedFont(QStringLiteral("Arial"), RoundHalfEven(font().pointSizeF() * 3 / 4));
+        QFont digitFont = platform::NamedFont(QStringLiteral("Arial"),
+                                              RoundHalfEven(font().pointSizeF() * 3 / 4));
         painter.save();
         painter.setFont(digitFont);
         painter.setClipRect(rect);
         painter.setPen(ToQColor(Colors_.GetPositionText()));
-        painter.drawText(rect.left(), rect.top() + QFontMetrics(digitFont).ascent(), QString::number(marker));
+        painter.drawText(rect.left(), rect.top() + QFontMetrics(digitFont).ascent(),
+                         QString::number(marker));
         painter.restore();
         return;
     }

@@ -37,7 +37,8 @@ protected:
 
 class TColors {
 public:
-    explicit TColors(ColorsOwner* owner) : Owner(owner) {}
+    explicit TColors(ColorsOwner* owner)
+        : Owner(owner) {}
     TColors(const TColors&) = delete;
     TColors& operator=(const TColors&) = delete;
 

@@ -41,7 +41,9 @@ int OffsetChars(std::int64_t dataSize, TOffsetDisplayStyle style) {
     char digits[32];
     switch (style) {
     case odHex:
-        return std::snprintf(digits, sizeof digits, "%llX", static_cast<unsigned long long>(dataSize)) + 3;
+        return std::snprintf(digits, sizeof digits, "%llX",
+                             static_cast<unsigned long long>(dataSize)) +
+               3;
     case odDec:
         return std::snprintf(digits, sizeof digits, "%lld", static_cast<long long>(dataSize)) + 1;
     case odNone:
@@ -56,7 +58,8 @@ std::string ZeroPad(std::string text, int length) {
     return text;
 }
 
-std::string OffsetText(std::int64_t rowStart, TOffsetDisplayStyle style, int offsetChars, char separator) {
+std::string OffsetText(std::int64_t rowStart, TOffsetDisplayStyle style, int offsetChars,
+                       char separator) {
     char digits[32];
     switch (style) {
     case odHex:

@@ -60,7 +60,7 @@ struct GridGeometry {
 [[nodiscard]] std::string ZeroPad(std::string text, int length);
 
 // The offset column's text for a row starting at `rowStart`.
-[[nodiscard]] std::string OffsetText(std::int64_t rowStart, TOffsetDisplayStyle style, int offsetChars,
-                                     char separator);
+[[nodiscard]] std::string OffsetText(std::int64_t rowStart, TOffsetDisplayStyle style,
+                                     int offsetChars, char separator);
 
 } // namespace bytegrid

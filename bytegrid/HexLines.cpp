@@ -5,7 +5,8 @@
 
 namespace bytegrid {
 
-std::string FormatHexLine(const HexLineFormat& format, std::int64_t start, std::span<const std::uint8_t> bytes,
+std::string FormatHexLine(const HexLineFormat& format, std::int64_t start,
+                          std::span<const std::uint8_t> bytes,
                           const std::function<std::uint8_t(std::uint8_t)>& displayChar) {
     std::string line;
     char digits[32];
@@ -30,7 +31,8 @@ std::string FormatHexLine(const HexLineFormat& format, std::int64_t start, std::
         for (int i = 1; i <= count; ++i) {
             if (static_cast<std::size_t>(i) <= bytes.size()) {
                 const std::uint8_t b = bytes[static_cast<std::size_t>(i - 1)];
-                std::snprintf(digits, sizeof digits, hex ? "%02X" : "%03u", static_cast<unsigned>(b));
+                std::snprintf(digits, sizeof digits, hex ? "%02X" : "%03u",
+                              static_cast<unsigned>(b));
                 line += digits;
             } else {
                 line.append(hex ? 2 : 3, ' ');

@@ -20,7 +20,7 @@ struct HexLineFormat {
     // odHex: two hexadecimal digits per byte; odDec: three decimal digits; odNone: no byte field.
     TOffsetDisplayStyle memFieldDisplay = odHex;
     bool displayCharField = true;
-    char offsetSeparator = ':';  // 0: none
+    char offsetSeparator = ':'; // 0: none
     char memFieldSeparator = ';';
     char charFieldSeparator = 0;
     // The editor's offset column width in characters, which sets the offset's digits.
@@ -29,8 +29,8 @@ struct HexLineFormat {
 
 // The line for the bytes from `start`: `bytes` holds those that exist (up to bytesPerLine); the
 // cells after them are blank. `displayChar` gives a byte's character.
-[[nodiscard]] std::string FormatHexLine(const HexLineFormat& format, std::int64_t start,
-                                        std::span<const std::uint8_t> bytes,
-                                        const std::function<std::uint8_t(std::uint8_t)>& displayChar);
+[[nodiscard]] std::string
+FormatHexLine(const HexLineFormat& format, std::int64_t start, std::span<const std::uint8_t> bytes,
+              const std::function<std::uint8_t(std::uint8_t)>& displayChar);
 
 } // namespace bytegrid

@@ -19,7 +19,9 @@ QString FromCp1251(const std::string& text) {
 // Puts the canvas font back on every way out.
 class CanvasFontGuard {
 public:
-    explicit CanvasFontGuard(QPainter& canvas) : canvas_(canvas), saved_(canvas.font()) {}
+    explicit CanvasFontGuard(QPainter& canvas)
+        : canvas_(canvas)
+        , saved_(canvas.font()) {}
     CanvasFontGuard(const CanvasFontGuard&) = delete;
     CanvasFontGuard& operator=(const CanvasFontGuard&) = delete;
     ~CanvasFontGuard() { canvas_.setFont(saved_); }
@@ -60,14 +62,17 @@ std::string THexToCanvas::FormatLine(std::int32_t start, std::int32_t last) cons
     format.memFieldSeparator = MemFieldSeparator;
     format.charFieldSeparator = CharFieldSeparator;
     format.offsetChars = editor_->OffsetChars();
-    std::int32_t count = std::clamp(std::min(last, editor_->DataSize() - 1) - start + 1, 0, std::max(BytesPerLine, 0));
-    const std::vector<std::uint8_t> bytes = count > 0 ? editor_->BufferFromFile(start, count) : std::vector<std::uint8_t>{};
+    std::int32_t count = std::clamp(std::min(last, editor_->DataSize() - 1) - start + 1, 0,
+                                    std::max(BytesPerLine, 0));
+    const std::vector<std::uint8_t> bytes =
+        count > 0 ? editor_->BufferFromFile(start, count) : std::vector<std::uint8_t>{};
     const TBytevisor* editor = editor_;
-    return bytegrid::FormatHexLine(format, start, bytes, [editor](std::uint8_t b) { return editor->GetDisplayChar(b); });
+    return bytegrid::FormatHexLine(format, start, bytes,
+                                   [editor](std::uint8_t b) { return editor->GetDisplayChar(b); });
 }
 
-std::int32_t THexToCanvas::DrawPage(QPainter& canvas, std::int32_t first, std::int32_t last, const QString& header,
-                                    const QString& footer) {
+std::int32_t THexToCanvas::DrawPage(QPainter& canvas, std::int32_t first, std::int32_t last,
+                                    const QString& header, const QString& footer) {
     if (BytesPerLine < 1)
         return -1;
     if (!editor_)
@@ -81,7 +86,9 @@ std::int32_t THexToCanvas::DrawPage(QPainter& canvas, std::int32_t first, std::i
     const CanvasFontGuard restore(canvas);
     QFont font = font_;
     canvas.setFont(font);
-    const auto width = [&canvas, &line] { return canvas.fontMetrics().horizontalAdvance(line); };
+    const auto width = [&canvas, &line] {
+        return canvas.fontMetrics().horizontalAdvance(line);
+    };
     const auto resize = [&canvas, &font](int delta) {
         const int size = font.pointSize() + delta;
         if (size < MinFitPointSize || size > MaxFitPointSize)
@@ -107,7 +114,9 @@ std::int32_t THexToCanvas::DrawPage(QPainter& canvas, std::int32_t first, std::i
     if (step == height)
         ++step;
     const int ascent = canvas.fontMetrics().ascent();
-    const auto write = [&canvas, ascent](int x, int y, const QString& text) { canvas.drawText(x, y + ascent, text); };
+    const auto write = [&canvas, ascent](int x, int y, const QString& text) {
+        canvas.drawText(x, y + ascent, text);
+    };
 
     int y = AreaTop;
     if (!header.isEmpty()) {

@@ -51,8 +51,8 @@ public:
     [[nodiscard]] std::string FormatLine(std::int32_t start, std::int32_t last) const;
     // Draws one page and returns the offset where the next begins: last + 1 after the last line,
     // -1 when there is nothing to draw, NoEditor without an editor.
-    std::int32_t DrawPage(QPainter& canvas, std::int32_t first, std::int32_t last, const QString& header,
-                          const QString& footer);
+    std::int32_t DrawPage(QPainter& canvas, std::int32_t first, std::int32_t last,
+                          const QString& header, const QString& footer);
 
 private:
     QPointer<TBytevisor> editor_;

@@ -20,7 +20,8 @@ std::size_t FindEither(const std::uint8_t* p, std::size_t n, std::uint8_t a, std
     const __m128i vb = _mm_set1_epi8(static_cast<char>(b));
     for (; i + 16 <= n; i += 16) {
         const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
+        const int mask =
+            _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(x, va), _mm_cmpeq_epi8(x, vb)));
         if (mask != 0)
             return i + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
     }
@@ -51,10 +52,13 @@ PatternSearch::PatternSearch(std::span<const std::uint8_t> pattern, const std::u
     }
 }
 
-std::size_t PatternSearch::Scan(const std::uint8_t* bytes, std::size_t count, std::uint8_t target) const {
+std::size_t PatternSearch::Scan(const std::uint8_t* bytes, std::size_t count,
+                                std::uint8_t target) const {
     if (fold_ == nullptr) {
         const void* found = std::memchr(bytes, target, count);
-        return found != nullptr ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes) : count;
+        return found != nullptr
+                   ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes)
+                   : count;
     }
     const std::vector<std::uint8_t>& variants = variants_[target];
     if (variants.empty())
@@ -90,7 +94,8 @@ std::int64_t PatternSearch::FindAnchored(const Reader& read, std::int64_t start,
     std::size_t carried = 0;
     resume = -1;
     for (std::int64_t position = start; position < end;) {
-        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(ChunkSize), end - position));
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(ChunkSize), end - position));
         read(position, {bytes + carried, count});
         const std::int64_t base = position - static_cast<std::int64_t>(carried);
         const std::size_t total = carried + count;
@@ -106,7 +111,8 @@ std::int64_t PatternSearch::FindAnchored(const Reader& read, std::int64_t start,
             if (k == keep)
                 return matchStart;
             work += static_cast<std::int64_t>(k) + 1;
-            if (work > WorkPerByte * (matchStart - start + 1) + static_cast<std::int64_t>(pattern_.size())) {
+            if (work > WorkPerByte * (matchStart - start + 1) +
+                           static_cast<std::int64_t>(pattern_.size())) {
                 resume = matchStart; // nothing before this start can match
                 return -1;
             }
@@ -119,7 +125,8 @@ std::int64_t PatternSearch::FindAnchored(const Reader& read, std::int64_t start,
     return -1;
 }
 
-std::int64_t PatternSearch::FindLinear(const Reader& read, std::int64_t start, std::int64_t end) const {
+std::int64_t PatternSearch::FindLinear(const Reader& read, std::int64_t start,
+                                       std::int64_t end) const {
     const std::size_t length = pattern_.size();
     if (length < 1 || start + static_cast<std::int64_t>(length) > end)
         return -1;
@@ -127,7 +134,8 @@ std::int64_t PatternSearch::FindLinear(const Reader& read, std::int64_t start, s
     std::uint8_t* const bytes = buffer.get();
     std::size_t state = 0;
     for (std::int64_t position = start; position < end;) {
-        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(static_cast<std::int64_t>(ChunkSize), end - position));
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(static_cast<std::int64_t>(ChunkSize), end - position));
         read(position, {bytes, count});
         for (std::size_t i = 0; i < count; ++i) {
             if (state == 0) {
@@ -142,7 +150,8 @@ std::int64_t PatternSearch::FindLinear(const Reader& read, std::int64_t start, s
             if (b == pattern_[state])
                 ++state;
             if (state == length)
-                return position + static_cast<std::int64_t>(i) - static_cast<std::int64_t>(length) + 1;
+                return position + static_cast<std::int64_t>(i) - static_cast<std::int64_t>(length) +
+                       1;
         }
         position += static_cast<std::int64_t>(count);
     }

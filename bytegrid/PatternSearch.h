@@ -28,7 +28,8 @@ public:
     // The lowest p with start ≤ p and p + length ≤ end where the pattern matches, or -1.
     [[nodiscard]] std::int64_t Find(const Reader& read, std::int64_t start, std::int64_t end) const;
     // The same by Knuth–Morris–Pratt alone.
-    [[nodiscard]] std::int64_t FindLinear(const Reader& read, std::int64_t start, std::int64_t end) const;
+    [[nodiscard]] std::int64_t FindLinear(const Reader& read, std::int64_t start,
+                                          std::int64_t end) const;
 
     // How much checking per byte passed the anchored scan may spend before it hands over.
     static constexpr std::int64_t WorkPerByte = 4;
@@ -36,14 +37,18 @@ public:
 
 private:
     // -1 and `resume` -1 when there is no match; -1 and `resume` ≥ 0 when it handed over.
-    std::int64_t FindAnchored(const Reader& read, std::int64_t start, std::int64_t end, std::int64_t& resume) const;
-    [[nodiscard]] std::uint8_t Fold(std::uint8_t b) const { return fold_ != nullptr ? fold_[b] : b; }
+    std::int64_t FindAnchored(const Reader& read, std::int64_t start, std::int64_t end,
+                              std::int64_t& resume) const;
+    [[nodiscard]] std::uint8_t Fold(std::uint8_t b) const {
+        return fold_ != nullptr ? fold_[b] : b;
+    }
     // Offset of the first byte in `bytes` whose folded value is `target`, or bytes.size().
-    [[nodiscard]] std::size_t Scan(const std::uint8_t* bytes, std::size_t count, std::uint8_t target) const;
+    [[nodiscard]] std::size_t Scan(const std::uint8_t* bytes, std::size_t count,
+                                   std::uint8_t target) const;
 
     std::vector<std::uint8_t> pattern_;
     const std::uint8_t* fold_;
-    std::vector<std::size_t> prefix_; // KMP failure function
+    std::vector<std::size_t> prefix_;         // KMP failure function
     std::vector<std::uint8_t> variants_[256]; // text bytes that fold to each value, when folding
 };
 

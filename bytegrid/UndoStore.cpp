@@ -17,9 +17,9 @@ void PutInt(std::uint8_t* at, std::int32_t value) {
 }
 
 std::int32_t GetInt(const std::uint8_t* at) {
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
-                                     static_cast<std::uint32_t>(at[2]) << 16 |
-                                     static_cast<std::uint32_t>(at[3]) << 24);
+    return static_cast<std::int32_t>(
+        static_cast<std::uint32_t>(at[0]) | static_cast<std::uint32_t>(at[1]) << 8 |
+        static_cast<std::uint32_t>(at[2]) << 16 | static_cast<std::uint32_t>(at[3]) << 24);
 }
 
 } // namespace
@@ -57,7 +57,8 @@ void EncodeUndoRecord(const UndoRecord& record, std::vector<std::uint8_t>& out) 
     out.insert(out.end(), header, header + UndoHeaderSize);
     out.insert(out.end(), record.payload.begin(), record.payload.end());
     std::uint8_t trailer[UndoTrailerSize];
-    PutInt(trailer, static_cast<std::int32_t>(UndoHeaderSize + record.payload.size() + UndoTrailerSize));
+    PutInt(trailer,
+           static_cast<std::int32_t>(UndoHeaderSize + record.payload.size() + UndoTrailerSize));
     out.insert(out.end(), trailer, trailer + UndoTrailerSize);
 }
 
@@ -72,7 +73,8 @@ void UndoStore::DropOldestRecord() {
     std::size_t point = bytes_.size();
     std::size_t oldestEnd = 0;
     while (point > 0) {
-        const auto length = static_cast<std::size_t>(GetInt(bytes_.data() + point - UndoTrailerSize));
+        const auto length =
+            static_cast<std::size_t>(GetInt(bytes_.data() + point - UndoTrailerSize));
         oldestEnd = point;
         point -= length;
     }

@@ -26,7 +26,7 @@ inline constexpr const char* NoUndoDescription = "No Undo";
 // One record, decoded.
 struct UndoRecord {
     UndoKind kind = UndoKind::ByteChanged;
-    bool markBefore = false;     // kind 0: the byte's change mark before the change
+    bool markBefore = false; // kind 0: the byte's change mark before the change
     bool modifiedBefore = false;
     std::int32_t caretOffset = 0;
     std::uint8_t caretNibble = 0; // 1 on the low digit of the hex pane

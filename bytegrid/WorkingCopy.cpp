@@ -50,7 +50,8 @@ bool CopyContents(int source, int target) {
             return true;
         in += n;
         for (ssize_t done = 0; done < n;) {
-            const ssize_t w = ::write(target, buffer.data() + done, static_cast<std::size_t>(n - done));
+            const ssize_t w =
+                ::write(target, buffer.data() + done, static_cast<std::size_t>(n - done));
             if (w < 0 && errno == EINTR)
                 continue;
             if (w < 0)
@@ -73,7 +74,8 @@ bool ReplaceFileWith(int source, const std::filesystem::path& requested) {
     struct stat existing {};
     const bool exists = ::stat(target.c_str(), &existing) == 0;
 
-    std::string temporary = (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string temporary =
+        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
     if (target.parent_path().empty())
         temporary = "." + target.filename().string() + ".XXXXXX";
     const int fd = ::mkstemp(temporary.data());
@@ -117,7 +119,8 @@ std::filesystem::path WorkingCopy::DefaultFolder() {
 
 std::uint32_t WorkingCopy::MillisecondTicks() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+    return static_cast<std::uint32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
 WorkingCopy::WorkingCopy(std::filesystem::path folder, TickCounter tick)
@@ -211,13 +214,15 @@ void WorkingCopy::SetSize(std::int64_t size) {
 void WorkingCopy::Read(std::int64_t position, std::span<std::uint8_t> out) const {
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, position + static_cast<std::int64_t>(done));
+        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
+                                  position + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             ThrowErrno("Cannot read \"" + fileName_ + "\"");
         if (n == 0)
-            throw std::system_error(std::make_error_code(std::errc::io_error), "Read past the end of \"" + fileName_ + "\"");
+            throw std::system_error(std::make_error_code(std::errc::io_error),
+                                    "Read past the end of \"" + fileName_ + "\"");
         done += static_cast<std::size_t>(n);
     }
 }
@@ -225,7 +230,8 @@ void WorkingCopy::Read(std::int64_t position, std::span<std::uint8_t> out) const
 void WorkingCopy::Write(std::int64_t position, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done, position + static_cast<std::int64_t>(done));
+        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
+                                   position + static_cast<std::int64_t>(done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -241,13 +247,17 @@ std::uint8_t WorkingCopy::ReadByte(std::int64_t position) const {
     return value;
 }
 
-void WorkingCopy::WriteByte(std::int64_t position, std::uint8_t value) { Write(position, {&value, 1}); }
+void WorkingCopy::WriteByte(std::int64_t position, std::uint8_t value) {
+    Write(position, {&value, 1});
+}
 
 void WorkingCopy::MoveBlock(std::int64_t from, std::int64_t to, std::int64_t count) {
     if (count <= 0 || from == to)
         return;
-    const auto chunk = static_cast<std::int64_t>(std::min<std::size_t>(MoveChunk, static_cast<std::size_t>(count)));
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(chunk));
+    const auto chunk = static_cast<std::int64_t>(
+        std::min<std::size_t>(MoveChunk, static_cast<std::size_t>(count)));
+    const auto buffer =
+        std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(chunk));
     // Moving up: last chunk first, so no source byte is overwritten before it is read.
     const bool upwards = to > from;
     for (std::int64_t done = 0; done < count;) {

@@ -21,7 +21,8 @@ public:
 
     // Picks the name: 8 upper-case hexadecimal digits of the tick counter and ".KVHT" in
     // `folder`, skipping names that exist. The file is not created yet.
-    explicit WorkingCopy(std::filesystem::path folder = DefaultFolder(), TickCounter tick = MillisecondTicks);
+    explicit WorkingCopy(std::filesystem::path folder = DefaultFolder(),
+                         TickCounter tick = MillisecondTicks);
     WorkingCopy(const WorkingCopy&) = delete;
     WorkingCopy& operator=(const WorkingCopy&) = delete;
     ~WorkingCopy(); // removes the file
@@ -71,6 +72,7 @@ private:
 
 // Copies the file `source` to `target` through a new file beside the target, replacing it only
 // when complete (as WorkingCopy::SaveTo does). False on any failure, the target unchanged.
-[[nodiscard]] bool CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target);
+[[nodiscard]] bool CopyFileSafely(const std::filesystem::path& source,
+                                  const std::filesystem::path& target);
 
 } // namespace bytegrid

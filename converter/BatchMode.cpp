@@ -20,7 +20,8 @@ bool IsFlag(const std::string& argument, std::string_view name) {
 
 class ArgumentReader {
 public:
-    explicit ArgumentReader(const std::vector<std::string>& arguments) : arguments_(arguments) {}
+    explicit ArgumentReader(const std::vector<std::string>& arguments)
+        : arguments_(arguments) {}
 
     [[nodiscard]] bool AtEnd() const { return index_ >= arguments_.size(); }
     [[nodiscard]] const std::string& Current() const { return arguments_[index_]; }
@@ -82,7 +83,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             options.formatted = false;
             continue;
         }
-        static constexpr std::string_view Named[] = {"--convert", "--output", "--input-type",
+        static constexpr std::string_view Named[] = {"--convert",     "--output",    "--input-type",
                                                      "--output-type", "--separator", "--tables"};
         std::string_view name;
         for (std::string_view candidate : Named) {
@@ -185,7 +186,9 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
 
     ConversionHooks hooks;
     if (showProgress) {
-        hooks.progress = [&err](int percent) { err << "\rПреобразование: " << percent << " %" << std::flush; };
+        hooks.progress = [&err](int percent) {
+            err << "\rПреобразование: " << percent << " %" << std::flush;
+        };
     }
     const ConversionResult result = RunConversion(settings, hooks);
     if (showProgress)
@@ -213,7 +216,8 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         out << "orvalo " << ApplicationVersion << '\n';
         return ExitSuccess;
     case BatchRequest::Error:
-        err << "orvalo: " << parsed.error << "\n" << "Try 'orvalo --help'.\n";
+        err << "orvalo: " << parsed.error << "\n"
+            << "Try 'orvalo --help'.\n";
         return ExitUsage;
     case BatchRequest::Convert:
         break;

@@ -43,6 +43,6 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
 
 // Parses and runs; the whole command-line mode. Returns the exit status.
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-             bool showProgress);
+              bool showProgress);
 
 } // namespace orvalo

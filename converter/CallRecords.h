@@ -36,15 +36,20 @@ struct CallRecordBlock {
         return bytes.first<BlockHeaderSize>();
     }
     [[nodiscard]] CallRecord Record(std::size_t index) const {
-        return CallRecord{
-            std::span<const std::uint8_t, RecordSize>(bytes.data() + BlockHeaderSize + index * RecordSize, RecordSize)};
+        return CallRecord{std::span<const std::uint8_t, RecordSize>(
+            bytes.data() + BlockHeaderSize + index * RecordSize, RecordSize)};
     }
 };
 
 // Input type × 10 + output type. Only 0, 1, 10 and 11 convert.
 using ConversionMode = std::int32_t;
 
-enum InputType : std::int32_t { AlcatelEbcdic = 0, AlcatelAscii = 1, ItaltelUt20 = 2, ItaltelGsm = 3 };
+enum InputType : std::int32_t {
+    AlcatelEbcdic = 0,
+    AlcatelAscii = 1,
+    ItaltelUt20 = 2,
+    ItaltelGsm = 3
+};
 enum OutputType : std::int32_t { TextOutput = 0, BinaryOutput = 1 };
 
 [[nodiscard]] constexpr ConversionMode MakeMode(std::int32_t inputType, std::int32_t outputType) {
@@ -53,7 +58,9 @@ enum OutputType : std::int32_t { TextOutput = 0, BinaryOutput = 1 };
 [[nodiscard]] constexpr bool IsConvertingMode(ConversionMode mode) {
     return mode == 0 || mode == 1 || mode == 10 || mode == 11;
 }
-[[nodiscard]] constexpr bool IsTextMode(ConversionMode mode) { return mode == 0 || mode == 10; }
+[[nodiscard]] constexpr bool IsTextMode(ConversionMode mode) {
+    return mode == 0 || mode == 10;
+}
 
 using TranslationTable = std::array<std::uint8_t, 256>;
 

@@ -9,7 +9,9 @@ ConvToText::ConvToText(orvalo::ConversionSettings settings, const std::atomic<bo
     , running_(running)
     , pauseGate_(pauseGate) {}
 
-ConvToText::~ConvToText() { wait(); }
+ConvToText::~ConvToText() {
+    wait();
+}
 
 void ConvToText::run() {
     orvalo::ConversionHooks hooks;
@@ -25,4 +27,6 @@ void ConvToText::run() {
         ErrorFlag.store(true);
 }
 
-void ConvToText::UpdateProgress() { emit ProgressChanged(Percent()); }
+void ConvToText::UpdateProgress() {
+    emit ProgressChanged(Percent());
+}

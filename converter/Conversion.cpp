@@ -21,15 +21,14 @@ std::string Reason(const std::string& what, const std::string& path, int error) 
     return what + " \"" + path + "\": " + std::strerror(error);
 }
 
-
 // Whole blocks the input still holds past `position`, at most `limit`; the trailing part
 // shorter than a block is never asked for.
 long long WholeBlocksAhead(int fd, std::int64_t position, std::size_t limit) {
     struct stat info {};
     if (::fstat(fd, &info) != 0)
         return -1;
-    const std::int64_t ahead = (static_cast<std::int64_t>(info.st_size) - position) /
-                               static_cast<std::int64_t>(BlockSize);
+    const std::int64_t ahead =
+        (static_cast<std::int64_t>(info.st_size) - position) / static_cast<std::int64_t>(BlockSize);
     return std::clamp<std::int64_t>(ahead, 0, static_cast<std::int64_t>(limit));
 }
 
@@ -49,8 +48,8 @@ public:
             return Fail(Reason("cannot open input", settings_.inputPath, errno));
         if (IsOutputTheInput(input.Get()))
             return Fail("the output \"" + settings_.outputPath + "\" is the input file");
-        UniqueFd output(::open(settings_.outputPath.c_str(),
-                               O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+        UniqueFd output(
+            ::open(settings_.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
         if (!output.IsOpen())
             return Fail(Reason("cannot create output", settings_.outputPath, errno));
 
@@ -75,7 +74,8 @@ private:
     }
 
     bool ConvertBlocks(int input, int output) {
-        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+        const auto buffer =
+            std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
         std::int64_t position = 0;
         std::int64_t converted = 0;
         for (;;) {
@@ -93,13 +93,14 @@ private:
             bool stopped = false;
             std::size_t done = 0;
             while (done < blocks && !stopped) {
-                ConvertBlock(CallRecordBlock{
-                    std::span<std::uint8_t, BlockSize>(buffer.get() + done * BlockSize, BlockSize)});
+                ConvertBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(
+                    buffer.get() + done * BlockSize, BlockSize)});
                 ++done;
                 if (output_.Size() >= FlushThreshold && !Flush(output))
                     return false;
                 Report(ProgressPercent(++converted, settings_.blockCount));
-                stopped = hooks_.running != nullptr && !hooks_.running->load(std::memory_order_acquire);
+                stopped =
+                    hooks_.running != nullptr && !hooks_.running->load(std::memory_order_acquire);
             }
             if (PassesBlocksThrough() && !Write(output, {buffer.get(), done * BlockSize}))
                 return false;
@@ -110,7 +111,9 @@ private:
 
     // Plain records with no separator: the output is the translated blocks themselves, written
     // straight from the read buffer.
-    [[nodiscard]] bool PassesBlocksThrough() const { return separator_.empty() && !settings_.formatted; }
+    [[nodiscard]] bool PassesBlocksThrough() const {
+        return separator_.empty() && !settings_.formatted;
+    }
 
     void ConvertBlock(CallRecordBlock block) {
         TranslateBlock(block, settings_.mode);

@@ -27,7 +27,8 @@ std::string FileSizeText(const FileFacts& facts) {
 }
 
 std::string RecordInfoText(const FileFacts& facts) {
-    return "Записей: " + std::to_string(facts.recordCount) + " Блоков: " + std::to_string(facts.blockCount);
+    return "Записей: " + std::to_string(facts.recordCount) +
+           " Блоков: " + std::to_string(facts.blockCount);
 }
 
 } // namespace orvalo

@@ -14,7 +14,8 @@ namespace orvalo {
 // Everything before the first "." of the whole path (or the whole path when it has none),
 // then ".txt" for the text modes, ".asc" for mode 1, ".ebs" for mode 11; nothing for a mode
 // that does not convert.
-[[nodiscard]] std::optional<std::string> DeriveOutputName(std::string_view inputPath, ConversionMode mode);
+[[nodiscard]] std::optional<std::string> DeriveOutputName(std::string_view inputPath,
+                                                          ConversionMode mode);
 
 // "Размер: 5000 байт"
 [[nodiscard]] std::string FileSizeText(const FileFacts& facts);

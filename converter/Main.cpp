@@ -10,8 +10,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QDir>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -31,7 +31,9 @@ using platform::MessageIcon;
 
 const QString AttentionCaption = QStringLiteral("Внимание !");
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 // Rows of the form keep their place while the text options are hidden.
 void KeepPlaceWhenHidden(QWidget* widget) {
@@ -55,7 +57,8 @@ Widget* Named(const char* name, Args&&... args) {
 
 } // namespace
 
-TOrvaloForm::TOrvaloForm(platform::Dialogs& dialogs, platform::ProgramLauncher& launcher, QWidget* parent)
+TOrvaloForm::TOrvaloForm(platform::Dialogs& dialogs, platform::ProgramLauncher& launcher,
+                         QWidget* parent)
     : QWidget(parent)
     , dialogs_(dialogs)
     , launcher_(launcher) {
@@ -64,7 +67,9 @@ TOrvaloForm::TOrvaloForm(platform::Dialogs& dialogs, platform::ProgramLauncher& 
     FormCreate();
 }
 
-TOrvaloForm::~TOrvaloForm() { StopRunAndWait(); }
+TOrvaloForm::~TOrvaloForm() {
+    StopRunAndWait();
+}
 
 void TOrvaloForm::CreateComponents() {
     setWindowTitle(QStringLiteral("Orvalo"));
@@ -74,56 +79,68 @@ void TOrvaloForm::CreateComponents() {
     auto* TabSheet1 = Named<QWidget>("TabSheet1");
     PageControl1->addTab(TabSheet1, QStringLiteral("Преобразование"));
 
-    TypeInpRadioGroup1 = Named<platform::TRadioGroup>("TypeInpRadioGroup1", QStringLiteral(" Тип входного файла "));
-    TypeInpRadioGroup1->SetItems({QStringLiteral("Alcatel S12 EBCDIC"), QStringLiteral("Alcatel S12 ASCII"),
+    TypeInpRadioGroup1 =
+        Named<platform::TRadioGroup>("TypeInpRadioGroup1", QStringLiteral(" Тип входного файла "));
+    TypeInpRadioGroup1->SetItems({QStringLiteral("Alcatel S12 EBCDIC"),
+                                  QStringLiteral("Alcatel S12 ASCII"),
                                   QStringLiteral("Italtel UT-20"), QStringLiteral("Italtel GSM")});
     TypeInpRadioGroup1->SetItemIndex(0);
-    TypeOutRadioGroup1 = Named<platform::TRadioGroup>("TypeOutRadioGroup1", QStringLiteral("Тип выходного файла"));
-    TypeOutRadioGroup1->SetItems({QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный ASCII")});
+    TypeOutRadioGroup1 =
+        Named<platform::TRadioGroup>("TypeOutRadioGroup1", QStringLiteral("Тип выходного файла"));
+    TypeOutRadioGroup1->SetItems(
+        {QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный ASCII")});
     TypeOutRadioGroup1->SetItemIndex(0);
 
     ConvBitBtn1 = Named<QPushButton>("ConvBitBtn1", style->standardIcon(QStyle::SP_MediaPlay),
                                      QStringLiteral("Преобразовать"));
     ConvBitBtn1->setEnabled(false);
 
-    InpFileNameStaticText = Named<platform::TStaticText>("InpFileNameStaticText", QStringLiteral("Входной файл "));
+    InpFileNameStaticText =
+        Named<platform::TStaticText>("InpFileNameStaticText", QStringLiteral("Входной файл "));
     InpFileNameEdit1 = Named<QLineEdit>("InpFileNameEdit1");
     InpFileNameEdit1->setReadOnly(true);
     SelFile1 = Named<QPushButton>("SelFile1", QStringLiteral("..."));
     SelFile1->setFixedWidth(SelFile1->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
-    ViewInpBitBtn1 = Named<QPushButton>("ViewInpBitBtn1", style->standardIcon(QStyle::SP_FileDialogContentsView),
-                                        QStringLiteral("Просмотр файла"));
+    ViewInpBitBtn1 =
+        Named<QPushButton>("ViewInpBitBtn1", style->standardIcon(QStyle::SP_FileDialogContentsView),
+                           QStringLiteral("Просмотр файла"));
     ViewInpBitBtn1->setEnabled(false);
     FileSizeLabel1 = Named<QLabel>("FileSizeLabel1", QStringLiteral("FileSizeLabel1"));
     InfoInpFileLabel1 = Named<QLabel>("InfoInpFileLabel1", QStringLiteral("InfoInpFileLabel1"));
     MakeBold(FileSizeLabel1);
     MakeBold(InfoInpFileLabel1);
 
-    OutFileNameStaticText = Named<platform::TStaticText>("OutFileNameStaticText", QStringLiteral("Выходной файл "));
+    OutFileNameStaticText =
+        Named<platform::TStaticText>("OutFileNameStaticText", QStringLiteral("Выходной файл "));
     OutFileNameEdit1 = Named<QLineEdit>("OutFileNameEdit1");
     FormatBox1 = Named<QCheckBox>("FormatBox1", QStringLiteral("Форматировать"));
     FormatBox1->setChecked(true);
     OutInfoLabel1 = Named<QLabel>("OutInfoLabel1", QStringLiteral("Разделитель:"));
     OutInfoEdit1 = Named<QLineEdit>("OutInfoEdit1", QStringLiteral("*"));
-    OutInfoEdit1->setFixedWidth(OutInfoEdit1->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")) + 12);
+    OutInfoEdit1->setFixedWidth(
+        OutInfoEdit1->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")) + 12);
     TabBox1 = Named<QCheckBox>("TabBox1", QStringLiteral("TAB"));
     for (QWidget* widget : {static_cast<QWidget*>(FormatBox1), static_cast<QWidget*>(OutInfoLabel1),
                             static_cast<QWidget*>(OutInfoEdit1), static_cast<QWidget*>(TabBox1)}) {
         MakeBold(widget);
         KeepPlaceWhenHidden(widget);
     }
-    ViewOutBitBtn1 = Named<QPushButton>("ViewOutBitBtn1", style->standardIcon(QStyle::SP_FileDialogContentsView),
-                                        QStringLiteral("Просмотр файла"));
+    ViewOutBitBtn1 =
+        Named<QPushButton>("ViewOutBitBtn1", style->standardIcon(QStyle::SP_FileDialogContentsView),
+                           QStringLiteral("Просмотр файла"));
     ViewOutBitBtn1->setEnabled(false);
-    QueryBitBtn1 = Named<QPushButton>("QueryBitBtn1", style->standardIcon(QStyle::SP_FileDialogDetailedView),
-                                      QStringLiteral("Выборка"));
+    QueryBitBtn1 =
+        Named<QPushButton>("QueryBitBtn1", style->standardIcon(QStyle::SP_FileDialogDetailedView),
+                           QStringLiteral("Выборка"));
     QueryBitBtn1->setEnabled(false);
     Gauge1 = Named<platform::TGauge>("Gauge1");
 
-    VersionStaticText = Named<platform::TStaticText>("VersionStaticText", Utf8(orvalo::ApplicationTitle));
+    VersionStaticText =
+        Named<platform::TStaticText>("VersionStaticText", Utf8(orvalo::ApplicationTitle));
     VersionStaticText->setAlignment(Qt::AlignCenter);
     VersionStaticText->setCursor(Qt::WhatsThisCursor);
-    ExitBtn = Named<QPushButton>("ExitBtn", style->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Выход"));
+    ExitBtn = Named<QPushButton>("ExitBtn", style->standardIcon(QStyle::SP_DialogCloseButton),
+                                 QStringLiteral("Выход"));
 
     // The page: the type groups and the convert button on the left, the file rows and text
     // options on the right, the gauge beside the convert button.
@@ -181,8 +198,10 @@ void TOrvaloForm::CreateComponents() {
     form->addWidget(PageControl1, 1);
     form->addLayout(bottomRow);
 
-    connect(TypeInpRadioGroup1, &platform::TRadioGroup::Click, this, &TOrvaloForm::TypeInpRadioGroup1Click);
-    connect(TypeOutRadioGroup1, &platform::TRadioGroup::Click, this, &TOrvaloForm::TypeOutRadioGroup1Click);
+    connect(TypeInpRadioGroup1, &platform::TRadioGroup::Click, this,
+            &TOrvaloForm::TypeInpRadioGroup1Click);
+    connect(TypeOutRadioGroup1, &platform::TRadioGroup::Click, this,
+            &TOrvaloForm::TypeOutRadioGroup1Click);
     connect(InpFileNameEdit1, &QLineEdit::textChanged, this, &TOrvaloForm::InpFileNameEdit1Change);
     connect(OutFileNameEdit1, &QLineEdit::textChanged, this, &TOrvaloForm::OutFileNameEdit1Change);
     connect(SelFile1, &QPushButton::clicked, this, &TOrvaloForm::SelFile1Click);
@@ -191,7 +210,8 @@ void TOrvaloForm::CreateComponents() {
     connect(ViewInpBitBtn1, &QPushButton::clicked, this, &TOrvaloForm::ViewInpBitBtn1Click);
     connect(ViewOutBitBtn1, &QPushButton::clicked, this, &TOrvaloForm::ViewOutBitBtn1Click);
     connect(QueryBitBtn1, &QPushButton::clicked, this, &TOrvaloForm::QueryBitBtn1Click);
-    connect(VersionStaticText, &platform::TStaticText::Click, this, &TOrvaloForm::VersionStaticTextClick);
+    connect(VersionStaticText, &platform::TStaticText::Click, this,
+            &TOrvaloForm::VersionStaticTextClick);
     connect(ExitBtn, &QPushButton::clicked, this, &TOrvaloForm::ExitBtnClick);
 
     resize(506, 400);
@@ -212,7 +232,8 @@ void TOrvaloForm::FormCreate() {
 
 // An error no handler catches: shown with the application's title, and the program goes on.
 void TOrvaloForm::ReportFailure(const QString& text) {
-    dialogs_.ShowMessage(this, {text, Utf8(orvalo::ApplicationTitle), MessageIcon::Error, MessageButtons::Ok});
+    dialogs_.ShowMessage(
+        this, {text, Utf8(orvalo::ApplicationTitle), MessageIcon::Error, MessageButtons::Ok});
 }
 
 void TOrvaloForm::ReadFileFacts(const QString& path) {
@@ -223,17 +244,20 @@ void TOrvaloForm::TypeInpRadioGroup1Click() {
     Mode_ = orvalo::MakeMode(TypeInpRadioGroup1->ItemIndex(), TypeOutRadioGroup1->ItemIndex());
     switch (TypeInpRadioGroup1->ItemIndex()) {
     case orvalo::AlcatelEbcdic:
-        TypeOutRadioGroup1->SetItems({QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный  ASCII")});
+        TypeOutRadioGroup1->SetItems(
+            {QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный  ASCII")});
         TypeOutRadioGroup1->SetItemIndex(0);
         break;
     case orvalo::AlcatelAscii:
-        TypeOutRadioGroup1->SetItems({QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный EDCDIC")});
+        TypeOutRadioGroup1->SetItems(
+            {QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный EDCDIC")});
         TypeOutRadioGroup1->SetItemIndex(0);
         break;
     case orvalo::ItaltelUt20:
     case orvalo::ItaltelGsm:
-        dialogs_.ShowMessage(this, {QStringLiteral("В данной версии не реализовано !"), AttentionCaption,
-                                    MessageIcon::Information, MessageButtons::Ok});
+        dialogs_.ShowMessage(this,
+                             {QStringLiteral("В данной версии не реализовано !"), AttentionCaption,
+                              MessageIcon::Information, MessageButtons::Ok});
         TypeInpRadioGroup1->SetItemIndex(0);
         break;
     default:
@@ -249,10 +273,12 @@ void TOrvaloForm::TypeOutRadioGroup1Click() {
         if (text) {
             FormatBox1->setText(QStringLiteral("Форматировать"));
             OutInfoLabel1->setText(QStringLiteral("Разделитель:"));
-            TabBox1->setText(QStringLiteral("ТАВ")); // Cyrillic letters, as the window has always shown
+            TabBox1->setText(
+                QStringLiteral("ТАВ")); // Cyrillic letters, as the window has always shown
         }
-        for (QWidget* widget : {static_cast<QWidget*>(FormatBox1), static_cast<QWidget*>(OutInfoLabel1),
-                                static_cast<QWidget*>(OutInfoEdit1), static_cast<QWidget*>(TabBox1)})
+        for (QWidget* widget :
+             {static_cast<QWidget*>(FormatBox1), static_cast<QWidget*>(OutInfoLabel1),
+              static_cast<QWidget*>(OutInfoEdit1), static_cast<QWidget*>(TabBox1)})
             widget->setVisible(text);
     }
     InpFileNameEdit1Change();
@@ -265,7 +291,9 @@ void TOrvaloForm::InpFileNameEdit1Change() {
     InpFileNameEdit1->setToolTip(input);
 }
 
-void TOrvaloForm::OutFileNameEdit1Change() { OutFileNameEdit1->setToolTip(OutFileNameEdit1->text()); }
+void TOrvaloForm::OutFileNameEdit1Change() {
+    OutFileNameEdit1->setToolTip(OutFileNameEdit1->text());
+}
 
 void TOrvaloForm::SelFile1Click() {
     const QString path = dialogs_.ChooseOpenFile(this, QStringLiteral("input"));
@@ -299,7 +327,8 @@ void TOrvaloForm::ConvBitBtn1Click() {
         settings.outputPath = OutFileNameEdit1->text().toStdString();
         settings.mode = Mode_;
         if (orvalo::IsTextMode(Mode_)) {
-            settings.separator = TabBox1->isChecked() ? std::string(1, '\t') : OutInfoEdit1->text().toStdString();
+            settings.separator =
+                TabBox1->isChecked() ? std::string(1, '\t') : OutInfoEdit1->text().toStdString();
             settings.formatted = FormatBox1->isChecked();
         }
         settings.blockCount = Facts_.blockCount;
@@ -308,16 +337,17 @@ void TOrvaloForm::ConvBitBtn1Click() {
         Running.store(true);
         Worker = std::make_unique<ConvToText>(std::move(settings), Running, PauseGate);
         connect(Worker.get(), &ConvToText::ProgressChanged, Gauge1, &platform::TGauge::SetProgress);
-        connect(Worker.get(), &QThread::finished, this, &TOrvaloForm::ConversionDone, Qt::QueuedConnection);
+        connect(Worker.get(), &QThread::finished, this, &TOrvaloForm::ConversionDone,
+                Qt::QueuedConnection);
         Worker->start();
         ConvBitBtn1->setText(QStringLiteral("Остановить"));
         return;
     }
 
     PauseGate.Close();
-    const MessageAnswer answer =
-        dialogs_.ShowMessage(this, {QStringLiteral("Прекратить преобразование ?"), QStringLiteral("Вопрос"),
-                                    MessageIcon::Question, MessageButtons::YesNo});
+    const MessageAnswer answer = dialogs_.ShowMessage(
+        this, {QStringLiteral("Прекратить преобразование ?"), QStringLiteral("Вопрос"),
+               MessageIcon::Question, MessageButtons::YesNo});
     if (answer == MessageAnswer::Yes && Running.load()) {
         ErrorFlag.store(true);
         Running.store(false);
@@ -335,7 +365,8 @@ void TOrvaloForm::ConversionDone() {
     const bool failed = ErrorFlag.load();
     const QString text = Utf8(orvalo::EndOfRunHeading) + QLatin1Char('\r') +
                          Utf8(failed ? orvalo::RunFailedText : orvalo::RunSucceededText);
-    dialogs_.ShowMessage(this, {text, AttentionCaption, failed ? MessageIcon::Exclamation : MessageIcon::Information,
+    dialogs_.ShowMessage(this, {text, AttentionCaption,
+                                failed ? MessageIcon::Exclamation : MessageIcon::Information,
                                 MessageButtons::Ok});
     ConvBitBtn1->setText(QStringLiteral("Преобразовать"));
     ConvBitBtn1->setEnabled(false);
@@ -364,16 +395,20 @@ void TOrvaloForm::closeEvent(QCloseEvent* event) {
 
 // The convert button is the window's default button.
 void TOrvaloForm::keyPressEvent(QKeyEvent* event) {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && ConvBitBtn1->isEnabled()) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        ConvBitBtn1->isEnabled()) {
         ConvBitBtn1->click();
         return;
     }
     QWidget::keyPressEvent(event);
 }
 
-void TOrvaloForm::TabBox1Click() { OutInfoEdit1->setEnabled(!TabBox1->isChecked()); }
+void TOrvaloForm::TabBox1Click() {
+    OutInfoEdit1->setEnabled(!TabBox1->isChecked());
+}
 
-void TOrvaloForm::StartProgramOnFile(const QString& name, const QString& path, bool openWhenMissing) {
+void TOrvaloForm::StartProgramOnFile(const QString& name, const QString& path,
+                                     bool openWhenMissing) {
     const QString program = platform::FindProgram(ExeDir_, name);
     if (!program.isEmpty())
         launcher_.StartDetached(program, {path});
@@ -385,12 +420,18 @@ void TOrvaloForm::ViewInpBitBtn1Click() {
     launcher_.StartDetached(ExeDir_ + QStringLiteral("bytevis"), {InpFileNameEdit1->text()});
 }
 
-void TOrvaloForm::ViewOutBitBtn1Click() { StartProgramOnFile(QStringLiteral("lineva"), OutFileNameEdit1->text(), true); }
+void TOrvaloForm::ViewOutBitBtn1Click() {
+    StartProgramOnFile(QStringLiteral("lineva"), OutFileNameEdit1->text(), true);
+}
 
-void TOrvaloForm::QueryBitBtn1Click() { StartProgramOnFile(QStringLiteral("selvak"), OutFileNameEdit1->text(), false); }
+void TOrvaloForm::QueryBitBtn1Click() {
+    StartProgramOnFile(QStringLiteral("selvak"), OutFileNameEdit1->text(), false);
+}
 
 void TOrvaloForm::VersionStaticTextClick() {
     StartProgramOnFile(QStringLiteral("lineva"), ExeDir_ + QStringLiteral("info.txt"), true);
 }
 
-void TOrvaloForm::ExitBtnClick() { close(); }
+void TOrvaloForm::ExitBtnClick() {
+    close();
+}

@@ -29,7 +29,8 @@ class TOrvaloForm : public QWidget {
     Q_OBJECT
 public:
     // `dialogs` and `launcher` outlive the window.
-    TOrvaloForm(platform::Dialogs& dialogs, platform::ProgramLauncher& launcher, QWidget* parent = nullptr);
+    TOrvaloForm(platform::Dialogs& dialogs, platform::ProgramLauncher& launcher,
+                QWidget* parent = nullptr);
     ~TOrvaloForm() override;
 
     // Takes `path` as the input file exactly as choosing it with the "..." button does.

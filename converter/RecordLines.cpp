@@ -13,7 +13,7 @@ struct Field {
 };
 
 // Fields 1 to 14 of a record.
-constexpr Field Fields[14] = {{0, 1},  {1, 3},  {4, 8},  {12, 15}, {27, 4},  {31, 6},  {37, 6},
+constexpr Field Fields[14] = {{0, 1},  {1, 3},  {4, 8},  {12, 15}, {27, 4}, {31, 6}, {37, 6},
                               {43, 6}, {49, 2}, {51, 2}, {53, 1},  {54, 1}, {55, 4}, {59, 1}};
 
 constexpr std::uint8_t LetterF = 'F';
@@ -67,7 +67,9 @@ inline std::uint8_t* PutBlankingF8(std::uint8_t* p, const std::uint8_t* from, st
 }
 
 // Field 3 (8 bytes) and field 4 (15 bytes, as two overlapping runs of eight).
-inline std::uint8_t* PutField3(std::uint8_t* p, const std::uint8_t* from) { return PutBlankingF8(p, from); }
+inline std::uint8_t* PutField3(std::uint8_t* p, const std::uint8_t* from) {
+    return PutBlankingF8(p, from);
+}
 inline std::uint8_t* PutField4(std::uint8_t* p, const std::uint8_t* from) {
     PutBlankingF8(p, from);
     return PutBlankingF8(p, from, 7);

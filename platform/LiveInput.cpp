@@ -20,6 +20,8 @@ LiveInputState ReadLiveInput() {
             QGuiApplication::mouseButtons().testFlag(Qt::LeftButton)};
 }
 
-void SetLiveInputReader(std::function<LiveInputState()> reader) { Reader() = std::move(reader); }
+void SetLiveInputReader(std::function<LiveInputState()> reader) {
+    Reader() = std::move(reader);
+}
 
 } // namespace platform

@@ -15,7 +15,9 @@ const QEvent::Type DeferredEventType = static_cast<QEvent::Type>(QEvent::registe
 
 class DeferredEvent : public QEvent {
 public:
-    explicit DeferredEvent(int param) : QEvent(DeferredEventType), param_(param) {}
+    explicit DeferredEvent(int param)
+        : QEvent(DeferredEventType)
+        , param_(param) {}
     [[nodiscard]] int Param() const { return param_; }
 
 private:
@@ -24,7 +26,9 @@ private:
 
 } // namespace
 
-TCustomGrid::TCustomGrid(QWidget* parent) : QAbstractScrollArea(parent), colWidths_(5, 64) {
+TCustomGrid::TCustomGrid(QWidget* parent)
+    : QAbstractScrollArea(parent)
+    , colWidths_(5, 64) {
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     viewport()->setCursor(Qt::IBeamCursor);
@@ -113,7 +117,9 @@ int TCustomGrid::ColumnX(int col) const {
     return x;
 }
 
-int TCustomGrid::VisibleRowCount() const { return std::max(1, viewport()->height() / RowPitch()); }
+int TCustomGrid::VisibleRowCount() const {
+    return std::max(1, viewport()->height() / RowPitch());
+}
 
 int TCustomGrid::VisibleColCount() const {
     const int room = viewport()->width() - FixedWidth();
@@ -128,7 +134,9 @@ int TCustomGrid::VisibleColCount() const {
     return std::max(1, count);
 }
 
-int TCustomGrid::MaxTopRow() const { return std::max(0, rowCount_ - VisibleRowCount()); }
+int TCustomGrid::MaxTopRow() const {
+    return std::max(0, rowCount_ - VisibleRowCount());
+}
 
 int TCustomGrid::MaxLeftCol() const {
     // The leftmost first column with which the last column is still wholly in view.
@@ -270,7 +278,9 @@ void TCustomGrid::InvalidateBox(int left, int top, int right, int bottom) {
         viewport()->update(rect);
 }
 
-void TCustomGrid::InvalidateGrid() { viewport()->update(); }
+void TCustomGrid::InvalidateGrid() {
+    viewport()->update();
+}
 
 void TCustomGrid::BeginUpdate() {
     if (updateLocks_++ == 0)
@@ -335,7 +345,9 @@ void TCustomGrid::timerEvent(QTimerEvent* event) {
     QAbstractScrollArea::timerEvent(event);
 }
 
-void TCustomGrid::PostDeferred(int param) { QCoreApplication::postEvent(this, new DeferredEvent(param)); }
+void TCustomGrid::PostDeferred(int param) {
+    QCoreApplication::postEvent(this, new DeferredEvent(param));
+}
 
 bool TCustomGrid::event(QEvent* event) {
     if (event->type() == DeferredEventType) {
@@ -345,7 +357,9 @@ bool TCustomGrid::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-bool TCustomGrid::SelectCell(int, int) { return true; }
+bool TCustomGrid::SelectCell(int, int) {
+    return true;
+}
 
 void TCustomGrid::PaintCells(QPainter& painter, const QRect& area) {
     const int pitch = RowPitch();
@@ -445,7 +459,9 @@ void TCustomGrid::NavigateByKey(QKeyEvent* event) {
     event->accept();
 }
 
-void TCustomGrid::keyPressEvent(QKeyEvent* event) { NavigateByKey(event); }
+void TCustomGrid::keyPressEvent(QKeyEvent* event) {
+    NavigateByKey(event);
+}
 
 void TCustomGrid::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) {
@@ -461,9 +477,13 @@ void TCustomGrid::mousePressEvent(QMouseEvent* event) {
 }
 
 // The second press of a double click: the same cell choice, told apart by the event's type.
-void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void TCustomGrid::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
 
-void TCustomGrid::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void TCustomGrid::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
     if (!(event->buttons() & Qt::LeftButton))

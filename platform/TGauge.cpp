@@ -6,7 +6,8 @@
 
 namespace platform {
 
-TGauge::TGauge(QWidget* parent) : QWidget(parent) {
+TGauge::TGauge(QWidget* parent)
+    : QWidget(parent) {
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
@@ -20,9 +21,13 @@ void TGauge::SetProgress(int value) {
     update();
 }
 
-QString TGauge::PercentText() const { return QString::number(progress_) + QLatin1String("%"); }
+QString TGauge::PercentText() const {
+    return QString::number(progress_) + QLatin1String("%");
+}
 
-QSize TGauge::sizeHint() const { return {120, fontMetrics().height() + 8}; }
+QSize TGauge::sizeHint() const {
+    return {120, fontMetrics().height() + 8};
+}
 
 void TGauge::paintEvent(QPaintEvent*) {
     QPainter painter(this);

@@ -1,7 +1,7 @@
 #include "TRadioGroup.h"
 
-#include <QRadioButton>
 #include <QGridLayout>
+#include <QRadioButton>
 #include <algorithm>
 
 namespace platform {

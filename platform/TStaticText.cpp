@@ -4,7 +4,8 @@
 
 namespace platform {
 
-TStaticText::TStaticText(const QString& text, QWidget* parent) : QLabel(text, parent) {
+TStaticText::TStaticText(const QString& text, QWidget* parent)
+    : QLabel(text, parent) {
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
 }
 

@@ -54,7 +54,8 @@ void CallRecordGenerator::Digits(std::uint8_t* out, int count) {
 }
 
 void CallRecordGenerator::PaddedNumber(std::uint8_t* out, int width, int minDigits) {
-    const int digits = minDigits + static_cast<int>(Random(static_cast<std::uint32_t>(width - minDigits + 1)));
+    const int digits =
+        minDigits + static_cast<int>(Random(static_cast<std::uint32_t>(width - minDigits + 1)));
     Digits(out, digits);
     char pad[32];
     std::fill_n(pad, width - digits, 'F');
@@ -71,18 +72,18 @@ void CallRecordGenerator::Record(std::uint8_t* r) {
     const char type[1] = {static_cast<char>('1' + Random(4))};
     Characters(r + 0, type, 1);
     Characters(r + 1, Exchanges[Random(std::size(Exchanges))], 3);
-    PaddedNumber(r + 4, 8, 4);   // calling number
-    PaddedNumber(r + 12, 15, 7); // called number
-    TwoDigits(r + 27, 1 + static_cast<int>(Random(28)));  // day
-    TwoDigits(r + 29, 1 + static_cast<int>(Random(12)));  // month
-    TwoDigits(r + 31, static_cast<int>(Random(24)));      // start time
+    PaddedNumber(r + 4, 8, 4);                           // calling number
+    PaddedNumber(r + 12, 15, 7);                         // called number
+    TwoDigits(r + 27, 1 + static_cast<int>(Random(28))); // day
+    TwoDigits(r + 29, 1 + static_cast<int>(Random(12))); // month
+    TwoDigits(r + 31, static_cast<int>(Random(24)));     // start time
     TwoDigits(r + 33, static_cast<int>(Random(60)));
     TwoDigits(r + 35, static_cast<int>(Random(60)));
-    TwoDigits(r + 37, static_cast<int>(Random(3)));       // duration
+    TwoDigits(r + 37, static_cast<int>(Random(3))); // duration
     TwoDigits(r + 39, static_cast<int>(Random(60)));
     TwoDigits(r + 41, static_cast<int>(Random(60)));
-    Digits(r + 43, 6);                                    // charge units
-    Digits(r + 49, 2);                                    // route codes
+    Digits(r + 43, 6); // charge units
+    Digits(r + 49, 2); // route codes
     Digits(r + 51, 2);
     const char flags[3] = {static_cast<char>('A' + Random(26)), static_cast<char>('A' + Random(26)),
                            static_cast<char>('A' + Random(26))};
@@ -115,7 +116,8 @@ std::vector<std::uint8_t> CallRecordGenerator::NextBlock() {
 }
 
 std::vector<std::uint8_t> CallRecordGenerator::Tail() {
-    std::vector<std::uint8_t> tail(static_cast<std::size_t>(std::clamp(options_.tailBytes, 0, BlockSize - 1)));
+    std::vector<std::uint8_t> tail(
+        static_cast<std::size_t>(std::clamp(options_.tailBytes, 0, BlockSize - 1)));
     for (auto& byte : tail)
         byte = static_cast<std::uint8_t>(Random(256));
     return tail;

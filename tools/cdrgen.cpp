@@ -40,7 +40,8 @@ int main(int argc, char** argv) {
             options.seed = static_cast<std::uint64_t>(value);
         } else if (argument == "--empty" && hasValue && ReadNumber(argv[++i], value)) {
             options.emptySlots = static_cast<int>(value);
-        } else if (argument == "--tail" && hasValue && ReadNumber(argv[++i], value) && value < 2048) {
+        } else if (argument == "--tail" && hasValue && ReadNumber(argv[++i], value) &&
+                   value < 2048) {
             options.tailBytes = static_cast<int>(value);
         } else if (argument[0] != '-' && output == nullptr) {
             output = argv[i];

@@ -27,7 +27,8 @@ bool IsNavigation(int key) {
 
 } // namespace
 
-TBytevis::TBytevis(QWidget* parent) : QLineEdit(parent) {
+TBytevis::TBytevis(QWidget* parent)
+    : QLineEdit(parent) {
     // Text may only arrive through the checked roads below.
     setDragEnabled(false);
     setAcceptDrops(false);
@@ -35,7 +36,9 @@ TBytevis::TBytevis(QWidget* parent) : QLineEdit(parent) {
     SetValue(0);
 }
 
-std::int32_t TBytevis::Value() const { return radix::TextToValue(text().toStdString(), rules_.base); }
+std::int32_t TBytevis::Value() const {
+    return radix::TextToValue(text().toStdString(), rules_.base);
+}
 
 void TBytevis::SetValue(std::int32_t value) {
     setText(QString::fromStdString(radix::ValueToText(rules_.ClampValue(value), rules_.base)));
@@ -67,7 +70,9 @@ radix::EditState TBytevis::State() const {
     return {text().toStdString(), start, static_cast<int>(selectedText().size())};
 }
 
-bool TBytevis::IsValidChar(char key) const { return rules_.IsValidChar(key, State()); }
+bool TBytevis::IsValidChar(char key) const {
+    return rules_.IsValidChar(key, State());
+}
 
 bool TBytevis::CanPaste() const {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -77,9 +82,13 @@ bool TBytevis::CanPaste() const {
     return rules_.CanPaste(State(), clipboard);
 }
 
-bool TBytevis::CanCut() const { return rules_.CanCut(State()); }
+bool TBytevis::CanCut() const {
+    return rules_.CanCut(State());
+}
 
-bool TBytevis::CanDelete() const { return rules_.CanDelete(State()); }
+bool TBytevis::CanDelete() const {
+    return rules_.CanDelete(State());
+}
 
 void TBytevis::keyPressEvent(QKeyEvent* event) {
     const Qt::KeyboardModifiers modifiers = event->modifiers();
@@ -160,17 +169,22 @@ QMenu* TBytevis::CreateCheckedContextMenu() {
     auto* menu = new QMenu(this);
     const bool editable = !isReadOnly();
     const bool selected = hasSelectedText();
-    const auto add = [menu](const char* name, const QString& text, QKeySequence keys, bool enabled, auto slot) {
+    const auto add = [menu](const char* name, const QString& text, QKeySequence keys, bool enabled,
+                            auto slot) {
         QAction* action = menu->addAction(text, keys, slot);
         action->setObjectName(QLatin1String(name));
         action->setEnabled(enabled);
     };
-    add("edit-cut", tr("Cu&t"), QKeySequence::Cut, editable && selected && CanCut(), [this] { cut(); });
+    add("edit-cut", tr("Cu&t"), QKeySequence::Cut, editable && selected && CanCut(),
+        [this] { cut(); });
     add("edit-copy", tr("&Copy"), QKeySequence::Copy, selected, [this] { copy(); });
-    add("edit-paste", tr("&Paste"), QKeySequence::Paste, editable && CanPaste(), [this] { paste(); });
-    add("edit-delete", tr("Delete"), QKeySequence(), editable && selected && CanCut(), [this] { del(); });
+    add("edit-paste", tr("&Paste"), QKeySequence::Paste, editable && CanPaste(),
+        [this] { paste(); });
+    add("edit-delete", tr("Delete"), QKeySequence(), editable && selected && CanCut(),
+        [this] { del(); });
     menu->addSeparator();
-    add("select-all", tr("Select All"), QKeySequence::SelectAll, !text().isEmpty(), [this] { selectAll(); });
+    add("select-all", tr("Select All"), QKeySequence::SelectAll, !text().isEmpty(),
+        [this] { selectAll(); });
     return menu;
 }
 
@@ -180,4 +194,6 @@ void TBytevis::contextMenuEvent(QContextMenuEvent* event) {
     menu->popup(event->globalPos());
 }
 
-void TBytevis::inputMethodEvent(QInputMethodEvent* event) { event->ignore(); }
+void TBytevis::inputMethodEvent(QInputMethodEvent* event) {
+    event->ignore();
+}

@@ -13,7 +13,9 @@ int DigitValue(char c) {
     return code - 48 >= 0 && code - 48 <= 10 ? code - 48 : code - 55;
 }
 
-bool IsDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
+bool IsDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F');
+}
 
 } // namespace
 
@@ -55,7 +57,8 @@ std::string ValueToText(std::int32_t value, TEditBase base) {
 }
 
 std::string Before(const EditState& state) {
-    return state.text.substr(0, static_cast<std::size_t>(std::clamp(state.selStart, 0, static_cast<int>(state.text.size()))));
+    return state.text.substr(0, static_cast<std::size_t>(std::clamp(
+                                    state.selStart, 0, static_cast<int>(state.text.size()))));
 }
 
 std::string After(const EditState& state) {
@@ -93,7 +96,8 @@ bool RadixRules::IsValidChar(char key, const EditState& state) const {
         if (state.selLength == 0) {
             if (state.selStart <= 0)
                 return IsValidText(state.text);
-            const auto start = static_cast<std::size_t>(std::min<int>(state.selStart, static_cast<int>(state.text.size())));
+            const auto start = static_cast<std::size_t>(
+                std::min<int>(state.selStart, static_cast<int>(state.text.size())));
             return IsValidText(state.text.substr(0, start - 1) + state.text.substr(start));
         }
         return IsValidText(Before(state) + After(state));
@@ -103,18 +107,23 @@ bool RadixRules::IsValidChar(char key, const EditState& state) const {
     return IsValidText(Before(state) + key + After(state));
 }
 
-bool RadixRules::CanCut(const EditState& state) const { return IsValidText(Before(state) + After(state)); }
+bool RadixRules::CanCut(const EditState& state) const {
+    return IsValidText(Before(state) + After(state));
+}
 
 bool RadixRules::CanDelete(const EditState& state) const {
     if (state.selLength == 0) {
-        const auto start = static_cast<std::size_t>(std::clamp(state.selStart, 0, static_cast<int>(state.text.size())));
-        const std::string rest = start + 1 <= state.text.size() ? state.text.substr(start + 1) : std::string();
+        const auto start = static_cast<std::size_t>(
+            std::clamp(state.selStart, 0, static_cast<int>(state.text.size())));
+        const std::string rest =
+            start + 1 <= state.text.size() ? state.text.substr(start + 1) : std::string();
         return IsValidText(state.text.substr(0, start) + rest);
     }
     return IsValidText(Before(state) + After(state));
 }
 
-bool RadixRules::CanPaste(const EditState& state, const std::optional<std::string>& clipboard) const {
+bool RadixRules::CanPaste(const EditState& state,
+                          const std::optional<std::string>& clipboard) const {
     if (!clipboard)
         return true; // nothing to paste: the text stays as it is
     return IsValidText(Before(state) + *clipboard + After(state));

@@ -39,7 +39,8 @@ struct RadixRules {
     [[nodiscard]] bool CanCut(const EditState& state) const;
     [[nodiscard]] bool CanDelete(const EditState& state) const;
     // `clipboard`: the clipboard's text, none when it holds no text.
-    [[nodiscard]] bool CanPaste(const EditState& state, const std::optional<std::string>& clipboard) const;
+    [[nodiscard]] bool CanPaste(const EditState& state,
+                                const std::optional<std::string>& clipboard) const;
     [[nodiscard]] static bool CanCopy() { return true; }
 };
 

@@ -19,12 +19,14 @@ struct DigitPlace {
     int x, y;
 };
 constexpr DigitPlace DigitPlaces[16] = {
-    {'1', 8, 120},   {'5', 8, 152},   {'9', 8, 184},   {'2', 72, 120},  {'6', 72, 152},  {'0', 72, 184},
-    {'3', 136, 120}, {'7', 136, 152}, {'A', 136, 184}, {'4', 200, 120}, {'8', 200, 152}, {'B', 200, 184},
+    {'1', 8, 120},   {'5', 8, 152},   {'9', 8, 184},   {'2', 72, 120},
+    {'6', 72, 152},  {'0', 72, 184},  {'3', 136, 120}, {'7', 136, 152},
+    {'A', 136, 184}, {'4', 200, 120}, {'8', 200, 152}, {'B', 200, 184},
     {'C', 8, 216},   {'D', 72, 216},  {'E', 136, 216}, {'F', 200, 216},
 };
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, const QRect& place) {
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption,
+                        const QRect& place) {
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(place);
@@ -32,11 +34,15 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     return button;
 }
 
-int DigitValue(char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; }
+int DigitValue(char digit) {
+    return digit <= '9' ? digit - '0' : digit - 'A' + 10;
+}
 
 } // namespace
 
-THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent) : QDialog(parent), dialogs_(dialogs) {
+THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent)
+    : QDialog(parent)
+    , dialogs_(dialogs) {
     setObjectName(QStringLiteral("HexCalc"));
     setWindowTitle(QStringLiteral("Калькулятор Hex, Oct, Bin, Dec форматов"));
     setFont(platform::NamedFont(QStringLiteral("MS Sans Serif"), 8));
@@ -52,29 +58,32 @@ THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent) : QDialog(parent
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(8, 56, 329, 33);
     RadioGroup1->layout()->setContentsMargins(6, 0, 6, 0);
-    RadioGroup1->SetItems({QStringLiteral("Hex"), QStringLiteral("Oct"), QStringLiteral("Bin"), QStringLiteral("Dec")});
+    RadioGroup1->SetItems({QStringLiteral("Hex"), QStringLiteral("Oct"), QStringLiteral("Bin"),
+                           QStringLiteral("Dec")});
     RadioGroup1->SetItemIndex(0);
 
     for (int i = 0; i < 16; ++i) {
         const DigitPlace& place = DigitPlaces[i];
         const std::string name = "Button" + std::to_string(i + 1);
-        digitButtons_[static_cast<std::size_t>(i)] =
-            MakeButton(this, name.c_str(), QString(QLatin1Char(place.digit)), {place.x, place.y, 49, 25});
+        digitButtons_[static_cast<std::size_t>(i)] = MakeButton(
+            this, name.c_str(), QString(QLatin1Char(place.digit)), {place.x, place.y, 49, 25});
         connect(digitButtons_[static_cast<std::size_t>(i)], &QPushButton::clicked, this,
                 [this, digit = place.digit] { DigitClick(digit); });
     }
-    const QString signs[4] = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"), QStringLiteral("/")};
+    const QString signs[4] = {QStringLiteral("+"), QStringLiteral("-"), QStringLiteral("*"),
+                              QStringLiteral("/")};
     for (int i = 0; i < 4; ++i) {
         const std::string name = "Button" + std::to_string(17 + i);
         QPushButton* button = MakeButton(this, name.c_str(), signs[i], {264, 120 + 32 * i, 75, 25});
-        connect(button, &QPushButton::clicked, this, [this, sign = signs[i]] { OperatorClick(sign); });
+        connect(button, &QPushButton::clicked, this,
+                [this, sign = signs[i]] { OperatorClick(sign); });
     }
-    connect(MakeButton(this, "Button21", QStringLiteral("Сброс"), {136, 248, 121, 25}), &QPushButton::clicked, this,
-            &THexCalc::Button21Click);
-    connect(MakeButton(this, "Button22", QStringLiteral("="), {264, 248, 73, 25}), &QPushButton::clicked, this,
-            &THexCalc::Button22Click);
-    connect(MakeButton(this, "Button23", QStringLiteral("Закрыть"), {8, 248, 113, 25}), &QPushButton::clicked, this,
-            &QDialog::reject);
+    connect(MakeButton(this, "Button21", QStringLiteral("Сброс"), {136, 248, 121, 25}),
+            &QPushButton::clicked, this, &THexCalc::Button21Click);
+    connect(MakeButton(this, "Button22", QStringLiteral("="), {264, 248, 73, 25}),
+            &QPushButton::clicked, this, &THexCalc::Button22Click);
+    connect(MakeButton(this, "Button23", QStringLiteral("Закрыть"), {8, 248, 113, 25}),
+            &QPushButton::clicked, this, &QDialog::reject);
 
     Panel1 = new QLabel(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
@@ -95,10 +104,13 @@ THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent) : QDialog(parent
     FormCreate();
 }
 
-void THexCalc::FormCreate() { NewNumber_ = true; }
+void THexCalc::FormCreate() {
+    NewNumber_ = true;
+}
 
 bool THexCalc::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         reject();
         return true;
     }
@@ -136,8 +148,9 @@ void THexCalc::Button22Click() {
         result = static_cast<std::int32_t>(a * b);
     } else {
         if (b == 0) {
-            dialogs_.ShowMessage(this, {QStringLiteral("На ноль делить нельзя !!!"), QString(),
-                                        platform::MessageIcon::Error, platform::MessageButtons::Ok});
+            dialogs_.ShowMessage(this,
+                                 {QStringLiteral("На ноль делить нельзя !!!"), QString(),
+                                  platform::MessageIcon::Error, platform::MessageButtons::Ok});
             return;
         }
         result = static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b);
@@ -163,5 +176,6 @@ void THexCalc::RadioGroup1Click() {
     Bytevis2->SetNumBase(base);
     const int radix = radix::Radix(base);
     for (int i = 0; i < 16; ++i)
-        digitButtons_[static_cast<std::size_t>(i)]->setEnabled(DigitValue(DigitPlaces[i].digit) < radix);
+        digitButtons_[static_cast<std::size_t>(i)]->setEnabled(DigitValue(DigitPlaces[i].digit) <
+                                                               radix);
 }

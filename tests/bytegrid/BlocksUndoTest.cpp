@@ -7,7 +7,8 @@ namespace {
 class BlocksUndoTest : public GridFixture {};
 
 Bytes Erase(Bytes bytes, std::size_t from, std::size_t to) {
-    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(to));
+    bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                bytes.begin() + static_cast<std::ptrdiff_t>(to));
     return bytes;
 }
 

@@ -1,4 +1,5 @@
 #include "Bytevisor.h"
+
 #include "TestFiles.h"
 
 #include <QSignalSpy>
@@ -155,7 +156,8 @@ TEST_F(BytevisorTest, FailedLoadEmptiesTheDocumentAndKeepsTheName) {
 
     WriteFile(dir_ / "huge.bin", Bytes{});
     ASSERT_EQ(::truncate((dir_ / "huge.bin").c_str(), (1LL << 31) + 10), 0);
-    EXPECT_FALSE(grid_->LoadFromFile(Path("huge.bin"))) << "past the offset range: refused, not cut";
+    EXPECT_FALSE(grid_->LoadFromFile(Path("huge.bin")))
+        << "past the offset range: refused, not cut";
     EXPECT_EQ(grid_->DataSize(), 0);
 }
 
@@ -237,7 +239,8 @@ TEST_F(BytevisorTest, NotificationsAreDeferredExceptResetUndo) {
 
 TEST_F(BytevisorTest, ChangeByteRecordsMarksAndWritesThroughTheWindow) {
     Load("doc.bin", Sequence(200000));
-    const std::int32_t offset = 65535 - 3; // in the last row of the window filled for row 32768 / 16
+    const std::int32_t offset =
+        65535 - 3; // in the last row of the window filled for row 32768 / 16
     std::int32_t ignored = 0;
     (void)grid_->CellText(2, 32768 / 16, ignored);
     ASSERT_EQ(grid_->WindowStart(), 0);
@@ -273,7 +276,8 @@ TEST_F(BytevisorTest, EmptyDocumentRefusesChangesButAllowsInsertAndAppend) {
     EXPECT_EQ(grid_->UndoDescription(), "Append buffer");
     EXPECT_TRUE(grid_->Modified());
     grid_->InsertRaw(data, 2, 1);
-    EXPECT_EQ(grid_->BufferFromFile(0, *std::make_unique<std::int32_t>(10)), (Bytes{1, 1, 2, 2, 3}));
+    EXPECT_EQ(grid_->BufferFromFile(0, *std::make_unique<std::int32_t>(10)),
+              (Bytes{1, 1, 2, 2, 3}));
 }
 
 TEST_F(BytevisorTest, BytesPerLineKeepsCaretAndSelection) {

@@ -36,7 +36,8 @@ public:
 
     [[nodiscard]] auto Size() const { return static_cast<std::int32_t>(bytes.size()); }
     [[nodiscard]] QString Description() const {
-        return undo.empty() ? QStringLiteral("No Undo") : QString::fromLatin1(bytegrid::UndoKindDescription(undo.back().kind));
+        return undo.empty() ? QStringLiteral("No Undo")
+                            : QString::fromLatin1(bytegrid::UndoKindDescription(undo.back().kind));
     }
 
     void Record(UndoKind kind, std::int32_t position) {
@@ -46,14 +47,18 @@ public:
             undo.pop_front();
         modified = true;
     }
-    [[nodiscard]] bool Marked(std::int32_t i) const { return i < static_cast<std::int32_t>(marks.size()) && marks[static_cast<std::size_t>(i)]; }
+    [[nodiscard]] bool Marked(std::int32_t i) const {
+        return i < static_cast<std::int32_t>(marks.size()) && marks[static_cast<std::size_t>(i)];
+    }
     void CutMarks(std::int32_t at) {
         for (std::size_t i = static_cast<std::size_t>(std::max(at, 0)); i < marks.size(); ++i)
             marks[i] = false;
         marks.resize(bytes.size(), false);
     }
     void ClearSelection() { selection = {}; }
-    void Select(std::int32_t from, std::int32_t count) { selection = {from, from, from + count - 1}; }
+    void Select(std::int32_t from, std::int32_t count) {
+        selection = {from, from, from + count - 1};
+    }
 
     void SetSelStart(std::int32_t pos) {
         ClearSelection();
@@ -177,7 +182,9 @@ protected:
         ASSERT_EQ(Contents(), model.bytes) << step;
         for (std::int32_t i = 0; i < model.Size(); ++i)
             ASSERT_EQ(grid_->IsChanged(i), model.Marked(i)) << step << ": mark " << i;
-        ASSERT_EQ((Selection{grid_->SelAnchor(), grid_->SelFirst(), grid_->SelLast()}), model.selection) << step;
+        ASSERT_EQ((Selection{grid_->SelAnchor(), grid_->SelFirst(), grid_->SelLast()}),
+                  model.selection)
+            << step;
         if (model.Size() > 0) {
             ASSERT_EQ(CaretNow(), model.caret) << step;
         }
@@ -190,7 +197,8 @@ protected:
         Model model;
         model.bytes.resize(random() % 40);
         for (auto& b : model.bytes)
-            b = static_cast<std::uint8_t>(random() % 4); // few values: typing the same value happens
+            b = static_cast<std::uint8_t>(random() %
+                                          4); // few values: typing the same value happens
         model.marks.assign(model.bytes.size(), false);
         Load(model.bytes);
         // Loading puts the caret on byte 0; an empty document leaves it where it was.
@@ -246,7 +254,8 @@ protected:
                 } else {
                     const int d = static_cast<int>(random() % 4);
                     Type("0123"[d]);
-                    model.Type(static_cast<std::uint8_t>(model.caret.nibble == 0 ? d * 16 + old % 16 : old - old % 16 + d));
+                    model.Type(static_cast<std::uint8_t>(
+                        model.caret.nibble == 0 ? d * 16 + old % 16 : old - old % 16 + d));
                     name = "type digit " + std::to_string(d);
                 }
             } else if (op == 6) {
@@ -255,7 +264,8 @@ protected:
                 name = "delete";
             } else if (op == 7) {
                 const Bytes bytes = data();
-                const auto pos = static_cast<std::int32_t>(random() % static_cast<unsigned>(size + 1));
+                const auto pos =
+                    static_cast<std::int32_t>(random() % static_cast<unsigned>(size + 1));
                 grid_->InsertBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()), pos);
                 model.Insert(bytes, pos);
                 name = "insert at " + std::to_string(pos);

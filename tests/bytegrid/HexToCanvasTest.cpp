@@ -1,4 +1,5 @@
 #include "HexToCanvas.h"
+
 #include "TestFiles.h"
 
 #include <QPainter>
@@ -56,12 +57,15 @@ int TextRows(const QImage& image) {
 
 TEST_F(HexToCanvasTest, TheThreeExampleLines) {
     Load(ExampleFile());
-    EXPECT_EQ(renderer_.FormatLine(16, 299), "0x010:4142 4344 4546 4748 494A 4B4C 4D4E 4F50 ;ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(renderer_.FormatLine(16, 299),
+              "0x010:4142 4344 4546 4748 494A 4B4C 4D4E 4F50 ;ABCDEFGHIJKLMNOP");
 
     editor_->SetBytesPerColumn(1);
     renderer_.AssignFromEditor();
-    EXPECT_EQ(renderer_.FormatLine(16, 299), "0x010:41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP");
-    EXPECT_EQ(renderer_.FormatLine(288, 299), "0x120:48 65 6C 6C 6F 2C 20 77 6F 72 6C 64              Hello, world    ");
+    EXPECT_EQ(renderer_.FormatLine(16, 299),
+              "0x010:41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50  ABCDEFGHIJKLMNOP");
+    EXPECT_EQ(renderer_.FormatLine(288, 299),
+              "0x120:48 65 6C 6C 6F 2C 20 77 6F 72 6C 64              Hello, world    ");
     EXPECT_EQ(renderer_.MemFieldSeparator, ' ');
 
     editor_->SetOffsetDisplay(bytegrid::odDec);
@@ -80,7 +84,9 @@ TEST_F(HexToCanvasTest, OffsetDigitsFollowTheSize) {
         const char* line16;
     };
     const Case cases[] = {
-        {300, bytegrid::odHex, "0x010:"}, {256, bytegrid::odHex, "0x010:"}, {255, bytegrid::odHex, "0x10:"},
+        {300, bytegrid::odHex, "0x010:"},
+        {256, bytegrid::odHex, "0x010:"},
+        {255, bytegrid::odHex, "0x10:"},
         {1000, bytegrid::odDec, "0016:"},
     };
     for (const Case& c : cases) {
@@ -90,7 +96,8 @@ TEST_F(HexToCanvasTest, OffsetDigitsFollowTheSize) {
         renderer_.MemFieldDisplay = bytegrid::odNone;
         renderer_.DisplayCharField = false;
         renderer_.MemFieldSeparator = 0;
-        EXPECT_EQ(renderer_.FormatLine(16, static_cast<std::int32_t>(c.size) - 1), c.line16) << c.size;
+        EXPECT_EQ(renderer_.FormatLine(16, static_cast<std::int32_t>(c.size) - 1), c.line16)
+            << c.size;
     }
 }
 
@@ -117,9 +124,11 @@ TEST_F(HexToCanvasTest, ReturnValuesWithoutDrawing) {
     QPainter painter(&image);
     renderer_.AreaRight = 400;
     renderer_.AreaBottom = 400;
-    EXPECT_EQ(renderer_.DrawPage(painter, 0, 100, "Bytevis: x", "Страница 1"), -1) << "an empty file";
+    EXPECT_EQ(renderer_.DrawPage(painter, 0, 100, "Bytevis: x", "Страница 1"), -1)
+        << "an empty file";
     Load(Bytes(100, 'x'));
-    EXPECT_EQ(renderer_.DrawPage(painter, 100, 1000, "h", "f"), -1) << "first past the clamped last";
+    EXPECT_EQ(renderer_.DrawPage(painter, 100, 1000, "h", "f"), -1)
+        << "first past the clamped last";
     renderer_.BytesPerLine = 0;
     EXPECT_EQ(renderer_.DrawPage(painter, 0, 99, "h", "f"), -1);
     renderer_.BytesPerLine = 16;
@@ -144,7 +153,8 @@ TEST_F(HexToCanvasTest, PagesInARowFontRestoredAndFitting) {
     QPainter painter(&first);
     const QFont canvasFont(QStringLiteral("Liberation Sans"), 7);
     painter.setFont(canvasFont);
-    const std::int32_t next = renderer_.DrawPage(painter, 0, 2999, QStringLiteral("Bytevis: doc.bin"), QStringLiteral("Страница 1"));
+    const std::int32_t next = renderer_.DrawPage(
+        painter, 0, 2999, QStringLiteral("Bytevis: doc.bin"), QStringLiteral("Страница 1"));
     EXPECT_EQ(painter.font(), canvasFont) << "the canvas font comes back";
     painter.end();
     ASSERT_GT(next, 0);
@@ -154,7 +164,8 @@ TEST_F(HexToCanvasTest, PagesInARowFontRestoredAndFitting) {
     EXPECT_EQ(renderer_.Font().pointSize(), 12) << "fitting changes the canvas's copy only";
 
     painter.begin(&second);
-    const std::int32_t after = renderer_.DrawPage(painter, next, 2999, QStringLiteral("Bytevis: doc.bin"), QStringLiteral("Страница 2"));
+    const std::int32_t after = renderer_.DrawPage(
+        painter, next, 2999, QStringLiteral("Bytevis: doc.bin"), QStringLiteral("Страница 2"));
     painter.end();
     const int lines = (next - 0) / 16;
     EXPECT_EQ((after - next) / 16, lines) << "the same number of lines on both pages";
@@ -167,7 +178,8 @@ TEST_F(HexToCanvasTest, PagesInARowFontRestoredAndFitting) {
     QImage narrow(600, 300, QImage::Format_RGB32);
     painter.begin(&narrow);
     const int height = QFontMetrics(renderer_.Font(), &narrow).height();
-    const int step = static_cast<int>(std::lround(height * 1.2)) + (std::lround(height * 1.2) == height ? 1 : 0);
+    const int step =
+        static_cast<int>(std::lround(height * 1.2)) + (std::lround(height * 1.2) == height ? 1 : 0);
     EXPECT_EQ(renderer_.DrawPage(painter, 0, 2999, {}, {}), 16 * ((295 - 5) / step));
     painter.end();
 }

@@ -113,8 +113,8 @@ TEST_F(InputTest, MouseDragSelects) {
     const QRect to = grid_->CellRect(6, 1);
     live_.leftButton = true;
     QTest::mousePress(grid_->viewport(), Qt::LeftButton, {}, from.center());
-    QMouseEvent move(QEvent::MouseMove, to.center(), grid_->viewport()->mapToGlobal(to.center()), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to.center(), grid_->viewport()->mapToGlobal(to.center()),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(grid_->viewport(), &move);
     QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, to.center());
     live_.leftButton = false;

@@ -71,25 +71,42 @@ UndoRecord Sample(UndoKind kind) {
 TEST(UndoStoreTest, RecordBytesOfEveryKind) {
     struct Case {
         UndoKind kind;
-        std::vector<std::uint8_t> tail; // from offset 21: position, count, old count, payload, trailer
+        std::vector<std::uint8_t>
+            tail; // from offset 21: position, count, old count, payload, trailer
     };
     const Case cases[] = {
         {UndoKind::ByteChanged, {7, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xAB, 38, 0, 0, 0}},
         {UndoKind::BytesRemoved, {7, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 40, 0, 0, 0}},
         {UndoKind::BufferInserted, {7, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 38, 0, 0, 0}},
-        {UndoKind::SelectionReplaced, {7, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0, 0xEE, 0xFF, 39, 0, 0, 0}},
+        {UndoKind::SelectionReplaced,
+         {7, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0, 0xEE, 0xFF, 39, 0, 0, 0}},
         {UndoKind::BufferAppended, {7, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 38, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> bytes;
         EncodeUndoRecord(Sample(c.kind), bytes);
         std::vector<std::uint8_t> expected = {
-            static_cast<std::uint8_t>(c.kind), c.kind == UndoKind::ByteChanged ? std::uint8_t{1} : std::uint8_t{0}, 1,
-            4, 3, 2, 1,             // caret offset
-            1, 0,                   // nibble, not in the character pane
-            0xFF, 0xFF, 0xFF, 0xFF, // SelFirst -1
-            5, 0, 0, 0,             // SelLast
-            0x2C, 1, 0, 0,          // SelAnchor 300
+            static_cast<std::uint8_t>(c.kind),
+            c.kind == UndoKind::ByteChanged ? std::uint8_t{1} : std::uint8_t{0},
+            1,
+            4,
+            3,
+            2,
+            1, // caret offset
+            1,
+            0, // nibble, not in the character pane
+            0xFF,
+            0xFF,
+            0xFF,
+            0xFF, // SelFirst -1
+            5,
+            0,
+            0,
+            0, // SelLast
+            0x2C,
+            1,
+            0,
+            0, // SelAnchor 300
         };
         expected.insert(expected.end(), c.tail.begin(), c.tail.end());
         EXPECT_EQ(bytes, expected) << "kind " << static_cast<int>(c.kind);
@@ -117,7 +134,8 @@ TEST(UndoStoreTest, The101stRecordDropsTheOldest) {
         record.position = i;
         EncodeUndoRecord(record, expected);
     }
-    EXPECT_TRUE(std::equal(store.Bytes().begin(), store.Bytes().end(), expected.begin(), expected.end()));
+    EXPECT_TRUE(
+        std::equal(store.Bytes().begin(), store.Bytes().end(), expected.begin(), expected.end()));
     for (int i = 100; i >= 1; --i)
         EXPECT_EQ(store.Pop().position, i);
     EXPECT_TRUE(store.Empty());
@@ -171,8 +189,9 @@ TEST(GridGeometryTest, OffsetColumn) {
         TOffsetDisplayStyle style;
         int chars;
     };
-    const Case cases[] = {{0, odHex, 4},     {1000, odHex, 6},   {1000, odDec, 5}, {0x10000, odHex, 8},
-                          {0xFFFF, odHex, 7}, {0, odDec, 2},      {1000, odNone, 0}};
+    const Case cases[] = {{0, odHex, 4},       {1000, odHex, 6},   {1000, odDec, 5},
+                          {0x10000, odHex, 8}, {0xFFFF, odHex, 7}, {0, odDec, 2},
+                          {1000, odNone, 0}};
     for (const Case& c : cases)
         EXPECT_EQ(OffsetChars(c.size, c.style), c.chars) << c.size << " style " << c.style;
     EXPECT_EQ(OffsetText(16, odHex, 6, ':'), "0x010:");
@@ -212,9 +231,9 @@ TEST(CodePagesTest, RoundTripsAndConversions) {
     }
     EXPECT_EQ(platform::Cp1251ToUnicode(0xC0), u'А');
     EXPECT_EQ(platform::Cp866ToUnicode(0x80), u'А');
-    EXPECT_EQ(platform::OemToAnsi(0x80), 0xC0);  // А
-    EXPECT_EQ(platform::OemToAnsi(0xF0), 0xA8);  // Ё
-    EXPECT_EQ(platform::AnsiToOem(0xE0), 0xA0);  // а
+    EXPECT_EQ(platform::OemToAnsi(0x80), 0xC0); // А
+    EXPECT_EQ(platform::OemToAnsi(0xF0), 0xA8); // Ё
+    EXPECT_EQ(platform::AnsiToOem(0xE0), 0xA0); // а
     EXPECT_EQ(platform::OemToAnsi('.'), '.');
     EXPECT_EQ(platform::AnsiLower('Q'), 'q');
     EXPECT_EQ(platform::AnsiLower(0xC9), 0xE9); // Й → й

@@ -66,9 +66,11 @@ TEST_F(PaintTest, ChangedByteInBothPanes) {
     const int chars = grid_->Layout().FirstCharColumn();
     EXPECT_EQ(Background(image, grid_->CellRect(4, 0)), PaleYellow);
     EXPECT_EQ(Background(image, grid_->CellRect(5, 0)), PaleYellow);
-    EXPECT_TRUE(Contains(image, grid_->CellRect(4, 0), Blue)) << "hex digits keep their group colour";
+    EXPECT_TRUE(Contains(image, grid_->CellRect(4, 0), Blue))
+        << "hex digits keep their group colour";
     EXPECT_EQ(Background(image, grid_->CellRect(chars + 1, 0)), PaleYellow);
-    EXPECT_TRUE(Contains(image, grid_->CellRect(chars + 1, 0), Maroon)) << "the character in ChangedText";
+    EXPECT_TRUE(Contains(image, grid_->CellRect(chars + 1, 0), Maroon))
+        << "the character in ChangedText";
     EXPECT_NE(Background(image, grid_->CellRect(2, 0)), PaleYellow);
     EXPECT_TRUE(Contains(image, grid_->CellRect(6, 0), Navy)) << "the second group in EvenColumn";
 }
@@ -81,9 +83,12 @@ TEST_F(PaintTest, SelectionInvertsAndMarkerDigitShows) {
     grid_->SetSelEnd(3);
     const QImage image = Render();
     const int chars = grid_->Layout().FirstCharColumn();
-    EXPECT_EQ(Background(image, grid_->CellRect(6, 0)), Navy) << "selected digit on its group colour";
-    EXPECT_TRUE(Contains(image, grid_->CellRect(6, 0), QColor(0xFF, 0xFF, 0x7F))) << "in the complement";
-    EXPECT_EQ(Background(image, grid_->CellRect(chars + 2, 0)), grid_->palette().color(QPalette::Text));
+    EXPECT_EQ(Background(image, grid_->CellRect(6, 0)), Navy)
+        << "selected digit on its group colour";
+    EXPECT_TRUE(Contains(image, grid_->CellRect(6, 0), QColor(0xFF, 0xFF, 0x7F)))
+        << "in the complement";
+    EXPECT_EQ(Background(image, grid_->CellRect(chars + 2, 0)),
+              grid_->palette().color(QPalette::Text));
     EXPECT_EQ(Background(image, grid_->CellRect(chars + 3, 0)), Maroon)
         << "selected changed character: ChangedText behind";
     EXPECT_TRUE(Contains(image, grid_->CellRect(chars + 3, 0), PaleYellow));

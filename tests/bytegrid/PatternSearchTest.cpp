@@ -1,5 +1,6 @@
-#include "CodePages.h"
 #include "PatternSearch.h"
+
+#include "CodePages.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -11,8 +12,8 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // The byte-by-byte scan that restarts one byte after a failed partial match: the reference.
-std::int64_t NaiveFind(const Bytes& text, const Bytes& pattern, std::int64_t start, std::int64_t last,
-                       const std::uint8_t* fold) {
+std::int64_t NaiveFind(const Bytes& text, const Bytes& pattern, std::int64_t start,
+                       std::int64_t last, const std::uint8_t* fold) {
     const auto len = static_cast<std::int64_t>(pattern.size());
     if (last >= static_cast<std::int64_t>(text.size()))
         last = static_cast<std::int64_t>(text.size()) - 1;
@@ -58,7 +59,8 @@ TEST(PatternSearchTest, SameAnswersAsTheByteByByteScan) {
     std::mt19937 random(2024);
     const auto lower = LowerTable();
     // Alphabets from two letters (long partial matches) to all bytes; with folding, both cases.
-    const std::vector<Bytes> alphabets = {{'a', 'b'}, {'a', 'b', 'c'}, {'a', 'A', 'b', 'B', 0xC0, 0xE0}, {}};
+    const std::vector<Bytes> alphabets = {
+        {'a', 'b'}, {'a', 'b', 'c'}, {'a', 'A', 'b', 'B', 0xC0, 0xE0}, {}};
     for (int round = 0; round < 3000; ++round) {
         const Bytes& alphabet = alphabets[static_cast<std::size_t>(round) % alphabets.size()];
         const auto pick = [&] {
@@ -71,7 +73,8 @@ TEST(PatternSearchTest, SameAnswersAsTheByteByByteScan) {
         Bytes pattern(1 + random() % 8);
         if (random() % 2 == 0 && pattern.size() <= text.size()) { // often a piece of the text
             const std::size_t at = random() % (text.size() - pattern.size() + 1);
-            std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(at), pattern.size(), pattern.begin());
+            std::copy_n(text.begin() + static_cast<std::ptrdiff_t>(at), pattern.size(),
+                        pattern.begin());
         } else {
             for (auto& b : pattern)
                 b = pick();
@@ -83,10 +86,12 @@ TEST(PatternSearchTest, SameAnswersAsTheByteByByteScan) {
                 b = fold[b];
         }
         const auto start = static_cast<std::int64_t>(random() % text.size());
-        const auto last = static_cast<std::int64_t>(random() % (text.size() + 3)); // may cut matches or pass the end
+        const auto last = static_cast<std::int64_t>(
+            random() % (text.size() + 3)); // may cut matches or pass the end
         const std::int64_t expected = NaiveFind(text, pattern, start, last, fold);
         const PatternSearch search(pattern, fold);
-        const std::int64_t end = std::min<std::int64_t>(last, static_cast<std::int64_t>(text.size()) - 1) + 1;
+        const std::int64_t end =
+            std::min<std::int64_t>(last, static_cast<std::int64_t>(text.size()) - 1) + 1;
         ASSERT_EQ(search.Find(Text{text}, start, end), expected) << "round " << round;
         ASSERT_EQ(search.FindLinear(Text{text}, start, end), expected) << "round " << round;
     }
@@ -114,7 +119,8 @@ TEST(PatternSearchTest, HardPatternsAcrossChunksAndHandOver) {
     // A match straddling the chunk boundary.
     Bytes plain(PatternSearch::ChunkSize * 2, 'x');
     const Bytes needle = {'n', 'e', 'e', 'd', 'l', 'e'};
-    std::copy(needle.begin(), needle.end(), plain.begin() + static_cast<std::ptrdiff_t>(PatternSearch::ChunkSize - 3));
+    std::copy(needle.begin(), needle.end(),
+              plain.begin() + static_cast<std::ptrdiff_t>(PatternSearch::ChunkSize - 3));
     const PatternSearch find(needle, nullptr);
     EXPECT_EQ(find.Find(Text{plain}, 0, static_cast<std::int64_t>(plain.size())),
               static_cast<std::int64_t>(PatternSearch::ChunkSize - 3));

@@ -1,11 +1,12 @@
-#include "TestFiles.h"
 #include "WorkingCopy.h"
 
-#include <gtest/gtest.h>
+#include "TestFiles.h"
+
 #include <cstring>
+#include <fcntl.h>
+#include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 using namespace bytegrid;
@@ -97,10 +98,10 @@ TEST(WorkingCopyTest, MoveBlockMatchesMemmoveInBothDirections) {
         std::int64_t from, to, count;
     };
     const Case cases[] = {
-        {0, 1000, static_cast<std::int64_t>(size) - 1000},   // up, overlapping, several chunks
-        {1000, 0, static_cast<std::int64_t>(size) - 1000},   // down, overlapping
-        {7, 8, 2 * WorkingCopy::MoveChunk + 5},              // up by one byte
-        {10, 10 + 3 * 1000000, 5000},                        // apart
+        {0, 1000, static_cast<std::int64_t>(size) - 1000}, // up, overlapping, several chunks
+        {1000, 0, static_cast<std::int64_t>(size) - 1000}, // down, overlapping
+        {7, 8, 2 * WorkingCopy::MoveChunk + 5},            // up by one byte
+        {10, 10 + 3 * 1000000, 5000},                      // apart
     };
     for (const Case& c : cases) {
         WriteFile(dir / "doc.bin", original);
@@ -108,7 +109,8 @@ TEST(WorkingCopyTest, MoveBlockMatchesMemmoveInBothDirections) {
         Load(copy, dir / "doc.bin");
         copy.MoveBlock(c.from, c.to, c.count);
         Bytes expected = original;
-        std::memmove(expected.data() + c.to, original.data() + c.from, static_cast<std::size_t>(c.count));
+        std::memmove(expected.data() + c.to, original.data() + c.from,
+                     static_cast<std::size_t>(c.count));
         EXPECT_EQ(Contents(copy), expected) << c.from << " -> " << c.to;
     }
 }

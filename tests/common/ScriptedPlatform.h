@@ -19,7 +19,8 @@ public:
         QWidget* owner;
     };
 
-    platform::MessageAnswer ShowMessage(QWidget* owner, const platform::MessageRequest& request) override {
+    platform::MessageAnswer ShowMessage(QWidget* owner,
+                                        const platform::MessageRequest& request) override {
         messages.push_back({request, owner});
         if (onMessage)
             return onMessage(request);

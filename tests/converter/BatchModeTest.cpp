@@ -1,4 +1,5 @@
 #include "BatchMode.h"
+
 #include "CallRecordGenerator.h"
 #include "FormRules.h"
 #include "TestFiles.h"
@@ -47,9 +48,9 @@ TEST(BatchArgumentsTest, DefaultsAreTheWindowsDefaults) {
 }
 
 TEST(BatchArgumentsTest, EveryOption) {
-    const ParsedArguments parsed =
-        ParseBatchArguments({"--convert=in.dat", "--output", "o.txt", "--input-type", "ascii", "--output-type=binary",
-                             "--separator", "", "--plain", "--tables", "/t"});
+    const ParsedArguments parsed = ParseBatchArguments(
+        {"--convert=in.dat", "--output", "o.txt", "--input-type", "ascii", "--output-type=binary",
+         "--separator", "", "--plain", "--tables", "/t"});
     ASSERT_EQ(parsed.request, BatchRequest::Convert) << parsed.error;
     EXPECT_EQ(parsed.options.input, "in.dat");
     EXPECT_EQ(parsed.options.output, "o.txt");
@@ -126,7 +127,8 @@ TEST_F(BatchRunTest, FailuresGiveOneLineAndANonZeroStatus) {
     EXPECT_EQ(Run({"--convert", dir_ / "in.txt"}), 1) << "the derived output is the input itself";
     EXPECT_EQ(ReadFile(dir_ / "in.txt"), Bytes(4096, 0xF1));
 
-    EXPECT_EQ(BatchMain({"--convert", dir_ / "in.txt", "--tables", dir_.Path()}, out_, err_, false), 1)
+    EXPECT_EQ(BatchMain({"--convert", dir_ / "in.txt", "--tables", dir_.Path()}, out_, err_, false),
+              1)
         << "EBCDIC input needs its table";
     EXPECT_EQ(Run({"--nonsense"}), 2);
 }
@@ -137,5 +139,8 @@ TEST(ProgramTest, CommandLineOfTheBuiltProgram) {
     EXPECT_EQ(std::system((std::string(ORVALO_EXE) + " --version > '" + out + "'").c_str()), 0);
     EXPECT_EQ(ReadText(out), "orvalo 1.0.1\n");
     EXPECT_EQ(std::system((std::string(ORVALO_EXE) + " --help > /dev/null").c_str()), 0);
-    EXPECT_NE(std::system((std::string(ORVALO_EXE) + " --convert '" + (dir / "none") + "' 2>/dev/null").c_str()), 0);
+    EXPECT_NE(
+        std::system(
+            (std::string(ORVALO_EXE) + " --convert '" + (dir / "none") + "' 2>/dev/null").c_str()),
+        0);
 }

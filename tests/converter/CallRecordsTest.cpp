@@ -1,5 +1,6 @@
-#include "CallRecordGenerator.h"
 #include "CallRecords.h"
+
+#include "CallRecordGenerator.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -124,7 +125,8 @@ TEST_F(TablesTest, MissingFirstFileStopsLoadingAndNamesTheFile) {
         LoadTranslationTables(dir_.Path());
         FAIL() << "no error";
     } catch (const FileError& error) {
-        EXPECT_NE(std::string(error.what()).find("ebcdic-ascii"), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find("ebcdic-ascii"), std::string::npos)
+            << error.what();
     }
     EXPECT_EQ(AsciiToEbcdic, TranslationTable{}) << "the second table must not be read";
 }
@@ -149,12 +151,14 @@ TEST_F(TablesTest, TranslateBlockMapsEveryByteButField13) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         Bytes block = input;
-        TranslateBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(block.data(), BlockSize)}, c.mode);
+        TranslateBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(block.data(), BlockSize)},
+                       c.mode);
         for (std::size_t i = 0; i < BlockSize; ++i) {
             const bool inField13 =
                 i >= BlockHeaderSize && (i - BlockHeaderSize) % RecordSize >= BinaryFieldOffset &&
                 (i - BlockHeaderSize) % RecordSize < BinaryFieldOffset + BinaryFieldSize;
-            const std::uint8_t expected = (c.table == nullptr || inField13) ? input[i] : (*c.table)[input[i]];
+            const std::uint8_t expected =
+                (c.table == nullptr || inField13) ? input[i] : (*c.table)[input[i]];
             ASSERT_EQ(block[i], expected) << "byte " << i;
         }
     }
@@ -169,6 +173,8 @@ TEST_F(TablesTest, GeneratedEbcdicFileReadsAsTheAsciiFileThroughTheDeliveredTabl
     options.ebcdic = false;
     const Bytes ascii = cdrgen::GenerateFile(options);
     for (std::size_t b = 0; b < 3; ++b)
-        TranslateBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(ebcdic.data() + b * BlockSize, BlockSize)}, 1);
+        TranslateBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(
+                           ebcdic.data() + b * BlockSize, BlockSize)},
+                       1);
     EXPECT_EQ(ebcdic, ascii);
 }

@@ -21,7 +21,8 @@ protected:
         ConvToText worker(settings, running_, gate_);
         QObject::connect(&worker, &ConvToText::ProgressChanged, [this](int percent) {
             percents_.push_back(percent);
-            onGuiThread_ = onGuiThread_ && QThread::currentThread() == QCoreApplication::instance()->thread();
+            onGuiThread_ =
+                onGuiThread_ && QThread::currentThread() == QCoreApplication::instance()->thread();
         });
         QEventLoop loop;
         QObject::connect(&worker, &QThread::finished, &loop, &QEventLoop::quit);

@@ -1,5 +1,6 @@
-#include "CallRecordGenerator.h"
 #include "Conversion.h"
+
+#include "CallRecordGenerator.h"
 #include "TestFiles.h"
 
 #include <atomic>
@@ -81,13 +82,22 @@ TEST(ProgressPercentTest, SixtyFourBitAndNeverAbove100) {
         int percent;
     };
     const Case cases[] = {
-        {0, 3, 0},       {1, 3, 33},         {2, 3, 66},      {3, 3, 100},
-        {1, 5, 20},      {4, 0, 100},        {7, 3, 100},     {0, 0, 0},
+        {0, 3, 0},
+        {1, 3, 33},
+        {2, 3, 66},
+        {3, 3, 100},
+        {1, 5, 20},
+        {4, 0, 100},
+        {7, 3, 100},
+        {0, 0, 0},
         // A 3 GiB input: 1572864 blocks; count × 100 overflows 32 bits long before the end.
-        {1572863, 1572864, 99}, {786432, 1572864, 50}, {21474836, 42949673, 49},
+        {1572863, 1572864, 99},
+        {786432, 1572864, 50},
+        {21474836, 42949673, 49},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ProgressPercent(c.converted, c.blocks), c.percent) << c.converted << "/" << c.blocks;
+        EXPECT_EQ(ProgressPercent(c.converted, c.blocks), c.percent)
+            << c.converted << "/" << c.blocks;
 }
 
 TEST_F(ConversionTest, BinaryModesMatchDdExceptField13) {
@@ -100,8 +110,8 @@ TEST_F(ConversionTest, BinaryModesMatchDdExceptField13) {
         const Bytes input = RandomInput(5 * BlockSize + 700, static_cast<unsigned>(c.mode));
         ASSERT_TRUE(RunConversion(Settings(c.mode, "", false, 5)).succeeded);
         const std::string reference = dir_ / "dd.out";
-        const std::string command = "dd if='" + input_ + "' of='" + reference + "' bs=2048 count=5 conv=" +
-                                    c.ddConversion + " status=none";
+        const std::string command = "dd if='" + input_ + "' of='" + reference +
+                                    "' bs=2048 count=5 conv=" + c.ddConversion + " status=none";
         ASSERT_EQ(std::system(command.c_str()), 0);
         const Bytes expected = ReadFile(reference);
         const Bytes output = ReadFile(output_);
@@ -125,7 +135,8 @@ TEST_F(ConversionTest, EmptySeparatorReproducesBlocks) {
     ASSERT_TRUE(RunConversion(Settings(1, "", false, 3)).succeeded);
     const Bytes binary = ReadFile(output_);
     ASSERT_TRUE(RunConversion(Settings(0, "", false, 3)).succeeded);
-    EXPECT_EQ(ReadFile(output_), binary) << "mode 0 plain with no separator writes what mode 1 writes";
+    EXPECT_EQ(ReadFile(output_), binary)
+        << "mode 0 plain with no separator writes what mode 1 writes";
 }
 
 TEST_F(ConversionTest, TextRunsWriteOneLinePerRecord) {
@@ -136,14 +147,16 @@ TEST_F(ConversionTest, TextRunsWriteOneLinePerRecord) {
     EXPECT_EQ(CountLines(plain), 68u);
 
     ASSERT_TRUE(RunConversion(Settings(10, "*", true, 2)).succeeded);
-    EXPECT_EQ(CountLines(ReadFile(output_)), 34u + 30u) << "the four F slots of the last block are left out";
+    EXPECT_EQ(CountLines(ReadFile(output_)), 34u + 30u)
+        << "the four F slots of the last block are left out";
 
     Generate(2, true, 4);
     ASSERT_TRUE(RunConversion(Settings(0, "\t", true, 2)).succeeded);
     const Bytes fromEbcdic = ReadFile(output_);
     Generate(2, false, 4);
     ASSERT_TRUE(RunConversion(Settings(10, "\t", true, 2)).succeeded);
-    EXPECT_EQ(fromEbcdic, ReadFile(output_)) << "EBCDIC and ASCII versions of one file give one text";
+    EXPECT_EQ(fromEbcdic, ReadFile(output_))
+        << "EBCDIC and ASCII versions of one file give one text";
 }
 
 TEST_F(ConversionTest, ReportsEachNewPercentage) {
@@ -153,19 +166,22 @@ TEST_F(ConversionTest, ReportsEachNewPercentage) {
     };
     const Case cases[] = {
         {3, 3, {0, 33, 66, 100}},
-        {3, 0, {0, 100}},            // a count of 0 while blocks are read
-        {3, 2, {0, 50, 100}},        // the file grew after it was chosen
-        {0, 0, {0}},                 // no whole block
+        {3, 0, {0, 100}},     // a count of 0 while blocks are read
+        {3, 2, {0, 50, 100}}, // the file grew after it was chosen
+        {0, 0, {0}},          // no whole block
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.blocks);
         RandomInput(c.blocks * BlockSize + 10, 1);
         std::vector<int> seen;
         ConversionHooks hooks;
-        hooks.progress = [&seen](int percent) { seen.push_back(percent); };
+        hooks.progress = [&seen](int percent) {
+            seen.push_back(percent);
+        };
         ASSERT_TRUE(RunConversion(Settings(1, "", false, c.count), hooks).succeeded);
         EXPECT_EQ(seen, c.percents);
-        EXPECT_EQ(ReadFile(output_).size(), c.blocks * BlockSize) << "the trailing part is never converted";
+        EXPECT_EQ(ReadFile(output_).size(), c.blocks * BlockSize)
+            << "the trailing part is never converted";
     }
 }
 
@@ -247,7 +263,9 @@ TEST_F(ConversionTest, StopDuringTheFirstBlockCompletesItAndNothingMore) {
     ConversionHooks hooks;
     hooks.running = &running;
     hooks.pauseGate = &gate;
-    hooks.progress = [&seen](int percent) { seen.push_back(percent); };
+    hooks.progress = [&seen](int percent) {
+        seen.push_back(percent);
+    };
 
     ConversionResult result;
     std::thread worker([&] { result = RunConversion(Settings(1, "", false, 5), hooks); });

@@ -45,8 +45,10 @@ class OrvaloFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         previousDir_ = std::filesystem::current_path();
-        std::filesystem::copy_file(std::filesystem::path(DATA_DIR) / "ebcdic-ascii", dir_.Path() / "ebcdic-ascii");
-        std::filesystem::copy_file(std::filesystem::path(DATA_DIR) / "ascii-ebcdic", dir_.Path() / "ascii-ebcdic");
+        std::filesystem::copy_file(std::filesystem::path(DATA_DIR) / "ebcdic-ascii",
+                                   dir_.Path() / "ebcdic-ascii");
+        std::filesystem::copy_file(std::filesystem::path(DATA_DIR) / "ascii-ebcdic",
+                                   dir_.Path() / "ascii-ebcdic");
         std::filesystem::current_path(dir_.Path());
         CreateForm();
     }
@@ -88,15 +90,20 @@ protected:
         QTest::mouseClick(Button("SelFile1"), Qt::LeftButton);
     }
 
-    void ChooseOutputType(int index) { Child<platform::TRadioGroup>("TypeOutRadioGroup1")->Button(index)->click(); }
-    void ChooseInputType(int index) { Child<platform::TRadioGroup>("TypeInpRadioGroup1")->Button(index)->click(); }
+    void ChooseOutputType(int index) {
+        Child<platform::TRadioGroup>("TypeOutRadioGroup1")->Button(index)->click();
+    }
+    void ChooseInputType(int index) {
+        Child<platform::TRadioGroup>("TypeInpRadioGroup1")->Button(index)->click();
+    }
 
     struct ButtonStates {
         QString convertCaption;
         bool convert, viewInput, viewOutput, query;
         friend bool operator==(const ButtonStates&, const ButtonStates&) = default;
         friend std::ostream& operator<<(std::ostream& out, const ButtonStates& s) {
-            return out << s.convertCaption.toStdString() << ' ' << s.convert << s.viewInput << s.viewOutput << s.query;
+            return out << s.convertCaption.toStdString() << ' ' << s.convert << s.viewInput
+                       << s.viewOutput << s.query;
         }
     };
     ButtonStates States() const {
@@ -146,7 +153,8 @@ TEST_F(OrvaloFormTest, MissingTableFileIsReportedAndTheWindowOpensAllTheSame) {
     std::filesystem::remove(dir_.Path() / "ebcdic-ascii");
     CreateForm();
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_TRUE(dialogs_.messages[0].request.text.contains("ebcdic-ascii")) << dialogs_.messages[0].request.text.toStdString();
+    EXPECT_TRUE(dialogs_.messages[0].request.text.contains("ebcdic-ascii"))
+        << dialogs_.messages[0].request.text.toStdString();
     EXPECT_EQ(dialogs_.messages[0].request.caption, "Orvalo v.1.0.1");
     ChooseViaDialog(MakeInput("a.dat", 1));
     EXPECT_TRUE(Button("ConvBitBtn1")->isEnabled());
@@ -163,8 +171,10 @@ TEST_F(OrvaloFormTest, ChoosingAFileShowsItsFacts) {
     EXPECT_EQ(Text("FileSizeLabel1"), "Размер: 5000 байт");
     EXPECT_EQ(Text("InfoInpFileLabel1"), "Записей: 68 Блоков: 2");
     EXPECT_EQ(Text("OutFileNameEdit1"), QString::fromStdString(dir_ / "calls.txt"));
-    EXPECT_EQ(Child<QLineEdit>("InpFileNameEdit1")->toolTip(), QString::fromStdString(dir_ / "calls.dat"));
-    EXPECT_EQ(Child<QLineEdit>("OutFileNameEdit1")->toolTip(), QString::fromStdString(dir_ / "calls.txt"));
+    EXPECT_EQ(Child<QLineEdit>("InpFileNameEdit1")->toolTip(),
+              QString::fromStdString(dir_ / "calls.dat"));
+    EXPECT_EQ(Child<QLineEdit>("OutFileNameEdit1")->toolTip(),
+              QString::fromStdString(dir_ / "calls.txt"));
     EXPECT_EQ(States(), (ButtonStates{Convert, true, true, false, false}));
     EXPECT_TRUE(dialogs_.messages.empty());
 }
@@ -194,7 +204,8 @@ TEST_F(OrvaloFormTest, OutputNamesForEveryMode) {
         int mode;
         const char* extension;
     };
-    for (const Case c : {Case{0, 0, 0, ".txt"}, Case{0, 1, 1, ".asc"}, Case{1, 0, 10, ".txt"}, Case{1, 1, 11, ".ebs"}}) {
+    for (const Case c : {Case{0, 0, 0, ".txt"}, Case{0, 1, 1, ".asc"}, Case{1, 0, 10, ".txt"},
+                         Case{1, 1, 11, ".ebs"}}) {
         ChooseInputType(c.input);
         ChooseOutputType(c.output);
         EXPECT_EQ(form_->Mode(), c.mode);
@@ -250,7 +261,8 @@ TEST_F(OrvaloFormTest, BinaryRunWritesPlainBlocksAndReportsSuccess) {
 
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     const platform::MessageRequest& report = dialogs_.messages[0].request;
-    EXPECT_EQ(report.text, "Завершение преобразования !\rОшибок при преобразовании не обнаружено !");
+    EXPECT_EQ(report.text,
+              "Завершение преобразования !\rОшибок при преобразовании не обнаружено !");
     EXPECT_EQ(report.caption, "Внимание !");
     EXPECT_EQ(report.icon, MessageIcon::Information);
     EXPECT_EQ(dialogs_.messages[0].owner, form_.get());
@@ -260,7 +272,8 @@ TEST_F(OrvaloFormTest, BinaryRunWritesPlainBlocksAndReportsSuccess) {
     EXPECT_FALSE(form_->IsRunning());
 
     ChooseViaDialog(input);
-    EXPECT_EQ(States(), (ButtonStates{Convert, true, true, false, false})) << "a new choice allows a new run";
+    EXPECT_EQ(States(), (ButtonStates{Convert, true, true, false, false}))
+        << "a new choice allows a new run";
     EXPECT_EQ(Child<platform::TGauge>("Gauge1")->Progress(), 0);
 }
 
@@ -282,7 +295,8 @@ TEST_F(OrvaloFormTest, StopAnsweredYesEndsAfterTheBlockInProgress) {
     QTest::mouseClick(Button("ConvBitBtn1"), Qt::LeftButton);
     // The worker now waits for the gauge to take its first percentage: the run is in block 1.
     dialogs_.onMessage = [](const platform::MessageRequest& request) {
-        return request.buttons == platform::MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+        return request.buttons == platform::MessageButtons::YesNo ? MessageAnswer::Yes
+                                                                  : MessageAnswer::Ok;
     };
     QTest::mouseClick(Button("ConvBitBtn1"), Qt::LeftButton);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
@@ -295,7 +309,8 @@ TEST_F(OrvaloFormTest, StopAnsweredYesEndsAfterTheBlockInProgress) {
     ASSERT_TRUE(WaitFor([this] { return dialogs_.messages.size() >= 2 && !form_->HasWorker(); }));
     ProcessEventsFor(50);
     ASSERT_EQ(dialogs_.messages.size(), 2u) << "one report";
-    EXPECT_EQ(dialogs_.messages[1].request.text, "Завершение преобразования !\rВозникла ошибка или отказ от преобразования !");
+    EXPECT_EQ(dialogs_.messages[1].request.text,
+              "Завершение преобразования !\rВозникла ошибка или отказ от преобразования !");
     EXPECT_EQ(dialogs_.messages[1].request.icon, MessageIcon::Exclamation);
     EXPECT_EQ(std::filesystem::file_size(dir_ / "day.asc"), 2048u) << "block 1 and nothing more";
     EXPECT_EQ(Child<platform::TGauge>("Gauge1")->Progress(), 20);
@@ -317,7 +332,8 @@ TEST_F(OrvaloFormTest, StopAnsweredNoHoldsTheRunWhileAskingThenGoesOn) {
     EXPECT_EQ(gaugeWhileAsking, 0) << "no block completed while the question was open";
     ASSERT_TRUE(WaitForReport());
     ASSERT_EQ(dialogs_.messages.size(), 2u);
-    EXPECT_TRUE(dialogs_.messages[1].request.text.endsWith("Ошибок при преобразовании не обнаружено !"));
+    EXPECT_TRUE(
+        dialogs_.messages[1].request.text.endsWith("Ошибок при преобразовании не обнаружено !"));
     EXPECT_EQ(Child<platform::TGauge>("Gauge1")->Progress(), 100);
 }
 
@@ -329,7 +345,8 @@ TEST_F(OrvaloFormTest, ClosingDuringARunStopsItCleanly) {
     form_->close();
     EXPECT_FALSE(form_->HasWorker());
     EXPECT_FALSE(form_->IsRunning());
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "day.asc"), 2048u) << "the block in progress, complete";
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "day.asc"), 2048u)
+        << "the block in progress, complete";
     ProcessEventsFor(30);
     EXPECT_TRUE(dialogs_.messages.empty()) << "no report after the window has gone";
 }

@@ -20,18 +20,25 @@ Record MakeRecord(const std::string& text, std::array<std::uint8_t, 4> binary) {
 
 // The worked example: fields 1 to 12 and 14 in ASCII, field 13 the bytes 01 A0 00 FF.
 Record Example() {
-    return MakeRecord("1ABC1234FFFF5556677FFFFFFFF3112235959000130000042" "0712AB" "Z", {0x01, 0xA0, 0x00, 0xFF});
+    return MakeRecord("1ABC1234FFFF5556677FFFFFFFF3112235959000130000042"
+                      "0712AB"
+                      "Z",
+                      {0x01, 0xA0, 0x00, 0xFF});
 }
 
 std::string Plain(const Record& record, const std::string& separator) {
     ByteBuffer out;
-    WritePlainRecord(out, CallRecord{record}, Separator(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()));
+    WritePlainRecord(
+        out, CallRecord{record},
+        Separator(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()));
     return std::string(out.View().begin(), out.View().end());
 }
 
 std::string Formatted(const Record& record, const std::string& separator) {
     ByteBuffer out;
-    WriteFormattedRecord(out, CallRecord{record}, Separator(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()));
+    WriteFormattedRecord(
+        out, CallRecord{record},
+        Separator(reinterpret_cast<const std::uint8_t*>(separator.data()), separator.size()));
     return std::string(out.View().begin(), out.View().end());
 }
 
@@ -39,10 +46,12 @@ std::string Formatted(const Record& record, const std::string& separator) {
 
 TEST(RecordLinesTest, WorkedExampleInBothLayouts) {
     using namespace std::string_literals;
-    EXPECT_EQ(Plain(Example(), "*"), "1*ABC*1234FFFF*5556677FFFFFFFF*3112*235959*000130*000042*07*12*A*B*"
-                                     "\x01\xA0\x00\xFF*Z\r\n"s);
-    EXPECT_EQ(Formatted(Example(), "*"), "1*ABC*1234    *5556677        *31/12*23:59:59*00:01:30*000042*07*12*A*B*"
-                                         "01A0H00FFH*Z\r\n");
+    EXPECT_EQ(Plain(Example(), "*"),
+              "1*ABC*1234FFFF*5556677FFFFFFFF*3112*235959*000130*000042*07*12*A*B*"
+              "\x01\xA0\x00\xFF*Z\r\n"s);
+    EXPECT_EQ(Formatted(Example(), "*"),
+              "1*ABC*1234    *5556677        *31/12*23:59:59*00:01:30*000042*07*12*A*B*"
+              "01A0H00FFH*Z\r\n");
 }
 
 TEST(RecordLinesTest, SeparatorLengthsAndLineEnds) {
@@ -52,7 +61,7 @@ TEST(RecordLinesTest, SeparatorLengthsAndLineEnds) {
         std::size_t formattedLength;
     };
     const Case cases[] = {
-        {"", 60, 71 + 2},              // plain: the record itself; formatted still ends its line
+        {"", 60, 71 + 2}, // plain: the record itself; formatted still ends its line
         {"*", 60 + 13 + 2, 71 + 13 + 2},
         {"\t", 60 + 13 + 2, 71 + 13 + 2},
         {" | ", 60 + 39 + 2, 71 + 39 + 2},
@@ -67,7 +76,8 @@ TEST(RecordLinesTest, SeparatorLengthsAndLineEnds) {
         if (c.separator.empty()) {
             const Record example = Example();
             EXPECT_EQ(plain, std::string(example.begin(), example.end()));
-            EXPECT_EQ(formatted, "1ABC1234    5556677        31/1223:59:5900:01:3000004207" "12AB01A0H00FFHZ\r\n");
+            EXPECT_EQ(formatted, "1ABC1234    5556677        31/1223:59:5900:01:3000004207"
+                                 "12AB01A0H00FFHZ\r\n");
         } else {
             EXPECT_TRUE(plain.ends_with(c.separator + "Z\r\n"));
         }
@@ -81,9 +91,13 @@ TEST(RecordLinesTest, OnlyUpperCaseFInField1SkipsAndOnlyFields3And4BlankIt) {
     EXPECT_EQ(Plain(slot, "*").size(), 75u);
 
     // Lower-case f stays; F in fields 2 and 8 stays; field 13 zeros.
-    const Record mixed = MakeRecord("1FBCf234FFFF5f5F677FFFFFFFF3112235959000130F0004207" "12AB" "Z", {0, 0, 0, 0});
-    EXPECT_EQ(Formatted(mixed, "*"), "1*FBC*f234    *5f5 677        *31/12*23:59:59*00:01:30*F00042*07*12*A*B*"
-                                     "0000H0000H*Z\r\n");
+    const Record mixed = MakeRecord("1FBCf234FFFF5f5F677FFFFFFFF3112235959000130F0004207"
+                                    "12AB"
+                                    "Z",
+                                    {0, 0, 0, 0});
+    EXPECT_EQ(Formatted(mixed, "*"),
+              "1*FBC*f234    *5f5 677        *31/12*23:59:59*00:01:30*F00042*07*12*A*B*"
+              "0000H0000H*Z\r\n");
     const std::string plain = Plain(mixed, "");
     EXPECT_EQ(plain.substr(55, 4), std::string(4, '\0'));
 }

@@ -33,7 +33,9 @@ protected:
         for (const QString& caption : captions)
             QTest::mouseClick(Button(caption), Qt::LeftButton);
     }
-    void ChooseBase(int item) { calc_.findChild<platform::TRadioGroup*>("RadioGroup1")->Button(item)->click(); }
+    void ChooseBase(int item) {
+        calc_.findChild<platform::TRadioGroup*>("RadioGroup1")->Button(item)->click();
+    }
     QString Display() const { return calc_.Display()->text(); }
     QString Pending() const { return calc_.findChild<QLabel*>("Panel1")->text(); }
 
