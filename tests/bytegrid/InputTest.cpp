@@ -179,3 +179,30 @@ TEST_F(InputTest, HomeEndAndTabOnAnEmptyDocument) {
     Key(Qt::Key_Backspace); // the grid's Left: one column
     EXPECT_EQ(CaretNow(), (Caret{4, false, 1}));
 }
+
+TEST_F(InputTest, TheGridsStandardNavigation) {
+    Load(Sequence(16 * 200));
+    const int visible = grid_->VisibleRowCount();
+    ASSERT_GT(visible, 3);
+    grid_->SetSelStart(16 * 5);
+    Key(Qt::Key_PageDown);
+    EXPECT_EQ(grid_->Row(), 5 + visible);
+    EXPECT_GT(grid_->TopRow(), 0) << "the view scrolls with the caret";
+    Key(Qt::Key_PageUp);
+    EXPECT_EQ(grid_->Row(), 5);
+    Key(Qt::Key_PageDown, Qt::ControlModifier);
+    EXPECT_EQ(grid_->Row(), grid_->TopRow() + visible - 1) << "the last fully visible row";
+    Key(Qt::Key_PageUp, Qt::ControlModifier);
+    EXPECT_EQ(grid_->Row(), grid_->TopRow());
+    grid_->SetSelStart(16 * 50);
+    const int row = grid_->Row();
+    const int top = grid_->TopRow();
+    Key(Qt::Key_Down, Qt::ControlModifier);
+    EXPECT_EQ(grid_->TopRow(), top + 1) << "Ctrl+Down scrolls";
+    EXPECT_EQ(grid_->Row(), row) << "without moving the caret";
+    Key(Qt::Key_Up);
+    EXPECT_EQ(grid_->Row(), row - 1);
+    grid_->SetSelStart(16 * 200 - 1);
+    Key(Qt::Key_Down);
+    EXPECT_EQ(grid_->Row(), 199) << "never past the last row";
+}

@@ -388,3 +388,9 @@ TEST_F(OrvaloFormTest, ProgramsGetThePathAsOneArgument) {
     EXPECT_EQ(launcher_.started[4].arguments, QStringList{form_->ExeDir() + "info.txt"});
     qputenv("PATH", savedPath);
 }
+
+TEST(DialogsTest, ACarriageReturnStartsASecondLine) {
+    EXPECT_EQ(platform::DisplayText("Завершение преобразования !\rОшибок нет !"),
+              "Завершение преобразования !\nОшибок нет !");
+    EXPECT_EQ(platform::DisplayText("a\r\nb"), "a\nb");
+}
