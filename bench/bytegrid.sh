@@ -9,6 +9,7 @@
 #   bench/bytegrid.sh [BUILD_DIR] [MIB]        (run `make test` or `make build` first)
 # Set SAVE=shot.png to keep one painted frame.
 set -euo pipefail
+. "$(cd "$(dirname "$0")" && pwd)/goals.sh"
 build=$(cd "${1:-build}" && pwd)
 mib=${2:-1024}
 bench="$build/bin/bytegrid_bench"
@@ -17,11 +18,9 @@ trap 'rm -rf "$work"' EXIT
 
 head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/doc.bin"
 
-goal() { printf 'goal %s: %s (target %s) %s\n' "$1" "$2" "$3" "$4"; }
-verdict() { awk -v m="$1" -v t="$2" -v op="$3" 'BEGIN { ok = (op == "<=") ? m <= t : m < t; print ok ? "met" : "missed" }'; }
 
 read -r _ load _ cp < <("$bench" load "$work/doc.bin")
-ratio=$(awk -v a="$load" -v b="$cp" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+ratio=$(ratio "$load" "$cp")
 echo "load ${load}s, cp ${cp}s"
 goal "load $mib MiB vs cp" "$ratio" "<= 1.2" "$(verdict "$ratio" 1.2 "<=")"
 
@@ -32,13 +31,13 @@ goal "peak memory of insert/delete at 0 (MiB)" "$peak_mib" "< 64" "$(verdict "$p
 
 read -r _ exact _ folded _ grep _ found < <(QT_QPA_PLATFORM=offscreen "$bench" search "$work/doc.bin")
 echo "find ${exact}s, ignoring case ${folded}s, grep -c -F ${grep}s (found $found)"
-ratio=$(awk -v a="$exact" -v b="$grep" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+ratio=$(ratio "$exact" "$grep")
 goal "find absent 8-byte pattern vs grep -c -F" "$ratio" "<= 1.5" "$(verdict "$ratio" 1.5 "<=")"
-ratio=$(awk -v a="$folded" -v b="$exact" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+ratio=$(ratio "$folded" "$exact")
 goal "ignoring case vs exact" "$ratio" "<= 2.0" "$(verdict "$ratio" 2.0 "<=")"
 head -c "$((mib * 1024 * 1024))" /dev/zero | tr '\0' a > "$work/doc.bin"
 read -r _ worst _ _ < <(QT_QPA_PLATFORM=offscreen "$bench" worst "$work/doc.bin")
-ratio=$(awk -v a="$worst" -v b="$exact" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+ratio=$(ratio "$worst" "$exact")
 echo "worst case ${worst}s"
 goal "worst-case pattern vs absent pattern" "$ratio" "<= 2.0" "$(verdict "$ratio" 2.0 "<=")"
 

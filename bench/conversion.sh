@@ -10,6 +10,7 @@
 #   orvalo mode 0, formatted text            goal: ratio to dd <= 1.5
 # and the converter's peak resident memory (goal: under 32 MiB).
 set -euo pipefail
+. "$(cd "$(dirname "$0")" && pwd)/goals.sh"
 
 build=$(cd "${1:-build}" && pwd)
 mib=${2:-512}
@@ -46,14 +47,10 @@ done
 
 echo "input: $mib MiB ($blocks blocks); dd ${dd_s}s, mode 1 ${bin_s}s, mode 0 formatted ${txt_s}s"
 
-goal() { # NAME MEASURED TARGET VERDICT
-  printf 'goal %s: %s (target %s) %s\n' "$1" "$2" "$3" "$4"
-}
-verdict() { awk -v m="$1" -v t="$2" 'BEGIN { print (m <= t) ? "met" : "missed" }'; }
 
-ratio=$(awk -v a="$bin_s" -v b="$dd_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-goal "binary re-encoding vs dd conv=ascii" "$ratio" "<= 1.0" "$(verdict "$ratio" 1.0)"
-ratio=$(awk -v a="$txt_s" -v b="$dd_s" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
-goal "formatted text vs dd conv=ascii" "$ratio" "<= 1.5" "$(verdict "$ratio" 1.5)"
+ratio=$(ratio "$bin_s" "$dd_s")
+goal "binary re-encoding vs dd conv=ascii" "$ratio" "<= 1.0" "$(verdict "$ratio" 1.0 "<=")"
+ratio=$(ratio "$txt_s" "$dd_s")
+goal "formatted text vs dd conv=ascii" "$ratio" "<= 1.5" "$(verdict "$ratio" 1.5 "<=")"
 peak=$(( peak_kib / 1024 ))
-goal "peak memory (MiB)" "$peak" "< 32" "$( ((peak < 32)) && echo met || echo missed)"
+goal "peak memory (MiB)" "$peak" "< 32" "$(verdict "$peak" 32 "<")"

@@ -94,6 +94,7 @@ void TBytevisor::DrawText(QPainter& painter, const QRect& rect, const QString& t
         return;
     }
     painter.save();
+    painter.setFont(font());
     painter.setClipRect(rect);
     painter.setPen(color);
     painter.drawText(rect.left(), rect.top() + painter.fontMetrics().ascent(), text);
@@ -101,7 +102,6 @@ void TBytevisor::DrawText(QPainter& painter, const QRect& rect, const QString& t
 }
 
 void TBytevisor::DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
-    painter.setFont(font());
     TColor brush = Colors_.GetBackground();
     TColor text = bytegrid::clWindowText;
     const bool focused = hasFocus();

@@ -15,7 +15,7 @@ namespace orvalo {
 namespace {
 
 constexpr std::size_t BlocksPerRead = 256;
-constexpr std::size_t FlushThreshold = std::size_t{1} << 22;
+constexpr std::size_t FlushThreshold = std::size_t{1} << 20;
 
 std::string Reason(const std::string& what, const std::string& path, int error) {
     return what + " \"" + path + "\": " + std::strerror(error);

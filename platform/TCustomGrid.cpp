@@ -223,23 +223,30 @@ QRect TCustomGrid::CellRect(int col, int row) const {
 }
 
 QRect TCustomGrid::BoxRect(int left, int top, int right, int bottom) const {
-    QRect box;
     top = std::max(top, topRow_);
     bottom = std::min({bottom, rowCount_ - 1, topRow_ + VisibleRowCount()});
     if (top > bottom)
         return {};
-    for (int c = left; c <= right; ++c) {
-        if (c >= fixedCols_ && c < leftCol_)
-            continue;
-        const QRect first = CellRect(c, top);
-        if (first.isEmpty())
-            continue;
-        const QRect last = CellRect(c, bottom);
-        box |= first.united(last.isEmpty() ? QRect(first.left(), first.top(), first.width(),
-                                                   viewport()->height() - first.top())
-                                           : last);
-    }
-    return box;
+    // One pass over the visible columns, fixed ones first, for the block's horizontal span.
+    int x = 0;
+    int x0 = viewport()->width();
+    int x1 = 0;
+    const auto take = [&](int col) {
+        if (col >= left && col <= right && ColWidth(col) > 0) {
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x + ColWidth(col));
+        }
+        x += Pitch(col);
+    };
+    for (int col = 0; col < fixedCols_; ++col)
+        take(col);
+    for (int col = leftCol_; col < ColCount() && x < viewport()->width(); ++col)
+        take(col);
+    if (x0 >= x1)
+        return {};
+    const int y0 = (top - topRow_) * RowPitch();
+    const int y1 = (bottom - topRow_) * RowPitch() + rowHeight_;
+    return QRect(x0, y0, x1 - x0, y1 - y0).intersected(viewport()->rect());
 }
 
 bool TCustomGrid::CellAt(const QPoint& point, int& col, int& row) const {
