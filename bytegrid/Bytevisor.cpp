@@ -178,8 +178,9 @@ bool TBytevisor::LoadFromFile(const QString& name) {
     const int source =
         ::stat(path.constData(), &info) == 0 ? ::open(path.constData(), O_RDONLY | O_CLOEXEC) : -1;
     const FdGuard closeSource{source};
-    // A document larger than the offsets reach is refused rather than cut short.
-    if (source < 0 || info.st_size > INT32_MAX) {
+    // A document larger than the offsets reach is refused rather than cut short, and so is
+    // anything but a plain file (a device such as /dev/zero would be copied without end).
+    if (source < 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
         UpdateGridSize();
         return false;
     }
