@@ -2,6 +2,7 @@
 #include "TestFiles.h"
 
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -93,4 +94,34 @@ TEST_F(PaintTest, SelectionInvertsAndMarkerDigitShows) {
         << "selected changed character: ChangedText behind";
     EXPECT_TRUE(Contains(image, grid_->CellRect(chars + 3, 0), PaleYellow));
     EXPECT_NE(Background(image, grid_->CellRect(2, 0)), Navy);
+}
+
+TEST_F(PaintTest, CaretIsDrawnByXorInItsShape) {
+    WriteFile(dir_ / "doc.bin", Bytes(64, 0x20));
+    ASSERT_TRUE(grid_->LoadFromFile(QString::fromStdString(dir_ / "doc.bin")));
+    grid_->activateWindow();
+    grid_->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(grid_.get()));
+    ASSERT_TRUE(grid_->hasFocus());
+    const QRect cell = grid_->CellRect(2, 0);
+    const QRgb caret = 0xFFFF7F; // CursorFrame (navy) XOR white, as red, green, blue
+
+    // Each caret shape against the same cell painted with the caret hidden.
+    for (const TCaretStyle style : {csFull, csBottomLine, csLeftLine}) {
+        grid_->SetCaretStyle(style);
+        const QImage with = Render();
+        grid_->HideCaret();
+        const QImage without = Render();
+        for (int y = cell.top(); y < cell.top() + grid_->RowHeight() - 2; ++y) {
+            for (int x = cell.left(); x < cell.left() + grid_->CharWidth(); ++x) {
+                const int dy = y - cell.top();
+                const int dx = x - cell.left();
+                const bool inShape = style == csFull || (style == csLeftLine && dx < 2) ||
+                                     (style == csBottomLine && dy >= grid_->RowHeight() - 4);
+                const QRgb expected = (without.pixel(x, y) ^ (inShape ? caret : 0)) & 0xFFFFFF;
+                ASSERT_EQ(with.pixel(x, y) & 0xFFFFFF, expected)
+                    << "style " << style << " at " << dx << "," << dy;
+            }
+        }
+    }
 }
