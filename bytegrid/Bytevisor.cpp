@@ -1,10 +1,9 @@
 #include "Bytevisor.h"
 
-#include "CodePages.h"
 #include "Fonts.h"
 #include "WaitCursor.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>

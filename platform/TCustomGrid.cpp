@@ -402,8 +402,17 @@ void TCustomGrid::PaintCells(QPainter& painter, const QRect& area) {
 void TCustomGrid::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QRect area = event->rect();
-    // Whatever lies beyond the last row or column shows the background.
-    painter.fillRect(area, palette().color(QPalette::Base));
+    // Cells paint themselves; only what lies right of the last column or below the last row
+    // needs the background.
+    int right = FixedWidth();
+    for (int col = leftCol_; col < ColCount() && right < viewport()->width(); ++col)
+        right += Pitch(col);
+    const int bottom = (rowCount_ - topRow_) * RowPitch();
+    const QColor background = palette().color(QPalette::Base);
+    painter.fillRect(area.intersected(QRect(right, 0, viewport()->width(), viewport()->height())),
+                     background);
+    painter.fillRect(area.intersected(QRect(0, bottom, viewport()->width(), viewport()->height())),
+                     background);
     PaintCells(painter, area);
 }
 

@@ -276,8 +276,8 @@ TEST_F(BytevisorTest, EmptyDocumentRefusesChangesButAllowsInsertAndAppend) {
     EXPECT_EQ(grid_->UndoDescription(), "Append buffer");
     EXPECT_TRUE(grid_->Modified());
     grid_->InsertRaw(data, 2, 1);
-    EXPECT_EQ(grid_->BufferFromFile(0, *std::make_unique<std::int32_t>(10)),
-              (Bytes{1, 1, 2, 2, 3}));
+    std::int32_t count = 10;
+    EXPECT_EQ(grid_->BufferFromFile(0, count), (Bytes{1, 1, 2, 2, 3}));
 }
 
 TEST_F(BytevisorTest, BytesPerLineKeepsCaretAndSelection) {

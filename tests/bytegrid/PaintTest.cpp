@@ -125,3 +125,13 @@ TEST_F(PaintTest, CaretIsDrawnByXorInItsShape) {
         }
     }
 }
+
+TEST_F(PaintTest, BeyondTheLastRowAndColumnShowsTheBackground) {
+    WriteFile(dir_ / "doc.bin", Bytes(20, 0x41)); // two rows
+    ASSERT_TRUE(grid_->LoadFromFile(QString::fromStdString(dir_ / "doc.bin")));
+    grid_->Colors().SetBackground(bytegrid::clNavy);
+    const QImage shown = grid_->viewport()->grab().toImage();
+    const QRect lastCell = grid_->CellRect(grid_->ColCount() - 1, 1);
+    EXPECT_EQ(shown.pixelColor(10, lastCell.bottom() + 20), Navy) << "below the last row";
+    EXPECT_EQ(shown.pixelColor(lastCell.right() + 20, 2), Navy) << "right of the last column";
+}
