@@ -1,5 +1,6 @@
 #include "Bytevisor.h"
 
+#include "FileSaving.h"
 #include "Fonts.h"
 #include "WaitCursor.h"
 
@@ -173,13 +174,20 @@ bool TBytevisor::LoadFromFile(const QString& name) {
     WorkingCopy.Close();
     ReadOnly_ = true;
     const QByteArray path = QFile::encodeName(name);
+    // Only a plain file is a document: a FIFO would block the open, a device such as /dev/zero
+    // would be copied without end. The type is checked before opening (which must not block)
+    // and again on what was opened. A document larger than the offsets reach is refused rather
+    // than cut short.
+    const auto isDocument = [](const struct stat& info) {
+        return S_ISREG(info.st_mode) && info.st_size <= INT32_MAX;
+    };
     struct stat info {};
     const int source =
-        ::stat(path.constData(), &info) == 0 ? ::open(path.constData(), O_RDONLY | O_CLOEXEC) : -1;
+        ::stat(path.constData(), &info) == 0 && isDocument(info)
+            ? ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+            : -1;
     const FdGuard closeSource{source};
-    // A document larger than the offsets reach is refused rather than cut short, and so is
-    // anything but a plain file (a device such as /dev/zero would be copied without end).
-    if (source < 0 || !S_ISREG(info.st_mode) || info.st_size > INT32_MAX) {
+    if (source < 0 || ::fstat(source, &info) != 0 || !isDocument(info)) {
         UpdateGridSize();
         return false;
     }
@@ -210,7 +218,10 @@ void TBytevisor::AfterLoad() {
 bool TBytevisor::SaveToFile(const QString& name) {
     const platform::WaitCursor hourglass;
     const std::filesystem::path target(QFile::encodeName(name).toStdString());
-    if (CreateBackup && Modified_ && FileName_ == name) {
+    // A file that has gone meanwhile leaves nothing to back up.
+    std::error_code noFile;
+    if (CreateBackup && Modified_ && FileName_ == name &&
+        std::filesystem::exists(target, noFile)) {
         const std::filesystem::path backup(
             QFile::encodeName(BackupFileName(name, BackupExtension)).toStdString());
         if (!bytegrid::CopyFileSafely(target, backup))
@@ -273,6 +284,13 @@ void TBytevisor::MoveBlock(std::int32_t from, std::int32_t to, std::int32_t coun
     WorkingCopy.MoveBlock(from, to, count);
 }
 
+bytegrid::WorkingCopy::Reservation TBytevisor::ReserveGrowth(std::int64_t size) {
+    if (size > INT32_MAX)
+        throw std::length_error("The document would exceed 2147483647 bytes");
+    EnsureWorkingCopy();
+    return WorkingCopy.Reserve(size);
+}
+
 void TBytevisor::AppendRaw(const std::uint8_t* data, std::int32_t count) {
     InsertRaw(data, count, DataSize());
 }
@@ -331,12 +349,31 @@ bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_
     const bool allowed =
         DataSize() > 0 || kind == UndoKind::BufferInserted || kind == UndoKind::BufferAppended;
     if (allowed) {
-        CanUndo_ = true;
-        PushUndoRecord(kind, position, count, oldCount);
+        if (bytegrid::UndoRecordFits(UndoPayloadSize(kind, count, oldCount))) {
+            CanUndo_ = true;
+            PushUndoRecord(kind, position, count, oldCount);
+        } else {
+            // Too large for the record format: the change goes ahead without a record, and what
+            // went before it can no longer be undone either.
+            ResetUndo();
+            WindowStart_ = -1;
+        }
         Modified_ = true;
     }
     NotifyStateChanged();
     return allowed;
+}
+
+// The bytes a record keeps: those the change destroys, one byte for the other kinds.
+std::int64_t TBytevisor::UndoPayloadSize(UndoKind kind, std::int32_t count, std::int32_t oldCount) {
+    switch (kind) {
+    case UndoKind::BytesRemoved:
+        return count;
+    case UndoKind::SelectionReplaced:
+        return oldCount;
+    default:
+        return 1;
+    }
 }
 
 void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
@@ -355,25 +392,22 @@ void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32
     record.position = position;
     record.count = count;
     record.oldCount = oldCount;
-    switch (kind) {
-    case UndoKind::ByteChanged:
-        record.payload = {ReadByte(position)};
+    if (kind == UndoKind::ByteChanged)
         record.markBefore = ChangeMarks.IsSet(position);
-        break;
-    case UndoKind::BytesRemoved:
-        record.payload.resize(static_cast<std::size_t>(count));
-        ReadBlock(record.payload.data(), position, count);
-        break;
-    case UndoKind::SelectionReplaced:
-        record.payload.resize(static_cast<std::size_t>(oldCount));
-        ReadBlock(record.payload.data(), position, oldCount);
-        break;
-    case UndoKind::BufferInserted:
-    case UndoKind::BufferAppended:
-        record.payload = {0};
-        break;
-    }
-    UndoStore.Push(record);
+    const std::int64_t size = UndoPayloadSize(kind, count, oldCount);
+    UndoStore.Push(record, static_cast<std::size_t>(size), [&](std::span<std::uint8_t> payload) {
+        switch (kind) {
+        case UndoKind::ByteChanged:
+        case UndoKind::BytesRemoved:
+        case UndoKind::SelectionReplaced:
+            ReadBlock(payload.data(), position, static_cast<std::int32_t>(size));
+            break;
+        case UndoKind::BufferInserted:
+        case UndoKind::BufferAppended:
+            payload[0] = 0;
+            break;
+        }
+    });
     if (kind != UndoKind::ByteChanged)
         WindowStart_ = -1;
 }

@@ -204,6 +204,11 @@ private:
     void ColorsChanged(bool background) override;
     void PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
                         std::int32_t oldCount);
+    [[nodiscard]] static std::int64_t UndoPayloadSize(UndoKind kind, std::int32_t count,
+                                                      std::int32_t oldCount);
+    // Room on disk for the document to grow to `size` bytes, taken before a change begins: a
+    // change that cannot have it throws with nothing changed.
+    [[nodiscard]] bytegrid::WorkingCopy::Reservation ReserveGrowth(std::int64_t size);
     void ReadBlock(std::uint8_t* dest, std::int32_t pos, std::int32_t count) const;
     void WriteBlock(const std::uint8_t* src, std::int32_t pos, std::int32_t count);
     void WriteByte(std::int32_t pos, std::uint8_t value);

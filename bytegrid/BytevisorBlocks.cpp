@@ -62,6 +62,7 @@ void TBytevisor::DeleteSelection() {
 }
 
 void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int32_t count, std::int32_t pos) {
+    const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
     if (!PrepareChange(UndoKind::BufferInserted, pos, count, 0))
         return;
     InsertRaw(data, count, pos);
@@ -76,6 +77,7 @@ void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int32_t count, std:
 }
 
 void TBytevisor::AppendBuffer(const std::uint8_t* data, std::int32_t count) {
+    const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
     if (!PrepareChange(UndoKind::BufferAppended, DataSize(), count, 0))
         return;
     if (ChangeMarks.Size() >= DataSize())
@@ -96,6 +98,10 @@ void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int32_t count) 
         InsertBuffer(data, count, std::min(GetSelStart(), DataSize()));
         return;
     }
+    // The space the result needs is held from before the selection is removed until the
+    // replacement is in.
+    const auto space =
+        ReserveGrowth(static_cast<std::int64_t>(DataSize()) - SelCount() + std::max(count, 0));
     if (!PrepareChange(UndoKind::SelectionReplaced, SelFirst_, count, SelCount()))
         return;
     const DeleteRange range = GetDeleteRange();

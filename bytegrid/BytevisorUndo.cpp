@@ -7,7 +7,9 @@ void TBytevisor::Undo() {
         ResetUndo();
         return;
     }
-    const bytegrid::UndoRecord record = UndoStore.Newest();
+    // The payload is used where it lies in the store, never copied: it may be nearly 2 GiB.
+    const bytegrid::UndoRecord record = UndoStore.NewestHeader();
+    const std::span<const std::uint8_t> payload = UndoStore.NewestPayload();
     const std::int32_t p = record.position;
     const std::int32_t n = record.count;
     const auto cutMarks = [this, p](std::int32_t to) {
@@ -16,7 +18,7 @@ void TBytevisor::Undo() {
     };
     switch (record.kind) {
     case UndoKind::ByteChanged: {
-        const std::uint8_t old = record.payload.at(0);
+        const std::uint8_t old = payload[0];
         WriteByte(p, old);
         if (record.markBefore)
             ChangeMarks.Set(p);
@@ -27,13 +29,15 @@ void TBytevisor::Undo() {
         StoreInWindow(p, old);
         break;
     }
-    case UndoKind::BytesRemoved:
+    case UndoKind::BytesRemoved: {
+        const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + n);
         WindowStart_ = -1;
-        InsertRaw(record.payload.data(), n, p);
+        InsertRaw(payload.data(), n, p);
         RestoreCaretAndSelection(record);
         cutMarks(p);
         InvalidateGrid();
         break;
+    }
     case UndoKind::BufferInserted:
         WindowStart_ = -1;
         RemoveRange(p, p + n, Col(), Row());
@@ -41,14 +45,17 @@ void TBytevisor::Undo() {
         cutMarks(p);
         InvalidateGrid();
         break;
-    case UndoKind::SelectionReplaced:
+    case UndoKind::SelectionReplaced: {
+        const auto space =
+            ReserveGrowth(static_cast<std::int64_t>(DataSize()) - n + record.oldCount);
         WindowStart_ = -1;
         RemoveRange(p, p + n, Col(), Row());
-        InsertRaw(record.payload.data(), record.oldCount, p);
+        InsertRaw(payload.data(), record.oldCount, p);
         RestoreCaretAndSelection(record);
         cutMarks(std::max(0, p - 1));
         InvalidateGrid();
         break;
+    }
     case UndoKind::BufferAppended:
         WindowStart_ = -1;
         MoveCurrent(2, Row());

@@ -1,5 +1,6 @@
 #include "UndoStore.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <stdexcept>
@@ -40,8 +41,9 @@ const char* UndoKindDescription(UndoKind kind) {
     return NoUndoDescription;
 }
 
-void EncodeUndoRecord(const UndoRecord& record, std::vector<std::uint8_t>& out) {
-    std::uint8_t header[UndoHeaderSize] = {};
+namespace {
+
+void EncodeHeader(const UndoRecord& record, std::uint8_t (&header)[UndoHeaderSize]) {
     header[0] = static_cast<std::uint8_t>(record.kind);
     header[1] = record.markBefore ? 1 : 0;
     header[2] = record.modifiedBefore ? 1 : 0;
@@ -54,6 +56,13 @@ void EncodeUndoRecord(const UndoRecord& record, std::vector<std::uint8_t>& out) 
     PutInt(header + 21, record.position);
     PutInt(header + 25, record.count);
     PutInt(header + 29, record.oldCount);
+}
+
+} // namespace
+
+void EncodeUndoRecord(const UndoRecord& record, std::vector<std::uint8_t>& out) {
+    std::uint8_t header[UndoHeaderSize] = {};
+    EncodeHeader(record, header);
     out.insert(out.end(), header, header + UndoHeaderSize);
     out.insert(out.end(), record.payload.begin(), record.payload.end());
     std::uint8_t trailer[UndoTrailerSize];
@@ -63,7 +72,28 @@ void EncodeUndoRecord(const UndoRecord& record, std::vector<std::uint8_t>& out) 
 }
 
 void UndoStore::Push(const UndoRecord& record) {
-    EncodeUndoRecord(record, bytes_);
+    Push(record, record.payload.size(), [&record](std::span<std::uint8_t> payload) {
+        std::copy(record.payload.begin(), record.payload.end(), payload.begin());
+    });
+}
+
+void UndoStore::Push(const UndoRecord& header, std::size_t payloadSize,
+                     const std::function<void(std::span<std::uint8_t>)>& fill) {
+    assert(UndoRecordFits(static_cast<std::int64_t>(payloadSize)));
+    const std::size_t start = bytes_.size();
+    const std::size_t length = UndoHeaderSize + payloadSize + UndoTrailerSize;
+    bytes_.resize(start + length);
+    std::uint8_t* record = bytes_.data() + start;
+    std::uint8_t encoded[UndoHeaderSize] = {};
+    EncodeHeader(header, encoded);
+    std::copy(std::begin(encoded), std::end(encoded), record);
+    try {
+        fill({record + UndoHeaderSize, payloadSize});
+    } catch (...) {
+        bytes_.resize(start);
+        throw;
+    }
+    PutInt(record + UndoHeaderSize + payloadSize, static_cast<std::int32_t>(length));
     if (++count_ > UndoLimit)
         DropOldestRecord();
 }
@@ -98,12 +128,18 @@ void UndoStore::DropNewest() {
     --count_;
 }
 
-UndoRecord UndoStore::Newest() const {
+std::span<const std::uint8_t> UndoStore::NewestPayload() const {
     if (Empty())
         throw std::logic_error("no undo record");
-    const std::size_t end = bytes_.size();
-    const std::size_t length = NewestLength();
-    const std::uint8_t* r = bytes_.data() + end - length;
+    const std::size_t end = bytes_.size() - UndoTrailerSize;
+    const std::size_t start = bytes_.size() - NewestLength() + UndoHeaderSize;
+    return {bytes_.data() + start, end - start};
+}
+
+UndoRecord UndoStore::NewestHeader() const {
+    if (Empty())
+        throw std::logic_error("no undo record");
+    const std::uint8_t* r = bytes_.data() + bytes_.size() - NewestLength();
     UndoRecord record;
     record.kind = static_cast<UndoKind>(r[0]);
     record.markBefore = r[1] != 0;
@@ -117,8 +153,13 @@ UndoRecord UndoStore::Newest() const {
     record.position = GetInt(r + 21);
     record.count = GetInt(r + 25);
     record.oldCount = GetInt(r + 29);
-    const std::uint8_t* payloadEnd = bytes_.data() + end - UndoTrailerSize;
-    record.payload.assign(r + UndoHeaderSize, payloadEnd);
+    return record;
+}
+
+UndoRecord UndoStore::Newest() const {
+    UndoRecord record = NewestHeader();
+    const std::span<const std::uint8_t> payload = NewestPayload();
+    record.payload.assign(payload.begin(), payload.end());
     return record;
 }
 

@@ -5,6 +5,8 @@
 // little-endian; the trailer lets the store be walked backwards.
 
 #include <cstdint>
+#include <functional>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -46,6 +48,14 @@ inline constexpr std::size_t UndoHeaderSize = 33;
 inline constexpr std::size_t UndoTrailerSize = 4;
 inline constexpr int UndoLimit = 100;
 
+// Whether a record with `payloadSize` bytes of payload can be stored: its total length must fit
+// the trailer's signed 32 bits.
+[[nodiscard]] constexpr bool UndoRecordFits(std::int64_t payloadSize) {
+    return payloadSize >= 0 &&
+           static_cast<std::int64_t>(UndoHeaderSize + UndoTrailerSize) + payloadSize <=
+               std::numeric_limits<std::int32_t>::max();
+}
+
 // Appends the record's bytes, header zero-filled before its fields are written.
 void EncodeUndoRecord(const UndoRecord& record, std::vector<std::uint8_t>& out);
 
@@ -53,8 +63,17 @@ class UndoStore {
 public:
     // Appends a record; past UndoLimit records the oldest is dropped.
     void Push(const UndoRecord& record);
+    // Appends a record with the header fields of `header` and a payload of `payloadSize` bytes
+    // that `fill` writes straight into the store, so a large run is held once. When `fill`
+    // throws, the store is left as it was. The record must fit (UndoRecordFits).
+    void Push(const UndoRecord& header, std::size_t payloadSize,
+              const std::function<void(std::span<std::uint8_t>)>& fill);
     // The newest record, decoded; the store must not be empty.
     [[nodiscard]] UndoRecord Newest() const;
+    // The newest record without its payload.
+    [[nodiscard]] UndoRecord NewestHeader() const;
+    // The newest record's payload, a view into the store valid until the store changes.
+    [[nodiscard]] std::span<const std::uint8_t> NewestPayload() const;
     void DropNewest();
     // Removes and returns the newest record.
     UndoRecord Pop() {

@@ -1,22 +1,35 @@
 #include "WorkingCopy.h"
 
+#include "FileSaving.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace bytegrid {
 
 namespace {
 
+constexpr const char* Extension = ".KVHT";
+// Names taken from the tick counter before the digits are drawn at random: names planted ahead
+// of the counter must not hold the component up.
+constexpr int TickAttempts = 3;
+
+[[noreturn]] void ThrowError(int error, const std::string& what) {
+    throw std::system_error(error, std::generic_category(), what);
+}
+
 [[noreturn]] void ThrowErrno(const std::string& what) {
-    throw std::system_error(errno, std::generic_category(), what);
+    ThrowError(errno, what);
 }
 
 bool Exists(const std::string& path) {
@@ -24,89 +37,39 @@ bool Exists(const std::string& path) {
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-// Copies all of `source` from its start into `target` at its current position.
-bool CopyContents(int source, int target) {
-    loff_t in = 0;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(source, &in, target, nullptr, std::size_t{1} << 30, 0);
-        if (n > 0)
-            continue;
-        if (n == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+// "0123ABCD.KVHT": 8 upper-case hexadecimal digits and the extension.
+bool IsWorkingCopyName(const char* name) {
+    if (std::strlen(name) != 8 + std::strlen(Extension) || std::strcmp(name + 8, Extension) != 0)
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        const char c = name[i];
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
             return false;
-        break; // not supported between these files: plain copy from where it stopped
-    }
-    std::vector<char> buffer(std::size_t{1} << 20);
-    for (;;) {
-        const ssize_t n = ::pread(source, buffer.data(), buffer.size(), in);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        in += n;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w =
-                ::write(target, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                return false;
-            done += w;
-        }
-    }
-}
-
-// Writes `source` (an open descriptor) to `target` by way of a new file beside it.
-bool ReplaceFileWith(int source, const std::filesystem::path& requested) {
-    std::error_code error;
-    // Saving over a link writes the file it points to, and leaves the link in place.
-    std::filesystem::path target = requested;
-    if (std::filesystem::is_symlink(requested, error)) {
-        target = std::filesystem::canonical(requested, error);
-        if (error)
-            return false;
-    }
-    struct stat existing {};
-    const bool exists = ::stat(target.c_str(), &existing) == 0;
-
-    std::string temporary =
-        (target.parent_path() / ("." + target.filename().string() + ".XXXXXX")).string();
-    if (target.parent_path().empty())
-        temporary = "." + target.filename().string() + ".XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    const auto discard = [&] {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        return false;
-    };
-    if (!CopyContents(source, fd) || ::fsync(fd) != 0)
-        return discard();
-    if (exists) {
-        if (::fchmod(fd, existing.st_mode & 07777) != 0)
-            return discard();
-        (void)!::fchown(fd, existing.st_uid, existing.st_gid); // only root may; the mode stays
-    } else {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        if (::fchmod(fd, 0666 & ~mask) != 0)
-            return discard();
-    }
-    if (::close(fd) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) {
-        ::unlink(temporary.c_str());
-        return false;
     }
     return true;
+}
+
+// Creates `name` exclusively, owner-only, locked before anyone can see it unlocked: made
+// without a name, locked, then linked in (a link never follows a link at its new name). Where
+// the file system cannot make unnamed files, created by name and locked at once.
+int CreateLockedFile(const std::string& folder, const std::string& name) {
+    const int unnamed = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (unnamed >= 0) {
+        ::flock(unnamed, LOCK_EX | LOCK_NB);
+        const std::string self = "/proc/self/fd/" + std::to_string(unnamed);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return unnamed;
+        const int error = errno;
+        ::close(unnamed);
+        if (error != ENOENT && error != EPERM && error != EXDEV) {
+            errno = error;
+            return -1;
+        }
+    }
+    const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0)
+        ::flock(fd, LOCK_EX | LOCK_NB);
+    return fd;
 }
 
 } // namespace
@@ -126,37 +89,40 @@ std::uint32_t WorkingCopy::MillisecondTicks() {
 WorkingCopy::WorkingCopy(std::filesystem::path folder, TickCounter tick)
     : folder_(std::move(folder))
     , tick_(std::move(tick)) {
-    PickName();
+    RemoveAbandonedCopies(folder_);
+    PickName(false);
 }
 
 WorkingCopy::~WorkingCopy() {
     if (fd_ >= 0) {
         (void)!::ftruncate(fd_, 0);
-        ::close(fd_);
         ::unlink(fileName_.c_str());
+        ::close(fd_);
     }
 }
 
-void WorkingCopy::PickName() {
-    for (;;) {
-        char digits[9];
-        std::snprintf(digits, sizeof digits, "%08X", tick_());
-        fileName_ = (folder_ / (std::string(digits) + ".KVHT")).string();
+void WorkingCopy::PickName(bool atRandom) {
+    std::random_device entropy;
+    for (int attempt = 0;; ++attempt) {
+        const std::uint32_t digits =
+            atRandom || attempt >= TickAttempts ? static_cast<std::uint32_t>(entropy()) : tick_();
+        char text[9];
+        std::snprintf(text, sizeof text, "%08X", digits);
+        fileName_ = (folder_ / (std::string(text) + Extension)).string();
         if (!Exists(fileName_))
             return;
     }
 }
 
 void WorkingCopy::CreateFile() {
-    // Exclusive and owner-only: a name someone else created meanwhile, or planted as a link,
-    // is passed over for a fresh one.
+    // A name someone else took meanwhile, or planted as a link, is passed over for a fresh one.
     for (;;) {
-        fd_ = ::open(fileName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        fd_ = CreateLockedFile(folder_.string(), fileName_);
         if (fd_ >= 0)
             return;
         if (errno != EEXIST)
             ThrowErrno("Cannot create file \"" + fileName_ + "\"");
-        PickName();
+        PickName(true);
     }
 }
 
@@ -166,7 +132,7 @@ void WorkingCopy::Close() {
     if (::ftruncate(fd_, 0) != 0)
         ThrowErrno("Cannot empty \"" + fileName_ + "\"");
     open_ = false;
-    size_ = 0;
+    size_ = fileLength_ = 0;
 }
 
 void WorkingCopy::Ensure() {
@@ -176,7 +142,7 @@ void WorkingCopy::Ensure() {
         CreateFile();
     else if (::ftruncate(fd_, 0) != 0)
         ThrowErrno("Cannot empty \"" + fileName_ + "\"");
-    size_ = 0;
+    size_ = fileLength_ = 0;
     open_ = true;
 }
 
@@ -184,34 +150,67 @@ void WorkingCopy::LoadFrom(int source) {
     if (fd_ < 0)
         CreateFile();
     open_ = false;
-    size_ = 0;
+    size_ = fileLength_ = 0;
     if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0 || !CopyContents(source, fd_))
         ThrowErrno("Cannot copy into \"" + fileName_ + "\"");
     struct stat info {};
     if (::fstat(fd_, &info) != 0)
         ThrowErrno("Cannot open file \"" + fileName_ + "\"");
-    size_ = info.st_size;
+    size_ = fileLength_ = info.st_size;
     open_ = true;
 }
 
 bool WorkingCopy::SaveTo(const std::filesystem::path& target) const {
     if (fd_ < 0) { // a new document that never held a byte: save an empty file
         const int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const bool saved = empty >= 0 && ReplaceFileWith(empty, target);
+        const bool saved =
+            empty >= 0 && WriteWholeFile(empty, target, LinkAtTarget::WriteThrough);
         if (empty >= 0)
             ::close(empty);
         return saved;
     }
-    return ReplaceFileWith(fd_, target);
+    return WriteWholeFile(fd_, target, LinkAtTarget::WriteThrough);
+}
+
+void WorkingCopy::Allocate(std::int64_t size) {
+    if (size <= fileLength_)
+        return;
+    // Allocated, not just recorded as a length: a sparse file would run out of room only when
+    // the bytes are written, half-way through a change.
+    const int error = ::posix_fallocate(fd_, fileLength_, size - fileLength_);
+    if (error != 0) {
+        (void)!::ftruncate(fd_, fileLength_); // give back what was taken
+        ThrowError(error, "Cannot enlarge \"" + fileName_ + "\"");
+    }
+    fileLength_ = size;
+}
+
+WorkingCopy::Reservation WorkingCopy::Reserve(std::int64_t size) {
+    Allocate(size);
+    ++reservations_;
+    return Reservation(this);
+}
+
+void WorkingCopy::Release() {
+    if (--reservations_ == 0 && fileLength_ > size_ && ::ftruncate(fd_, size_) == 0)
+        fileLength_ = size_;
 }
 
 void WorkingCopy::SetSize(std::int64_t size) {
-    if (::ftruncate(fd_, size) != 0)
-        ThrowErrno("Cannot resize \"" + fileName_ + "\"");
+    if (size > fileLength_) {
+        Allocate(size);
+    } else if (size < fileLength_ && reservations_ == 0) {
+        if (::ftruncate(fd_, size) != 0)
+            ThrowErrno("Cannot resize \"" + fileName_ + "\"");
+        fileLength_ = size;
+    }
     size_ = size;
 }
 
 void WorkingCopy::Read(std::int64_t position, std::span<std::uint8_t> out) const {
+    if (position + static_cast<std::int64_t>(out.size()) > size_)
+        throw std::system_error(std::make_error_code(std::errc::io_error),
+                                "Read past the end of \"" + fileName_ + "\"");
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
@@ -238,7 +237,9 @@ void WorkingCopy::Write(std::int64_t position, std::span<const std::uint8_t> byt
             ThrowErrno("Cannot write \"" + fileName_ + "\"");
         done += static_cast<std::size_t>(n);
     }
-    size_ = std::max(size_, position + static_cast<std::int64_t>(bytes.size()));
+    const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
+    size_ = std::max(size_, end);
+    fileLength_ = std::max(fileLength_, end);
 }
 
 std::uint8_t WorkingCopy::ReadByte(std::int64_t position) const {
@@ -270,13 +271,28 @@ void WorkingCopy::MoveBlock(std::int64_t from, std::int64_t to, std::int64_t cou
     }
 }
 
-bool CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool copied = ReplaceFileWith(fd, target);
-    ::close(fd);
-    return copied;
+void RemoveAbandonedCopies(const std::filesystem::path& folder) {
+    const std::unique_ptr<DIR, int (*)(DIR*)> listing(::opendir(folder.c_str()), ::closedir);
+    if (!listing)
+        return;
+    const uid_t self = ::geteuid();
+    while (const dirent* entry = ::readdir(listing.get())) {
+        if (!IsWorkingCopyName(entry->d_name))
+            continue;
+        const std::string path = (folder / entry->d_name).string();
+        struct stat named {};
+        if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != self)
+            continue;
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat opened {};
+        // Unlocked, and still the file of that name: nobody works on it.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &opened) == 0 &&
+            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino)
+            ::unlink(path.c_str());
+        ::close(fd);
+    }
 }
 
 } // namespace bytegrid

@@ -5,13 +5,16 @@
 //
 // The file is created exclusively, owner-only and never through a link, the first time it is
 // needed, and stays open until the object goes: between documents it is emptied, never
-// reopened by name. Errors of file access are thrown as std::system_error.
+// reopened by name. While open it is held under an advisory lock, so copies left behind by a
+// viewer that was killed can be told from live ones and removed. Errors of file access are
+// thrown as std::system_error.
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <span>
 #include <string>
+#include <utility>
 
 namespace bytegrid {
 
@@ -19,8 +22,9 @@ class WorkingCopy {
 public:
     using TickCounter = std::function<std::uint32_t()>;
 
-    // Picks the name: 8 upper-case hexadecimal digits of the tick counter and ".KVHT" in
-    // `folder`, skipping names that exist. The file is not created yet.
+    // Picks the name: 8 upper-case hexadecimal digits and ".KVHT" in `folder`, the digits from
+    // the tick counter and, after a few names that exist, at random. The file is not created
+    // yet. First removes the user's own working copies in `folder` that nobody holds locked.
     explicit WorkingCopy(std::filesystem::path folder = DefaultFolder(),
                          TickCounter tick = MillisecondTicks);
     WorkingCopy(const WorkingCopy&) = delete;
@@ -42,11 +46,35 @@ public:
     void Ensure();
     // Replaces the copy's contents with the file open at `source`, then opens it.
     void LoadFrom(int source);
-    // Writes the whole copy to `target` through a new file beside it that replaces the target
-    // only when complete, keeping the target's permissions. False, with the target as it was,
-    // on any failure.
+    // Writes the whole copy to `target` (see WriteWholeFile). False on any failure.
     [[nodiscard]] bool SaveTo(const std::filesystem::path& target) const;
 
+    // Space taken on disk for a change that grows the copy, so that the change cannot run out
+    // of room half-way. While it lives, shrinking the copy keeps the space; when it goes, the
+    // file is cut back to the copy's size.
+    class Reservation {
+    public:
+        Reservation(Reservation&& other) noexcept
+            : copy_(std::exchange(other.copy_, nullptr)) {}
+        Reservation(const Reservation&) = delete;
+        Reservation& operator=(const Reservation&) = delete;
+        Reservation& operator=(Reservation&&) = delete;
+        ~Reservation() {
+            if (copy_ != nullptr)
+                copy_->Release();
+        }
+
+    private:
+        friend class WorkingCopy;
+        explicit Reservation(WorkingCopy* copy)
+            : copy_(copy) {}
+        WorkingCopy* copy_;
+    };
+    // Room for the copy to grow to `size` bytes; the copy must be open. Throws, with nothing
+    // changed, when the space cannot be had.
+    [[nodiscard]] Reservation Reserve(std::int64_t size);
+
+    // Growing beyond reserved space allocates it first: on failure the copy is as it was.
     void SetSize(std::int64_t size);
     void Read(std::int64_t position, std::span<std::uint8_t> out) const;
     void Write(std::int64_t position, std::span<const std::uint8_t> bytes);
@@ -59,8 +87,10 @@ public:
     static constexpr std::size_t MoveChunk = std::size_t{1} << 20;
 
 private:
-    void PickName();
+    void PickName(bool atRandom);
     void CreateFile();
+    void Allocate(std::int64_t size);
+    void Release();
 
     std::filesystem::path folder_;
     TickCounter tick_;
@@ -68,11 +98,12 @@ private:
     int fd_ = -1;
     bool open_ = false;
     std::int64_t size_ = 0;
+    std::int64_t fileLength_ = 0; // of the file on disk: the size, or more while space is held
+    int reservations_ = 0;
 };
 
-// Copies the file `source` to `target` through a new file beside the target, replacing it only
-// when complete (as WorkingCopy::SaveTo does). False on any failure, the target unchanged.
-[[nodiscard]] bool CopyFileSafely(const std::filesystem::path& source,
-                                  const std::filesystem::path& target);
+// Removes the working copies in `folder` that belong to this user and that no process holds
+// locked: those of a viewer that ended without removing them.
+void RemoveAbandonedCopies(const std::filesystem::path& folder);
 
 } // namespace bytegrid

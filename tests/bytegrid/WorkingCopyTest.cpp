@@ -1,12 +1,20 @@
 #include "WorkingCopy.h"
 
+#include "FileSaving.h"
 #include "TestFiles.h"
 
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
+#include <regex>
+#include <grp.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace bytegrid;
@@ -35,11 +43,56 @@ Bytes Contents(const WorkingCopy& copy) {
     return bytes;
 }
 
+// A file that a running viewer holds: created and locked until the object goes.
+class LockedFile {
+public:
+    explicit LockedFile(const std::string& path, const std::string& text = "in use") {
+        WriteFile(path, text);
+        fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(::flock(fd_, LOCK_EX | LOCK_NB), 0);
+    }
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+    ~LockedFile() { ::close(fd_); }
+
+private:
+    int fd_ = -1;
+};
+
+bool IsLocked(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+    ::close(fd);
+    return locked;
+}
+
+constexpr uid_t Nobody = 65534;
+
+// Runs `body` as a user without privileges: in a child that drops to "nobody" when we are the
+// superuser, else in a child as we are. True when `body` returned true.
+bool RunUnprivileged(const std::function<bool()>& body) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 ||
+                                 ::setuid(Nobody) != 0))
+            ::_exit(2);
+        ::_exit(body() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The owner ids that an unprivileged child runs with.
+uid_t UnprivilegedUser() {
+    return ::geteuid() == 0 ? Nobody : ::geteuid();
+}
+
 } // namespace
 
 TEST(WorkingCopyTest, NameSkipsExistingFilesAndTheFileAppearsOnlyWhenNeeded) {
     TempDir dir;
-    WriteFile(dir / "0000002A.KVHT", std::string("someone else's"));
+    const LockedFile other(dir / "0000002A.KVHT", "someone else's");
     std::uint32_t tick = 0x29;
     WorkingCopy copy(dir.Path(), [&tick] { return ++tick; });
     EXPECT_EQ(copy.FileName(), dir / "0000002B.KVHT");
@@ -51,7 +104,74 @@ TEST(WorkingCopyTest, NameSkipsExistingFilesAndTheFileAppearsOnlyWhenNeeded) {
     struct stat info {};
     ASSERT_EQ(::stat(copy.FileName().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "owner only";
+    EXPECT_TRUE(IsLocked(copy.FileName())) << "held while open";
     EXPECT_EQ(ReadText(dir / "0000002A.KVHT"), "someone else's");
+}
+
+TEST(WorkingCopyTest, NamesPlantedAheadOfTheTickCounterDoNotHoldConstructionUp) {
+    TempDir dir;
+    std::vector<std::unique_ptr<LockedFile>> planted;
+    for (int tick = 0x100; tick < 0x110; ++tick) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08X.KVHT", tick);
+        planted.push_back(std::make_unique<LockedFile>(dir / name));
+    }
+    // A counter that stands still at a planted name, as within one millisecond.
+    WorkingCopy copy(dir.Path(), [] { return std::uint32_t{0x100}; });
+    const std::string name = std::filesystem::path(copy.FileName()).filename().string();
+    EXPECT_TRUE(std::regex_match(name, std::regex("[0-9A-F]{8}\\.KVHT"))) << name;
+    EXPECT_FALSE(std::filesystem::exists(copy.FileName()));
+    copy.Ensure();
+    EXPECT_TRUE(copy.IsOpen());
+}
+
+TEST(WorkingCopyTest, CopiesNobodyHoldsAreRemovedWhenAComponentStarts) {
+    TempDir dir;
+    // A viewer killed with its document open: its copy stays behind, unlocked.
+    std::string abandoned;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        WorkingCopy copy(dir.Path());
+        copy.Ensure();
+        copy.SetSize(5000);
+        WriteFile(dir / "name", copy.FileName());
+        ::_exit(0); // no destructor runs
+    }
+    ::waitpid(child, nullptr, 0);
+    abandoned = ReadText(dir / "name");
+    ASSERT_TRUE(std::filesystem::exists(abandoned));
+
+    WriteFile(dir / "ABCDEF01.KVHT", std::string("left over"));
+    const LockedFile running(dir / "0000BEEF.KVHT");
+    WriteFile(dir / "abcdef01.KVHT", std::string("not our pattern"));
+    WriteFile(dir / "notes.txt", std::string("not ours to judge"));
+    std::filesystem::create_symlink(dir / "notes.txt", dir / "12345678.KVHT");
+
+    const WorkingCopy copy(dir.Path());
+    EXPECT_FALSE(std::filesystem::exists(abandoned));
+    EXPECT_FALSE(std::filesystem::exists(dir / "ABCDEF01.KVHT"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "0000BEEF.KVHT")) << "a live viewer's copy";
+    EXPECT_TRUE(std::filesystem::exists(dir / "abcdef01.KVHT"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "12345678.KVHT"));
+    EXPECT_EQ(ReadText(dir / "notes.txt"), "not ours to judge");
+}
+
+TEST(WorkingCopyTest, AReservationMakesGrowthAllOrNothing) {
+    TempDir dir;
+    WorkingCopy copy(dir.Path());
+    copy.Ensure();
+    copy.SetSize(100);
+    {
+        const auto space = copy.Reserve(5000);
+        EXPECT_EQ(copy.Size(), 100) << "the document's size is not the reservation";
+        EXPECT_GE(std::filesystem::file_size(copy.FileName()), 5000u);
+        copy.SetSize(10); // shrinking keeps the room for what follows
+        EXPECT_GE(std::filesystem::file_size(copy.FileName()), 5000u);
+        copy.SetSize(4000);
+        EXPECT_THROW((void)copy.ReadByte(4000), std::system_error) << "nothing past the size";
+    }
+    EXPECT_EQ(std::filesystem::file_size(copy.FileName()), 4000u) << "given back";
+    EXPECT_EQ(copy.Size(), 4000);
 }
 
 TEST(WorkingCopyTest, ALinkPlantedUnderTheNameIsNotFollowed) {
@@ -146,7 +266,76 @@ TEST(WorkingCopyTest, SaveReplacesTheTargetWholeAndKeepsItsMode) {
     EXPECT_EQ(entries, 4u) << "doc.bin, source.bin, link.bin, folder";
 }
 
-TEST(WorkingCopyTest, CopyFileSafely) {
+TEST(WorkingCopyTest, SavingOntoWhatIsNotARegularFileIsRefused) {
+    TempDir dir;
+    WriteFile(dir / "source.bin", Random(300, 5));
+    WorkingCopy copy(dir.Path());
+    Load(copy, dir / "source.bin");
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(copy.SaveTo(dir / "fifo"));
+    std::filesystem::create_symlink(dir / "fifo", dir / "to-fifo");
+    EXPECT_FALSE(copy.SaveTo(dir / "to-fifo"));
+    EXPECT_TRUE(std::filesystem::is_fifo(dir / "fifo"));
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::mknod((dir / "null").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+        EXPECT_FALSE(copy.SaveTo(dir / "null"));
+        EXPECT_TRUE(std::filesystem::is_character_file(dir / "null"));
+    }
+}
+
+TEST(WorkingCopyTest, SavingNeverGrantsMoreThanWritingInPlace) {
+    TempDir dir;
+    const Bytes document = Random(3000, 6);
+    WriteFile(dir / "source.bin", document);
+    WorkingCopy copy(dir.Path());
+    Load(copy, dir / "source.bin");
+    ::chmod(dir.Path().c_str(), 0777);
+    const uid_t user = UnprivilegedUser();
+    const uid_t other = ::geteuid() == 0 ? 0 : user; // someone else, where we can arrange it
+
+    // A file the user may not write, in a folder the user may write: refused, untouched.
+    WriteFile(dir / "locked.bin", std::string("keep me"));
+    ::chmod((dir / "locked.bin").c_str(), 0444);
+    if (::geteuid() == 0)
+        ::chown((dir / "locked.bin").c_str(), user, user);
+    EXPECT_FALSE(RunUnprivileged([&] { return copy.SaveTo(dir / "locked.bin"); }));
+    EXPECT_EQ(ReadText(dir / "locked.bin"), "keep me");
+
+    // Someone else's file the user may write: written in place, owner and mode as they were.
+    WriteFile(dir / "shared.bin", std::string("old"));
+    ::chmod((dir / "shared.bin").c_str(), 0666);
+    EXPECT_TRUE(RunUnprivileged([&] { return copy.SaveTo(dir / "shared.bin"); }));
+    EXPECT_EQ(ReadFile(dir / "shared.bin"), document);
+    struct stat info {};
+    ::stat((dir / "shared.bin").c_str(), &info);
+    EXPECT_EQ(info.st_uid, other);
+    EXPECT_EQ(info.st_mode & 0777, 0666u);
+    if (::geteuid() != 0)
+        GTEST_LOG_(INFO) << "another user's file is tried only as the superuser";
+}
+
+TEST(WorkingCopyTest, AWritableFileInAFolderWeMayNotWriteIsSavedInPlace) {
+    TempDir dir;
+    const Bytes document = Random(4000, 7);
+    WriteFile(dir / "source.bin", document);
+    WorkingCopy copy(dir.Path());
+    Load(copy, dir / "source.bin");
+    const std::filesystem::path folder = dir.Path() / "read-only";
+    std::filesystem::create_directory(folder);
+    WriteFile(folder / "doc.bin", Random(9000, 8)); // longer: the rest must go
+    if (::geteuid() == 0) {
+        ::chmod(dir.Path().c_str(), 0755);
+        ::chown((folder / "doc.bin").c_str(), Nobody, Nobody);
+    }
+    ::chmod(folder.c_str(), 0555);
+    EXPECT_TRUE(RunUnprivileged([&] { return copy.SaveTo(folder / "doc.bin"); }));
+    EXPECT_EQ(ReadFile(folder / "doc.bin"), document);
+    EXPECT_FALSE(RunUnprivileged([&] { return copy.SaveTo(folder / "new.bin"); }));
+    ::chmod(folder.c_str(), 0755);
+}
+
+TEST(WorkingCopyTest, CopyFileSafelyReplacesALinkInsteadOfWritingThroughIt) {
     TempDir dir;
     WriteFile(dir / "a", std::string("new"));
     WriteFile(dir / "b", std::string("old backup"));
@@ -154,4 +343,14 @@ TEST(WorkingCopyTest, CopyFileSafely) {
     EXPECT_EQ(ReadText(dir / "b"), "new");
     EXPECT_FALSE(CopyFileSafely(dir / "none", dir / "b"));
     EXPECT_EQ(ReadText(dir / "b"), "new");
+
+    WriteFile(dir / "victim", std::string("precious"));
+    std::filesystem::create_symlink(dir / "victim", dir / "c");
+    EXPECT_TRUE(CopyFileSafely(dir / "a", dir / "c"));
+    EXPECT_FALSE(std::filesystem::is_symlink(dir / "c"));
+    EXPECT_EQ(ReadText(dir / "c"), "new");
+    EXPECT_EQ(ReadText(dir / "victim"), "precious");
+
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(CopyFileSafely(dir / "fifo", dir / "d")) << "refused, without blocking";
 }

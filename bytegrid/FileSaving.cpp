@@ -1,0 +1,174 @@
+#include "FileSaving.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace bytegrid {
+
+namespace {
+
+// Owner of a file descriptor.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1)
+        : fd_(fd) {}
+    Descriptor(Descriptor&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept {
+        std::swap(fd_, other.fd_);
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    [[nodiscard]] int Get() const { return fd_; }
+    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
+    // False when the system reports an error on closing: the data may not have reached the file.
+    bool Close() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0; }
+
+private:
+    int fd_;
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Writes over an open file from its start and cuts it to what was written.
+bool WriteInPlace(int source, Descriptor& target) {
+    if (::lseek(target.Get(), 0, SEEK_SET) != 0 || !CopyContents(source, target.Get()))
+        return false;
+    const off_t end = ::lseek(target.Get(), 0, SEEK_CUR);
+    return end >= 0 && ::ftruncate(target.Get(), end) == 0 && ::fsync(target.Get()) == 0 &&
+           target.Close();
+}
+
+// A new, empty, owner-only file beside `target`; its name goes to `name`.
+Descriptor MakeFileBeside(const std::filesystem::path& target, std::string& name) {
+    const std::string pattern = "." + target.filename().string() + ".XXXXXX";
+    const std::filesystem::path folder = target.parent_path();
+    name = folder.empty() ? pattern : (folder / pattern).string();
+    return Descriptor(::mkostemp(name.data(), O_CLOEXEC));
+}
+
+mode_t NewFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+bool CopyContents(int source, int target) {
+    loff_t in = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(source, &in, target, nullptr, std::size_t{1} << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return false;
+        break; // not supported between these files: plain copy from where it stopped
+    }
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::pread(source, buffer.data(), buffer.size(), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        in += n;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w =
+                ::write(target, buffer.data() + done, static_cast<std::size_t>(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return false;
+            done += w;
+        }
+    }
+}
+
+bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTarget link) {
+    std::filesystem::path target = requested;
+    struct stat existing {};
+    bool exists = ::lstat(requested.c_str(), &existing) == 0;
+    if (exists && S_ISLNK(existing.st_mode)) {
+        if (link == LinkAtTarget::ReplaceName) {
+            exists = false; // the new file takes the link's place
+        } else {
+            std::error_code error;
+            target = std::filesystem::canonical(requested, error);
+            if (error || ::lstat(target.c_str(), &existing) != 0)
+                return false;
+        }
+    }
+
+    // An existing target must be a regular file we may write in place; the descriptor proves
+    // it, and is the road when no new file can be made beside it.
+    Descriptor inPlace;
+    if (exists) {
+        if (!S_ISREG(existing.st_mode))
+            return false;
+        inPlace = Descriptor(
+            ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        struct stat opened {};
+        if (!inPlace.IsOpen() || ::fstat(inPlace.Get(), &opened) != 0 ||
+            !S_ISREG(opened.st_mode) || !SameFile(existing, opened))
+            return false;
+    }
+
+    std::string temporary;
+    Descriptor fresh = MakeFileBeside(target, temporary);
+    if (!fresh.IsOpen())
+        return exists && WriteInPlace(source, inPlace); // e.g. a folder we may not write
+    const auto discard = [&] {
+        fresh.Close();
+        ::unlink(temporary.c_str());
+        return false;
+    };
+    if (exists) {
+        struct stat made {};
+        const bool ownerKept =
+            ::fstat(fresh.Get(), &made) == 0 &&
+            ((made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
+             ::fchown(fresh.Get(), existing.st_uid, existing.st_gid) == 0);
+        if (!ownerKept) {
+            // A replacement would belong to us rather than to the target's owner.
+            discard();
+            return WriteInPlace(source, inPlace);
+        }
+        if (::fchmod(fresh.Get(), existing.st_mode & 07777) != 0)
+            return discard();
+    } else if (::fchmod(fresh.Get(), NewFileMode()) != 0) {
+        return discard();
+    }
+    if (!CopyContents(source, fresh.Get()) || ::fsync(fresh.Get()) != 0 || !fresh.Close() ||
+        ::rename(temporary.c_str(), target.c_str()) != 0)
+        return discard();
+    return true;
+}
+
+bool CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
+    const Descriptor file(::open(source.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    struct stat info {};
+    return file.IsOpen() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
+           WriteWholeFile(file.Get(), target, LinkAtTarget::ReplaceName);
+}
+
+} // namespace bytegrid

@@ -1,0 +1,197 @@
+// The component's changes and files when the disk fills up, the undo record would overflow, or
+// the names on disk are not what they seem.
+
+#include "GridFixture.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <random>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace testing_support;
+
+namespace {
+
+Bytes Random(std::size_t size, unsigned seed) {
+    std::mt19937 random(seed);
+    Bytes bytes(size);
+    for (auto& b : bytes)
+        b = static_cast<std::uint8_t>(random());
+    return bytes;
+}
+
+// Files of this process may not grow past `limit` bytes while the object lives; a write beyond
+// fails with EFBIG instead of raising SIGXFSZ.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit lowered{limit, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldHandler_)(int) = nullptr;
+};
+
+class FileSafetyTest : public GridFixture {
+protected:
+    // What a failed change must leave as it was.
+    struct Snapshot {
+        Bytes bytes;
+        bool modified;
+        bool canUndo;
+        QString undoDescription;
+        int undoCount;
+        std::vector<bool> marks;
+        friend bool operator==(const Snapshot&, const Snapshot&) = default;
+    };
+    Snapshot Take() const {
+        Snapshot s{Contents(),           grid_->Modified(),  grid_->CanUndo(),
+                   grid_->UndoDescription(), grid_->UndoCount(), {}};
+        for (std::int32_t i = 0; i < grid_->DataSize(); ++i)
+            s.marks.push_back(grid_->IsChanged(i));
+        return s;
+    }
+};
+
+} // namespace
+
+TEST_F(FileSafetyTest, ChangesThatCannotGrowTheCopyChangeNothing) {
+    const Bytes original = Random(300000, 1);
+    Load(original);
+    grid_->ChangeByte(grid_->ReadByte(70000), 0x5A, 70000 / 16, 70000); // one mark, one record
+    grid_->SetSelStart(100);
+    grid_->SetSelEnd(199);
+    grid_->DeleteSelection(); // to be undone below the limit
+    const Snapshot before = Take();
+    const Bytes block = Random(290000, 2);
+    {
+        const FileSizeLimit limit(400000);
+        grid_->SetSelStart(65536);
+        EXPECT_THROW(grid_->InsertBuffer(block.data(), 290000, 65536), std::system_error);
+        EXPECT_EQ(Take(), before);
+        EXPECT_THROW(grid_->AppendBuffer(block.data(), 290000), std::system_error);
+        EXPECT_EQ(Take(), before);
+        grid_->SetSelEnd(65537);
+        EXPECT_THROW(grid_->ReplaceSelection(block.data(), 290000), std::system_error);
+        EXPECT_EQ(Take(), before);
+        EXPECT_EQ(grid_->SelCount(), 2);
+    }
+    {
+        const FileSizeLimit limit(original.size() - 50); // the deleted 100 bytes do not fit back
+        EXPECT_THROW(grid_->Undo(), std::system_error);
+        EXPECT_EQ(Take(), before);
+    }
+    grid_->Undo();
+    grid_->Undo();
+    EXPECT_EQ(Contents(), original);
+    EXPECT_FALSE(grid_->Modified());
+}
+
+// As the superuser: a working copy on a file system that fills up during an insertion.
+TEST_F(FileSafetyTest, AFullFileSystemLeavesTheDocumentAsItWas) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "mounting a small file system needs the superuser";
+    const std::filesystem::path small = dir_.Path() / "small";
+    std::filesystem::create_directory(small);
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "cannot mount tmpfs here";
+    struct Unmount {
+        std::filesystem::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    WriteFile(small / "filler", Bytes(700 * 1024, 0xFF));
+    {
+        TBytevisor grid(nullptr, small);
+        const Bytes original = Random(290 * 1024, 3);
+        WriteFile(dir_ / "doc.bin", original);
+        ASSERT_TRUE(grid.LoadFromFile(QString::fromStdString(dir_ / "doc.bin")));
+        const Bytes block = Random(290 * 1024, 4);
+        EXPECT_THROW(grid.InsertBuffer(block.data(), 290 * 1024, 65536), std::system_error);
+        EXPECT_EQ(grid.DataSize(), static_cast<std::int32_t>(original.size()));
+        EXPECT_FALSE(grid.CanUndo());
+        EXPECT_FALSE(grid.Modified());
+        ASSERT_TRUE(grid.SaveToFile(QString::fromStdString(dir_ / "saved.bin")));
+        EXPECT_EQ(ReadFile(dir_ / "saved.bin"), original);
+    }
+}
+
+// Writes and reads 2 GiB in the temporary folder.
+TEST_F(FileSafetyTest, ADeletionTooLargeForAnUndoRecordIsMadeWithoutOne) {
+    constexpr std::int64_t size = 2147483647;
+    {
+        const int fd = ::open((dir_ / "huge.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        const char tail[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+        ASSERT_EQ(::pwrite(fd, tail, 36, size - 36), 36);
+        ::close(fd);
+    }
+    ASSERT_TRUE(grid_->LoadFromFile(QString::fromStdString(dir_ / "huge.bin")));
+    grid_->ChangeByte(0, 1, 0, 0);
+    ASSERT_TRUE(grid_->CanUndo());
+    grid_->SetSelStart(0);
+    grid_->SetSelEnd(static_cast<std::int32_t>(size - 37)); // 2,147,483,611 bytes
+    grid_->DeleteSelection();
+    EXPECT_EQ(grid_->DataSize(), 36);
+    EXPECT_EQ(Contents(), Bytes(std::string_view("0123456789abcdefghijklmnopqrstuvwxyz").begin(),
+                                std::string_view("0123456789abcdefghijklmnopqrstuvwxyz").end()));
+    EXPECT_FALSE(grid_->CanUndo());
+    EXPECT_EQ(grid_->UndoDescription(), "No Undo");
+    EXPECT_TRUE(grid_->Modified());
+    grid_->Undo(); // nothing to undo: no effect
+    EXPECT_EQ(grid_->DataSize(), 36);
+}
+
+TEST_F(FileSafetyTest, SavingOverTheOwnFileAfterItVanishedMakesNoBackup) {
+    Load(Sequence(10));
+    grid_->ChangeByte(grid_->ReadByte(0), 0x99, 0, 0);
+    std::filesystem::remove(dir_ / "doc.bin");
+    EXPECT_TRUE(grid_->SaveToFile(QString::fromStdString(dir_ / "doc.bin")));
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin")[0], 0x99);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "doc.bak"));
+}
+
+TEST_F(FileSafetyTest, ABackupReplacesALinkAtItsNameAndWritesNothingThroughIt) {
+    Load(Sequence(10));
+    WriteFile(dir_ / "victim", std::string("precious"));
+    std::filesystem::create_symlink(dir_ / "victim", dir_ / "doc.bak");
+    grid_->ChangeByte(grid_->ReadByte(0), 0x99, 0, 0);
+    EXPECT_TRUE(grid_->SaveToFile(QString::fromStdString(dir_ / "doc.bin")));
+    EXPECT_EQ(ReadText(dir_ / "victim"), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir_ / "doc.bak"));
+    EXPECT_EQ(ReadFile(dir_ / "doc.bak"), Sequence(10));
+}
+
+TEST_F(FileSafetyTest, LoadingAFifoIsRefusedWithoutBlocking) {
+    const std::string fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    // Should the load block, a writer comes by after a while so that the test ends.
+    std::promise<void> loaded;
+    auto rescue = std::async(std::launch::async, [fifo, done = loaded.get_future()] {
+        if (done.wait_for(std::chrono::seconds(3)) == std::future_status::ready)
+            return;
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(grid_->LoadFromFile(QString::fromStdString(fifo)));
+    loaded.set_value();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_EQ(grid_->DataSize(), 0);
+    EXPECT_FALSE(grid_->LoadFromFile(QStringLiteral("/dev/zero")));
+}
