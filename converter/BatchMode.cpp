@@ -3,6 +3,7 @@
 #include "Conversion.h"
 #include "FormRules.h"
 
+#include <algorithm>
 #include <ostream>
 
 namespace orvalo {
@@ -51,12 +52,10 @@ ParsedArguments Error(std::string text) {
 } // namespace
 
 bool WantsBatchMode(const std::vector<std::string>& arguments) {
-    for (const std::string& argument : arguments) {
-        if (IsFlag(argument, "--convert") || argument == "--help" || argument == "-h" ||
-            argument == "--version")
-            return true;
-    }
-    return false;
+    // Any long option, known or not: an unknown one is a usage error, never a file to open.
+    return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
+        return argument.starts_with("--") || argument == "-h";
+    });
 }
 
 ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
@@ -143,9 +142,9 @@ std::string BatchUsage() {
            "Without --convert the converter window opens, with FILE chosen as input.\n"
            "\n"
            "  --convert INPUT      convert INPUT, a file of 2048-byte call-record blocks\n"
-           "  --output PATH        output file (default: INPUT up to its first \".\", then\n"
-           "                       .txt for text, .asc for EBCDIC to binary ASCII,\n"
-           "                       .ebs for ASCII to binary EBCDIC)\n"
+           "  --output PATH        output file (default: in INPUT's folder, INPUT's name up\n"
+           "                       to its first \".\", then .txt for text, .asc for\n"
+           "                       EBCDIC to binary ASCII, .ebs for ASCII to binary EBCDIC)\n"
            "  --input-type TYPE    ebcdic (default) or ascii\n"
            "  --output-type TYPE   text (default) or binary (the other character set)\n"
            "  --separator TEXT     text between fields of a line (default \"*\"; may be empty)\n"
@@ -176,7 +175,8 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
 
     ConversionSettings settings;
     settings.inputPath = options.input;
-    settings.outputPath = options.output.value_or(DeriveOutputName(options.input, mode).value());
+    settings.outputPath =
+        options.output.value_or(DeriveBatchOutputName(options.input, mode).value());
     settings.mode = mode;
     settings.blockCount = facts.blockCount;
     if (IsTextMode(mode)) {

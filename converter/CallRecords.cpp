@@ -3,7 +3,6 @@
 #include "UniqueFd.h"
 
 #include <cerrno>
-#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace orvalo {
@@ -15,9 +14,10 @@ namespace {
 
 void LoadTable(TranslationTable& table, const std::filesystem::path& folder, const char* name) {
     const std::filesystem::path path = folder.empty() ? std::filesystem::path(name) : folder / name;
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string failure;
+    const UniqueFd file = OpenRegularFile(path.string(), failure);
     if (!file.IsOpen())
-        throw FileError(OpenErrorText(path.string(), errno));
+        throw FileError(failure);
     // A short file fills only its leading entries; what it lacks stays as it was.
     if (ReadFully(file.Get(), table.data(), table.size()) < 0)
         throw FileError("Cannot read file \"" + path.string() + "\".");
@@ -31,9 +31,10 @@ void LoadTranslationTables(const std::filesystem::path& folder) {
 }
 
 FileFacts ReadFileFacts(const std::filesystem::path& path) {
-    UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    std::string failure;
+    const UniqueFd file = OpenRegularFile(path.string(), failure);
     if (!file.IsOpen())
-        throw FileError(OpenErrorText(path.string(), errno));
+        throw FileError(failure);
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0)
         throw FileError("Cannot read file \"" + path.string() + "\".");

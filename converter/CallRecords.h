@@ -79,7 +79,8 @@ public:
 
 // Loads EbcdicToAscii, then AsciiToEbcdic, from their files in `folder` (empty: the current
 // working directory). A short file fills only its leading entries. Throws FileError naming the
-// first file that cannot be opened; tables not reached keep their entries.
+// first file that cannot be opened or is not a regular file; tables not reached keep their
+// entries.
 void LoadTranslationTables(const std::filesystem::path& folder = {});
 
 // Size, block count and record count of an input file, in 64-bit arithmetic so that files past
@@ -96,7 +97,7 @@ struct FileFacts {
     friend bool operator==(const FileFacts&, const FileFacts&) = default;
 };
 
-// Throws FileError when the file cannot be opened.
+// Throws FileError when the file cannot be opened or is not a regular file.
 [[nodiscard]] FileFacts ReadFileFacts(const std::filesystem::path& path);
 
 // The table a mode translates with; null for mode 10 and every non-converting mode.

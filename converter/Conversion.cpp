@@ -43,9 +43,11 @@ public:
 
     ConversionResult Execute() {
         Report(0);
-        UniqueFd input(::open(settings_.inputPath.c_str(), O_RDONLY | O_CLOEXEC));
+        // Every check of the input comes before the output is opened (and emptied).
+        std::string failure;
+        UniqueFd input = OpenRegularFile(settings_.inputPath, failure);
         if (!input.IsOpen())
-            return Fail(Reason("cannot open input", settings_.inputPath, errno));
+            return Fail(std::move(failure));
         if (IsOutputTheInput(input.Get()))
             return Fail("the output \"" + settings_.outputPath + "\" is the input file");
         UniqueFd output(

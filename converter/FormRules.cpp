@@ -2,24 +2,41 @@
 
 namespace orvalo {
 
-std::optional<std::string> DeriveOutputName(std::string_view inputPath, ConversionMode mode) {
-    const char* extension = nullptr;
+namespace {
+
+const char* OutputExtension(ConversionMode mode) {
     switch (mode) {
     case 0:
     case 10:
-        extension = ".txt";
-        break;
+        return ".txt";
     case 1:
-        extension = ".asc";
-        break;
+        return ".asc";
     case 11:
-        extension = ".ebs";
-        break;
+        return ".ebs";
     default:
-        return std::nullopt;
+        return nullptr;
     }
-    const std::string_view base = inputPath.substr(0, inputPath.find('.'));
-    return std::string(base) + extension;
+}
+
+// `inputPath` cut at its first "." from `from` on, then the mode's extension.
+std::optional<std::string> CutAndExtend(std::string_view inputPath, std::size_t from,
+                                        ConversionMode mode) {
+    const char* extension = OutputExtension(mode);
+    if (extension == nullptr)
+        return std::nullopt;
+    return std::string(inputPath.substr(0, inputPath.find('.', from))) + extension;
+}
+
+} // namespace
+
+std::optional<std::string> DeriveOutputName(std::string_view inputPath, ConversionMode mode) {
+    return CutAndExtend(inputPath, 0, mode);
+}
+
+std::optional<std::string> DeriveBatchOutputName(std::string_view inputPath,
+                                                 ConversionMode mode) {
+    const std::size_t slash = inputPath.rfind('/');
+    return CutAndExtend(inputPath, slash == std::string_view::npos ? 0 : slash + 1, mode);
 }
 
 std::string FileSizeText(const FileFacts& facts) {

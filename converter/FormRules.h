@@ -17,6 +17,11 @@ namespace orvalo {
 [[nodiscard]] std::optional<std::string> DeriveOutputName(std::string_view inputPath,
                                                           ConversionMode mode);
 
+// The same for the command line, where nobody sees the name before the run: the part before the
+// first "." of the file's own name, in the input's folder (a "." in a folder name never cuts).
+[[nodiscard]] std::optional<std::string> DeriveBatchOutputName(std::string_view inputPath,
+                                                               ConversionMode mode);
+
 // "Размер: 5000 байт"
 [[nodiscard]] std::string FileSizeText(const FileFacts& facts);
 // "Записей: 68 Блоков: 2"

@@ -107,8 +107,12 @@ void TOrvaloForm::CreateComponents() {
     ViewInpBitBtn1->setEnabled(false);
     FileSizeLabel1 = Named<QLabel>("FileSizeLabel1", QStringLiteral("FileSizeLabel1"));
     InfoInpFileLabel1 = Named<QLabel>("InfoInpFileLabel1", QStringLiteral("InfoInpFileLabel1"));
-    MakeBold(FileSizeLabel1);
-    MakeBold(InfoInpFileLabel1);
+    // The facts of a large file must not widen the window: they wrap within the room they get.
+    for (QLabel* label : {FileSizeLabel1, InfoInpFileLabel1}) {
+        MakeBold(label);
+        label->setWordWrap(true);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
 
     OutFileNameStaticText =
         Named<platform::TStaticText>("OutFileNameStaticText", QStringLiteral("Выходной файл "));

@@ -5,6 +5,7 @@
 #include "FormRules.h"
 #include "Main.h"
 #include "ProgramLauncher.h"
+#include "Translation.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -20,6 +21,7 @@ int main(int argc, char** argv) {
         return orvalo::BatchMain(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
 
     QApplication app(argc, argv);
+    platform::InstallQtTranslation(app);
     QApplication::setApplicationName(QString::fromUtf8(orvalo::ApplicationTitle));
     QApplication::setApplicationVersion(QString::fromUtf8(orvalo::ApplicationVersion));
     platform::SystemDialogs dialogs;

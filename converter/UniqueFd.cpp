@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvalo {
@@ -53,6 +55,30 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
 
 std::string OpenErrorText(const std::string& name, int error) {
     return "Cannot open file \"" + name + "\". " + std::strerror(error);
+}
+
+UniqueFd OpenRegularFile(const std::string& path, std::string& failure) {
+    // Checked before opening, so a FIFO is never opened; opened without blocking and checked
+    // again, in case the name changed hands in between.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        failure = OpenErrorText(path, errno);
+        return {};
+    }
+    const auto notRegular = [&] {
+        failure = "Cannot open file \"" + path + "\". Not a regular file";
+        return UniqueFd();
+    };
+    if (!S_ISREG(info.st_mode))
+        return notRegular();
+    UniqueFd file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.IsOpen()) {
+        failure = OpenErrorText(path, errno);
+        return {};
+    }
+    if (::fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return notRegular();
+    return file;
 }
 
 } // namespace orvalo

@@ -47,4 +47,8 @@ private:
 // "Cannot open file "NAME". REASON", with the system's reason for errno.
 [[nodiscard]] std::string OpenErrorText(const std::string& name, int error);
 
+// Opens `path` for reading when it is a regular file. Anything else (a folder, a FIFO, a
+// device) is refused without blocking: the result is not open and `failure` says why.
+[[nodiscard]] UniqueFd OpenRegularFile(const std::string& path, std::string& failure);
+
 } // namespace orvalo

@@ -4,8 +4,11 @@
 #include "FormRules.h"
 #include "TestFiles.h"
 
+#include "Conversion.h"
+
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 
 using namespace orvalo;
 using namespace testing_support;
@@ -27,6 +30,24 @@ TEST(OutputNameTest, EverythingBeforeTheFirstDotOfTheWholePath) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(DeriveOutputName(c.input, c.mode), c.output) << c.input << " mode " << c.mode;
+}
+
+TEST(OutputNameTest, TheCommandLineCutsOnlyTheFilesOwnName) {
+    struct Case {
+        const char* input;
+        ConversionMode mode;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"/home/u/.local/x.dat", 0, "/home/u/.local/x.txt"},
+        {"/data/june.calls/day1.dat.gz", 1, "/data/june.calls/day1.asc"},
+        {"./day1.dat", 11, "./day1.ebs"},
+        {"day1", 10, "day1.txt"},
+        {"/data/.hidden", 0, "/data/.txt"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(DeriveBatchOutputName(c.input, c.mode), c.output) << c.input;
+    EXPECT_EQ(DeriveBatchOutputName("/data/x.dat", 2), std::nullopt);
 }
 
 TEST(OutputNameTest, FileFactTexts) {
@@ -83,6 +104,8 @@ TEST(BatchArgumentsTest, MistakesAreRefused) {
     }
     EXPECT_TRUE(WantsBatchMode({"--convert", "x"}));
     EXPECT_TRUE(WantsBatchMode({"--version"}));
+    EXPECT_TRUE(WantsBatchMode({"--output", "x.txt"})) << "a usage error, not a file to open";
+    EXPECT_TRUE(WantsBatchMode({"--bogus"}));
     EXPECT_FALSE(WantsBatchMode({"/data/file.dat"}));
     EXPECT_FALSE(WantsBatchMode({}));
 }
@@ -133,6 +156,43 @@ TEST_F(BatchRunTest, FailuresGiveOneLineAndANonZeroStatus) {
     EXPECT_EQ(Run({"--nonsense"}), 2);
 }
 
+TEST_F(BatchRunTest, InputsAndTablesThatAreNotRegularFilesAreRefusedFirst) {
+    WriteFile(dir_ / "keep.txt", std::string("precious"));
+    std::filesystem::create_directory(dir_ / "adir");
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    for (const std::string& input : {dir_ / "adir", dir_ / "fifo", std::string("/dev/zero")}) {
+        EXPECT_EQ(Run({"--convert", input, "--output", dir_ / "keep.txt"}), 1) << input;
+        EXPECT_NE(err_.str().find("Not a regular file"), std::string::npos) << err_.str();
+        EXPECT_EQ(ReadText(dir_ / "keep.txt"), "precious") << "the output is never opened";
+    }
+    // A FIFO in place of a table file.
+    std::filesystem::create_directory(dir_ / "tables");
+    ASSERT_EQ(::mkfifo((dir_ / (std::string("tables/") + EbcdicToAsciiFileName)).c_str(), 0644), 0);
+    WriteFile(dir_ / "in.cdr", Bytes(2048, 0xF1));
+    EXPECT_EQ(BatchMain({"--convert", dir_ / "in.cdr", "--tables", dir_ / "tables"}, out_, err_,
+                        false),
+              1);
+    EXPECT_NE(err_.str().find("Not a regular file"), std::string::npos) << err_.str();
+
+    // The run itself checks too, before it opens its output.
+    ConversionSettings settings;
+    settings.inputPath = dir_ / "fifo";
+    settings.outputPath = dir_ / "keep.txt";
+    settings.mode = 1;
+    EXPECT_FALSE(RunConversion(settings).succeeded);
+    EXPECT_EQ(ReadText(dir_ / "keep.txt"), "precious");
+}
+
+TEST_F(BatchRunTest, TheDefaultOutputStaysInTheInputsFolder) {
+    std::filesystem::create_directories(dir_ / ".local");
+    cdrgen::GeneratorOptions options;
+    options.blocks = 1;
+    WriteFile(dir_ / ".local/x.dat", cdrgen::GenerateFile(options));
+    ASSERT_EQ(Run({"--convert", dir_ / ".local/x.dat"}), 0) << err_.str();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / ".local/x.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / ".txt"));
+}
+
 TEST(ProgramTest, CommandLineOfTheBuiltProgram) {
     TempDir dir;
     const std::string out = dir / "out.txt";
@@ -143,4 +203,10 @@ TEST(ProgramTest, CommandLineOfTheBuiltProgram) {
         std::system(
             (std::string(ORVALO_EXE) + " --convert '" + (dir / "none") + "' 2>/dev/null").c_str()),
         0);
+    // An option without --convert is a usage error: no window, status 2, a hint on stderr.
+    const std::string err = dir / "err.txt";
+    const int status = std::system(
+        (std::string(ORVALO_EXE) + " --output x.txt 2> '" + err + "' < /dev/null").c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_NE(ReadText(err).find("--help"), std::string::npos) << ReadText(err);
 }

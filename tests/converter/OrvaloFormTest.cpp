@@ -5,6 +5,7 @@
 #include "TRadioGroup.h"
 #include "TStaticText.h"
 #include "TestFiles.h"
+#include "Translation.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTranslator>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -177,6 +179,32 @@ TEST_F(OrvaloFormTest, ChoosingAFileShowsItsFacts) {
               QString::fromStdString(dir_ / "calls.txt"));
     EXPECT_EQ(States(), (ButtonStates{Convert, true, true, false, false}));
     EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(OrvaloFormTest, TheWindowKeepsItsSizeWhateverTheFile) {
+    const QRect before = form_->geometry();
+    const int neededBefore = form_->minimumSizeHint().width();
+    EXPECT_EQ(before.size(), QSize(506, 400));
+    // 300,000 blocks, as a sparse file.
+    WriteFile(dir_ / "large.dat", Bytes{});
+    std::filesystem::resize_file(dir_ / "large.dat", 300000ull * 2048);
+    form_->ChooseInputFile(QString::fromStdString(dir_ / "large.dat"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Text("InfoInpFileLabel1"), "Записей: 10200000 Блоков: 300000");
+    EXPECT_EQ(form_->geometry(), before);
+    EXPECT_EQ(form_->minimumSizeHint().width(), neededBefore) << "the facts never widen it";
+    const QLabel* facts = Child<QLabel>("InfoInpFileLabel1");
+    EXPECT_GE(facts->height(), facts->heightForWidth(facts->width())) << "shown whole";
+}
+
+TEST(QtTranslationTest, ThePlatformsOwnTextsAreRussian) {
+    QTranslator* translator = platform::InstallQtTranslation(*QCoreApplication::instance());
+    ASSERT_NE(translator, nullptr) << "Qt's Russian translation is not installed";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Нет"));
+    EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+    QCoreApplication::removeTranslator(translator);
+    delete translator;
 }
 
 TEST_F(OrvaloFormTest, UnreadableChoiceIsReportedAndLeavesFactsAndButtons) {
