@@ -79,7 +79,12 @@ bool TBytevis::CanPaste() const {
     std::optional<std::string> clipboard;
     if (data != nullptr && data->hasText())
         clipboard = data->text().toStdString();
-    return rules_.CanPaste(State(), clipboard);
+    return rules_.CanPaste(State(), clipboard) &&
+           (!clipboard || RoomFor(static_cast<int>(data->text().size())));
+}
+
+bool TBytevis::RoomFor(int count) const {
+    return maxLength_ == 0 || text().size() - selectedText().size() + count <= maxLength_;
 }
 
 bool TBytevis::CanCut() const {
@@ -148,7 +153,7 @@ void TBytevis::keyPressEvent(QKeyEvent* event) {
     char character = static_cast<char>(typed[0].unicode());
     if (character >= 'a' && character <= 'z')
         character = static_cast<char>(character - 'a' + 'A');
-    if (IsValidChar(character))
+    if (IsValidChar(character) && RoomFor(1))
         insert(QString(QLatin1Char(character)));
 }
 

@@ -7,6 +7,7 @@
 #include "RadixNumber.h"
 
 #include <QLineEdit>
+#include <algorithm>
 
 class QMenu;
 
@@ -28,6 +29,10 @@ public:
     void SetValue(std::int32_t value);
 
     bool AutoSelect = true;
+    // The most characters the user may type or paste; 0 for no limit. Unlike QLineEdit's own
+    // limit, it never cuts a text the program sets.
+    [[nodiscard]] int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int length) { maxLength_ = std::max(length, 0); }
 
     // The checks on the current text, selection and clipboard.
     [[nodiscard]] virtual bool IsValidChar(char key) const;
@@ -50,5 +55,9 @@ private:
     [[nodiscard]] radix::EditState State() const;
     void ReapplyValue() { SetValue(Value()); }
 
+    // Whether replacing the selection with `count` characters stays within MaxLength.
+    [[nodiscard]] bool RoomFor(int count) const;
+
     radix::RadixRules rules_;
+    int maxLength_ = 0;
 };

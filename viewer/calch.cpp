@@ -56,8 +56,11 @@ THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent)
 
     RadioGroup1 = new platform::TRadioGroup(QStringLiteral("Формат представления числа"), this, 4);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
-    RadioGroup1->setGeometry(8, 56, 329, 33);
-    RadioGroup1->layout()->setContentsMargins(6, 0, 6, 0);
+    // Taller than the 33 pixels of a group whose caption sits on its frame line: here the caption
+    // takes a line of its own above the buttons. The group grows upwards into the free space
+    // under the display and keeps its bottom line.
+    RadioGroup1->setGeometry(8, 40, 329, 49);
+    RadioGroup1->layout()->setContentsMargins(6, 2, 6, 4);
     RadioGroup1->SetItems({QStringLiteral("Hex"), QStringLiteral("Oct"), QStringLiteral("Bin"),
                            QStringLiteral("Dec")});
     RadioGroup1->SetItemIndex(0);
@@ -96,7 +99,7 @@ THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent)
     Bytevis2 = new TBytevis(this);
     Bytevis2->setObjectName(QStringLiteral("Bytevis2"));
     Bytevis2->setGeometry(8, 8, 257, 21);
-    Bytevis2->setMaxLength(8);
+    Bytevis2->SetMaxLength(8);
     Bytevis2->SetMaxValue(268435455);
     Bytevis2->hide();
 

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -79,6 +81,54 @@ TEST_F(CalculatorTest, Arithmetic) {
         Press(c.presses);
         EXPECT_EQ(Display(), c.display) << c.presses.join(' ').toStdString();
     }
+}
+
+TEST_F(CalculatorTest, LongFirstOperandsKeepEveryDigit) {
+    struct Case {
+        int base; // item of the radio group
+        QStringList presses;
+        QString display;
+    };
+    const Case cases[] = {
+        {3, {"1", "2", "3", "4", "5", "6", "7", "8", "9", "+", "1", "="}, "123456790"},
+        {2, {"1", "0", "0", "0", "0", "0", "0", "0", "0", "+", "1", "="}, "100000001"},
+        {1, {"7", "7", "7", "7", "7", "7", "7", "7", "7", "+", "1", "="}, "1000000000"},
+    };
+    for (const Case& c : cases) {
+        Press({"Сброс"});
+        ChooseBase(c.base);
+        Press(c.presses);
+        EXPECT_EQ(Display(), c.display) << c.presses.join(' ').toStdString();
+    }
+    // A base change with an operand pending converts the whole operand.
+    Press({"Сброс"});
+    ChooseBase(3);
+    Press({"3", "0", "0", "+"});
+    ChooseBase(2);
+    Press({"1", "="});
+    EXPECT_EQ(Display(), "100101101");
+}
+
+TEST_F(CalculatorTest, TheRadioGroupShowsItsCaptionAndWholeButtons) {
+    const auto* group = calc_.findChild<platform::TRadioGroup*>("RadioGroup1");
+    QStyleOptionGroupBox option;
+    option.initFrom(group);
+    option.text = group->title();
+    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    const QRect frame =
+        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
+    const QRect label =
+        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    EXPECT_TRUE(group->rect().contains(label)) << "the caption is not cut";
+    for (int i = 0; i < 4; ++i) {
+        const QRadioButton* button = group->Button(i);
+        const QRect place = button->geometry();
+        EXPECT_GE(place.height(), button->sizeHint().height()) << i;
+        EXPECT_GE(place.top(), label.bottom()) << "below the caption: " << i;
+        EXPECT_TRUE(frame.contains(place)) << "inside the frame: " << i;
+    }
+    EXPECT_LE(group->geometry().bottom(), Button("1")->geometry().top()) << "above the keys";
+    EXPECT_GE(group->geometry().top(), calc_.Display()->geometry().bottom()) << "below the display";
 }
 
 TEST_F(CalculatorTest, DivisionByZeroLeavesEverything) {
