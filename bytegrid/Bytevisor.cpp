@@ -524,6 +524,13 @@ void TBytevisor::SetOEMTranslate(bool value) {
     InvalidateGrid();
 }
 
+void TBytevisor::SetFontColor(TColor value) {
+    if (value == FontColor_)
+        return;
+    FontColor_ = value;
+    InvalidateGrid();
+}
+
 void TBytevisor::SetShowMarkerColumn(bool value) {
     if (value == Geometry.showMarkerColumn)
         return;

@@ -80,6 +80,9 @@ public:
     void SetOEMTranslate(bool value);
     [[nodiscard]] bool ShowMarkerColumn() const { return Geometry.showMarkerColumn; }
     void SetShowMarkerColumn(bool value);
+    // The colour of the control's font: characters, and text outside the coloured columns.
+    [[nodiscard]] TColor FontColor() const { return FontColor_; }
+    void SetFontColor(TColor value);
     [[nodiscard]] TColors& Colors() { return Colors_; }
     [[nodiscard]] const TColors& Colors() const { return Colors_; }
 
@@ -249,6 +252,7 @@ private:
     TOffsetDisplayStyle OffsetDisplay_ = bytegrid::odHex;
     char OffsetSeparator_ = ':';
     TCaretStyle CaretStyle_ = csFull;
+    TColor FontColor_ = bytegrid::clWindowText;
 
     // Clear while a move made inside CanMoveTo runs; one for all components.
     static inline bool MoveGuard = true;

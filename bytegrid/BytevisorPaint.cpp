@@ -103,7 +103,7 @@ void TBytevisor::DrawText(QPainter& painter, const QRect& rect, const QString& t
 
 void TBytevisor::DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
     TColor brush = Colors_.GetBackground();
-    TColor text = bytegrid::clWindowText;
+    TColor text = FontColor_;
     const bool focused = hasFocus();
 
     if (DataSize() == 0) {
@@ -152,7 +152,7 @@ void TBytevisor::DrawCell(QPainter& painter, int col, int row, const QRect& rect
     }
     if (col == 1 || col == Geometry.SeparatorColumn()) {
         brush = Colors_.GetBackground();
-        text = bytegrid::clWindowText;
+        text = FontColor_;
         shown = QStringLiteral(" ");
     }
     painter.fillRect(rect, ToQColor(brush));

@@ -1,7 +1,15 @@
 #include "Dialogs.h"
 
+#include <QCheckBox>
+#include <QDialog>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
 
 namespace platform {
 
@@ -9,6 +17,8 @@ namespace {
 
 QMessageBox::Icon ToQt(MessageIcon icon) {
     switch (icon) {
+    case MessageIcon::None:
+        return QMessageBox::NoIcon;
     case MessageIcon::Information:
         return QMessageBox::Information;
     case MessageIcon::Exclamation:
@@ -30,18 +40,109 @@ QString DisplayText(const QString& text) {
     return shown;
 }
 
+QPoint CentredOnScreen(const QSize& size) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return {};
+    const QRect area = screen->availableGeometry();
+    return area.topLeft() + QPoint((area.width() - size.width()) / 2,
+                                   (area.height() - size.height()) / 2);
+}
+
 MessageAnswer SystemDialogs::ShowMessage(QWidget* owner, const MessageRequest& request) {
-    const bool yesNo = request.buttons == MessageButtons::YesNo;
     QMessageBox box(ToQt(request.icon), request.caption, DisplayText(request.text),
-                    yesNo ? (QMessageBox::Yes | QMessageBox::No) : QMessageBox::Ok, owner);
+                    QMessageBox::NoButton, owner);
+    switch (request.buttons) {
+    case MessageButtons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case MessageButtons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case MessageButtons::YesNoCancel: {
+        // The programs' own texts for this box, whatever Qt's translation says.
+        box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+        box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
+        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+        box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().constFirst()));
+        box.setEscapeButton(cancel);
+        break;
+    }
+    }
+    if (request.centredOnScreen) {
+        box.adjustSize();
+        box.move(CentredOnScreen(box.sizeHint()));
+    }
     const int pressed = box.exec();
-    if (!yesNo)
+    switch (request.buttons) {
+    case MessageButtons::Ok:
         return MessageAnswer::Ok;
-    return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    case MessageButtons::YesNo:
+        return pressed == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    case MessageButtons::YesNoCancel:
+        break;
+    }
+    const QAbstractButton* clicked = box.clickedButton();
+    if (clicked == nullptr)
+        return MessageAnswer::Cancel;
+    switch (box.buttonRole(const_cast<QAbstractButton*>(clicked))) {
+    case QMessageBox::YesRole:
+        return MessageAnswer::Yes;
+    case QMessageBox::NoRole:
+        return MessageAnswer::No;
+    default:
+        return MessageAnswer::Cancel;
+    }
 }
 
 QString SystemDialogs::ChooseOpenFile(QWidget* owner, const QString& initialFolder) {
     return QFileDialog::getOpenFileName(owner, QString(), initialFolder);
+}
+
+OpenFileAnswer SystemDialogs::ChooseFileToOpen(QWidget* owner, const OpenFileRequest& request) {
+    // Qt's own dialog, since the read-only box is added to its layout.
+    QFileDialog dialog(owner, request.title, request.state.folder, request.filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    auto* readOnly = new QCheckBox(QFileDialog::tr("Read-only"), &dialog);
+    readOnly->setChecked(request.state.readOnly);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
+        grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
+    const bool chosen = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    OpenFileAnswer answer;
+    answer.state = {dialog.directory().absolutePath(), readOnly->isChecked()};
+    if (chosen)
+        answer.path = dialog.selectedFiles().constFirst();
+    return answer;
+}
+
+QString SystemDialogs::ChooseFileToSave(QWidget* owner, const QString& title,
+                                        const QString& filter, const QString& folder) {
+    QFileDialog dialog(owner, title, folder, filter);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
+}
+
+std::optional<QString> SystemDialogs::AskText(QWidget* owner, const QString& caption,
+                                              const QString& prompt, const QString& text) {
+    QInputDialog dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextValue(text);
+    if (auto* edit = dialog.findChild<QLineEdit*>())
+        edit->setMaxLength(255);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.textValue();
+}
+
+int SystemDialogs::RunModal(QDialog& dialog) {
+    return dialog.exec();
 }
 
 } // namespace platform

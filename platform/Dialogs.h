@@ -1,23 +1,47 @@
 #pragma once
 
-// Message boxes and file dialogs behind one interface, so that tests can answer them without a
-// person. Windows take a Dialogs& and never call QMessageBox or QFileDialog themselves.
+// Message boxes, file dialogs, the input box and modal windows behind one interface, so that
+// tests can answer them without a person. Windows take a Dialogs& and never call QMessageBox,
+// QFileDialog, QInputDialog or QDialog::exec themselves.
 
+#include <QPoint>
+#include <QSize>
 #include <QString>
+#include <optional>
 
+class QDialog;
 class QWidget;
 
 namespace platform {
 
-enum class MessageIcon { Information, Exclamation, Question, Error };
-enum class MessageButtons { Ok, YesNo };
-enum class MessageAnswer { Ok, Yes, No };
+enum class MessageIcon { None, Information, Exclamation, Question, Error };
+// YesNoCancel: "&Yes", "&No" and "Cancel", Yes the default, Escape and closing answer Cancel.
+enum class MessageButtons { Ok, YesNo, YesNoCancel };
+enum class MessageAnswer { Ok, Yes, No, Cancel };
 
 struct MessageRequest {
     QString text; // a carriage return starts a new line
     QString caption;
     MessageIcon icon = MessageIcon::Information;
     MessageButtons buttons = MessageButtons::Ok;
+    bool centredOnScreen = false; // rather than over its owner
+};
+
+// The file-open dialog with its read-only box: what it starts with and what the user left.
+struct OpenFileState {
+    QString folder;
+    bool readOnly = false;
+};
+
+struct OpenFileRequest {
+    QString title;
+    QString filter; // "All Files (*.*)"
+    OpenFileState state;
+};
+
+struct OpenFileAnswer {
+    QString path; // empty when cancelled
+    OpenFileState state;
 };
 
 class Dialogs {
@@ -28,6 +52,17 @@ public:
     virtual MessageAnswer ShowMessage(QWidget* owner, const MessageRequest& request) = 0;
     // Asks for one existing file; an empty string when the user cancels.
     virtual QString ChooseOpenFile(QWidget* owner, const QString& initialFolder) = 0;
+    // Asks for one existing file, with a read-only box.
+    virtual OpenFileAnswer ChooseFileToOpen(QWidget* owner, const OpenFileRequest& request) = 0;
+    // Asks for a file to write, asking before an existing one is overwritten; empty when
+    // cancelled.
+    virtual QString ChooseFileToSave(QWidget* owner, const QString& title, const QString& filter,
+                                     const QString& folder) = 0;
+    // The one-line input box: `text` preset and selected; nothing when cancelled.
+    virtual std::optional<QString> AskText(QWidget* owner, const QString& caption,
+                                           const QString& prompt, const QString& text) = 0;
+    // Shows `dialog` modally and returns its result.
+    virtual int RunModal(QDialog& dialog) = 0;
 };
 
 // The real dialogs.
@@ -35,10 +70,19 @@ class SystemDialogs final : public Dialogs {
 public:
     MessageAnswer ShowMessage(QWidget* owner, const MessageRequest& request) override;
     QString ChooseOpenFile(QWidget* owner, const QString& initialFolder) override;
+    OpenFileAnswer ChooseFileToOpen(QWidget* owner, const OpenFileRequest& request) override;
+    QString ChooseFileToSave(QWidget* owner, const QString& title, const QString& filter,
+                             const QString& folder) override;
+    std::optional<QString> AskText(QWidget* owner, const QString& caption, const QString& prompt,
+                                   const QString& text) override;
+    int RunModal(QDialog& dialog) override;
 };
 
 // Message text as Qt shows it: the single carriage returns of the programs' texts become line
 // breaks.
 [[nodiscard]] QString DisplayText(const QString& text);
+
+// Where a window of `size` stands centred on the primary screen.
+[[nodiscard]] QPoint CentredOnScreen(const QSize& size);
 
 } // namespace platform

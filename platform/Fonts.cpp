@@ -16,6 +16,7 @@ struct Twin {
 constexpr Twin Twins[] = {
     {"Courier", "Liberation Mono", true},
     {"Courier New", "Liberation Mono", true},
+    {"Courier New Cyr", "Liberation Mono", true},
     {"Arial", "Liberation Sans", false},
     {"MS Sans Serif", "Liberation Sans", false},
     {"Times New Roman", "Liberation Serif", false},

@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "ProgramLauncher.h"
 
+#include <QDialog>
 #include <deque>
 #include <functional>
 #include <vector>
@@ -18,32 +19,100 @@ public:
         platform::MessageRequest request;
         QWidget* owner;
     };
+    struct SaveAsked {
+        QString title;
+        QString filter;
+        QString folder;
+    };
+    struct TextAsked {
+        QString caption;
+        QString prompt;
+        QString text;
+    };
 
     platform::MessageAnswer ShowMessage(QWidget* owner,
                                         const platform::MessageRequest& request) override {
         messages.push_back({request, owner});
         if (onMessage)
             return onMessage(request);
-        return request.buttons == platform::MessageButtons::YesNo ? platform::MessageAnswer::No
-                                                                  : platform::MessageAnswer::Ok;
+        switch (request.buttons) {
+        case platform::MessageButtons::YesNo:
+            return platform::MessageAnswer::No;
+        case platform::MessageButtons::YesNoCancel:
+            return platform::MessageAnswer::Cancel;
+        case platform::MessageButtons::Ok:
+            break;
+        }
+        return platform::MessageAnswer::Ok;
     }
 
     QString ChooseOpenFile(QWidget*, const QString& initialFolder) override {
         folders.push_back(initialFolder);
-        if (files.empty())
-            return {};
-        const QString file = files.front();
-        files.pop_front();
-        return file;
+        return Next(files);
     }
 
-    // Answers a message; by default OK, or No to a question.
+    platform::OpenFileAnswer ChooseFileToOpen(QWidget*,
+                                              const platform::OpenFileRequest& request) override {
+        openRequests.push_back(request);
+        platform::OpenFileAnswer answer{Next(files), request.state};
+        if (!readOnlyTicks.empty()) {
+            answer.state.readOnly = readOnlyTicks.front();
+            readOnlyTicks.pop_front();
+        }
+        return answer;
+    }
+
+    QString ChooseFileToSave(QWidget*, const QString& title, const QString& filter,
+                             const QString& folder) override {
+        saveRequests.push_back({title, filter, folder});
+        return Next(saveFiles);
+    }
+
+    std::optional<QString> AskText(QWidget*, const QString& caption, const QString& prompt,
+                                   const QString& text) override {
+        textRequests.push_back({caption, prompt, text});
+        if (texts.empty())
+            return std::nullopt;
+        std::optional<QString> answer = texts.front();
+        texts.pop_front();
+        return answer;
+    }
+
+    int RunModal(QDialog& dialog) override {
+        modal.push_back(&dialog);
+        if (onModal)
+            return onModal(dialog);
+        return QDialog::Rejected;
+    }
+
+    // Answers a message; by default OK, No to a yes-no question, Cancel to a yes-no-cancel one.
     std::function<platform::MessageAnswer(const platform::MessageRequest&)> onMessage;
-    // What the file dialog returns next; empty: cancelled.
+    // What the open dialogs return next; empty: cancelled.
     std::deque<QString> files;
+    // The state of the open dialog's read-only box when the user leaves it; none: untouched.
+    std::deque<bool> readOnlyTicks;
+    // What the save dialog returns next; empty: cancelled.
+    std::deque<QString> saveFiles;
+    // What the input box returns next; nullopt or none left: cancelled.
+    std::deque<std::optional<QString>> texts;
+    // Plays the part of the person in front of a modal dialog; by default it is cancelled.
+    std::function<int(QDialog&)> onModal;
 
     std::vector<Shown> messages;
     std::vector<QString> folders;
+    std::vector<platform::OpenFileRequest> openRequests;
+    std::vector<SaveAsked> saveRequests;
+    std::vector<TextAsked> textRequests;
+    std::vector<QDialog*> modal;
+
+private:
+    static QString Next(std::deque<QString>& queue) {
+        if (queue.empty())
+            return {};
+        QString value = queue.front();
+        queue.pop_front();
+        return value;
+    }
 };
 
 class ScriptedLauncher final : public platform::ProgramLauncher {

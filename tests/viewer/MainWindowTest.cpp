@@ -1,0 +1,344 @@
+#include "AboutBox.h"
+#include "GuardedApplication.h"
+#include "MenuTable.h"
+#include "ScriptedPlatform.h"
+#include "TerminationSignals.h"
+#include "TestFiles.h"
+#include "sample1.h"
+
+#include <QAction>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+using namespace testing_support;
+using platform::MessageAnswer;
+using platform::MessageButtons;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { Create({}); }
+
+    void Create(const QStringList& arguments) {
+        form_.reset();
+        form_ = std::make_unique<TForm1>(dialogs_, arguments, dir_.Path());
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        Settle();
+    }
+    // Lets the grid's queued notifications reach the window.
+    static void Settle() { QCoreApplication::processEvents(); }
+
+    TBytevisor& Grid() const { return *form_->Grid(); }
+    QString Path(const std::string& name) const { return QString::fromStdString(dir_ / name); }
+    QString Load(const std::string& name, const Bytes& bytes) {
+        WriteFile(dir_ / name, bytes);
+        Grid().LoadFromFile(Path(name));
+        Settle();
+        return Path(name);
+    }
+    // A key pressed in the grid, where the focus is.
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(form_->Grid(), static_cast<Qt::Key>(key), modifiers);
+        Settle();
+    }
+    // The item's enabled state as its menu shows it when opened.
+    bool EnabledWhenOpened(const char* name) {
+        QAction* item = form_->Menus().Item(name);
+        for (QWidget* menu : item->associatedObjects().isEmpty()
+                                 ? QList<QWidget*>{}
+                                 : QList<QWidget*>{qobject_cast<QWidget*>(
+                                       item->associatedObjects().constFirst())}) {
+            for (QMenu* at = qobject_cast<QMenu*>(menu); at != nullptr;
+                 at = qobject_cast<QMenu*>(at->menuAction()->associatedObjects().isEmpty()
+                                               ? nullptr
+                                               : at->menuAction()->associatedObjects().constFirst()))
+                emit at->aboutToShow();
+        }
+        return item->isEnabled();
+    }
+    bool ButtonEnabled(int number) const {
+        return form_->findChild<QToolButton*>(QStringLiteral("SpeedButton%1").arg(number))
+            ->isEnabled();
+    }
+
+    TempDir dir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TForm1> form_;
+};
+
+} // namespace
+
+TEST_F(MainWindowTest, AnEmptyDocumentDisablesWhatNeedsBytes) {
+    EXPECT_EQ(form_->windowTitle(), "Редактируемый файл - [Untitled]");
+    EXPECT_EQ(form_->size(), QSize(696, 480));
+    EXPECT_EQ(form_->PanelText(0), "Смещение : 0");
+    EXPECT_EQ(form_->PanelText(1), "");
+    EXPECT_EQ(form_->PanelText(2), "");
+    EXPECT_EQ(form_->PanelText(3), "Ч") << "a new document is read-only";
+    EXPECT_EQ(form_->PanelText(4), "Размер файла : 0");
+    for (const char* item : {"Speichernunter1", "Print1", "Printpreview1", "Goto1", "Find1",
+                             "FindNext1", "Jumpforward1", "Jumpbackward1", "Speichern1"})
+        EXPECT_FALSE(EnabledWhenOpened(item)) << item;
+    for (const char* item : {"Neu1", "ffnen1", "Printsetup1", "Beenden1", "N8", "Info1"})
+        EXPECT_TRUE(EnabledWhenOpened(item)) << item;
+    const bool buttons[8] = {true, false, false, false, false, false, false, false};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ButtonEnabled(i + 1), buttons[i]) << "SpeedButton" << i + 1;
+
+    Load("doc.bin", Bytes(40, 0x41));
+    EXPECT_EQ(form_->PanelText(4), "Размер файла : 40");
+    EXPECT_EQ(form_->PanelText(3), "");
+    for (const char* item : {"Speichernunter1", "Print1", "Goto1", "Find1", "Jumpforward1"})
+        EXPECT_TRUE(EnabledWhenOpened(item)) << item;
+    EXPECT_FALSE(EnabledWhenOpened("Speichern1")) << "not modified";
+    const bool loaded[8] = {true, false, true, true, true, false, true, true};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(ButtonEnabled(i + 1), loaded[i]) << "SpeedButton" << i + 1;
+}
+
+TEST_F(MainWindowTest, TypingThenF2SavesWithABackup) {
+    const QString path = Load("data.bin", Bytes{0x10, 0x20, 0x30});
+    EXPECT_EQ(form_->windowTitle(), "Редактируемый файл - [" + path + "]");
+    Key(Qt::Key_A);
+    EXPECT_EQ(form_->PanelText(2), "*");
+    EXPECT_TRUE(ButtonEnabled(2));
+    EXPECT_TRUE(EnabledWhenOpened("Speichern1"));
+    Key(Qt::Key_F2);
+    EXPECT_EQ(ReadFile(dir_ / "data.bin"), (Bytes{0xA0, 0x20, 0x30}));
+    EXPECT_EQ(ReadFile(dir_ / "data.bak"), (Bytes{0x10, 0x20, 0x30}));
+    EXPECT_EQ(form_->PanelText(2), "");
+    EXPECT_FALSE(ButtonEnabled(2));
+    EXPECT_FALSE(Grid().Modified());
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(MainWindowTest, AFailedSaveKeepsTheDocumentModifiedUnderItsName) {
+    const QString path = Load("doc.bin", Bytes{1, 2, 3});
+    Key(Qt::Key_F);
+    std::filesystem::create_directory(dir_ / "folder");
+    dialogs_.saveFiles.push_back(Path("folder"));
+    form_->Speichernunter1Click();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].request.text, "Не могу записать файл\r\n" + Path("folder"));
+    EXPECT_EQ(dialogs_.messages[0].request.icon, platform::MessageIcon::Error);
+    EXPECT_EQ(dialogs_.messages[0].request.caption, "");
+    EXPECT_TRUE(Grid().Modified());
+    EXPECT_EQ(Grid().FileName(), path);
+    EXPECT_EQ(form_->PanelText(2), "*");
+}
+
+TEST_F(MainWindowTest, ClosingAModifiedDocumentAsksFirst) {
+    Load("doc.bin", Bytes{1, 2, 3});
+    Key(Qt::Key_5);
+    MessageAnswer answer = MessageAnswer::Cancel;
+    dialogs_.onMessage = [&answer](const platform::MessageRequest&) { return answer; };
+
+    EXPECT_FALSE(form_->close()) << "Cancel keeps the window";
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    const platform::MessageRequest& question = dialogs_.messages[0].request;
+    EXPECT_EQ(question.text, "Файл \r\n" + Path("doc.bin") + " был изменен, сохранить?");
+    EXPECT_EQ(question.caption, "Warning");
+    EXPECT_EQ(question.buttons, MessageButtons::YesNoCancel);
+    EXPECT_EQ(question.icon, platform::MessageIcon::Exclamation);
+    EXPECT_TRUE(question.centredOnScreen);
+
+    // The file vanished: the question names "Unnamed File", and Yes asks for a name.
+    std::filesystem::remove(dir_ / "doc.bin");
+    answer = MessageAnswer::Yes;
+    EXPECT_FALSE(form_->close()) << "Save as cancelled keeps the window";
+    EXPECT_EQ(dialogs_.messages[1].request.text, "Файл \r\nUnnamed File был изменен, сохранить?");
+    ASSERT_EQ(dialogs_.saveRequests.size(), 1u);
+    EXPECT_EQ(dialogs_.saveRequests[0].title, "Save as");
+
+    dialogs_.saveFiles.push_back(Path("kept.bin"));
+    EXPECT_TRUE(form_->close()) << "saved, then closed";
+    EXPECT_EQ(ReadFile(dir_ / "kept.bin"), (Bytes{0x51, 2, 3}));
+}
+
+TEST_F(MainWindowTest, NoClosesWithoutSavingAndEscCloses) {
+    Load("doc.bin", Bytes{1, 2, 3});
+    Key(Qt::Key_5);
+    dialogs_.onMessage = [](const platform::MessageRequest&) { return MessageAnswer::No; };
+    Key(Qt::Key_Escape);
+    EXPECT_EQ(dialogs_.messages.size(), 1u) << "Esc goes through the save question";
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), (Bytes{1, 2, 3}));
+}
+
+TEST_F(MainWindowTest, NewOnANewDocumentAndYesOpensSaveAs) {
+    const std::uint8_t bytes[] = {7, 8};
+    Grid().InsertBuffer(bytes, 2, 0);
+    Settle();
+    dialogs_.onMessage = [](const platform::MessageRequest&) { return MessageAnswer::Yes; };
+    form_->Neu1Click();
+    EXPECT_EQ(dialogs_.saveRequests.size(), 1u) << "a new document has no file: Save as";
+    EXPECT_EQ(Grid().DataSize(), 2) << "cancelled: New is abandoned";
+    dialogs_.onMessage = [](const platform::MessageRequest&) { return MessageAnswer::No; };
+    form_->Neu1Click();
+    Settle();
+    EXPECT_EQ(Grid().DataSize(), 0);
+    EXPECT_EQ(form_->windowTitle(), "Редактируемый файл - [Untitled]");
+}
+
+TEST_F(MainWindowTest, OpenRemembersItsFolderAndReadOnlyBox) {
+    WriteFile(dir_ / "a.bin", Bytes{1, 2, 3});
+    dialogs_.files.push_back(Path("a.bin"));
+    dialogs_.readOnlyTicks.push_back(true);
+    Key(Qt::Key_F3);
+    Settle();
+    ASSERT_EQ(dialogs_.openRequests.size(), 1u);
+    EXPECT_EQ(dialogs_.openRequests[0].title, "Open file");
+    EXPECT_FALSE(dialogs_.openRequests[0].state.readOnly);
+    EXPECT_EQ(Grid().DataSize(), 3);
+    EXPECT_EQ(form_->PanelText(3), "Ч");
+    Key(Qt::Key_1);
+    EXPECT_FALSE(EnabledWhenOpened("Speichern1")) << "read-only";
+    EXPECT_FALSE(ButtonEnabled(2));
+
+    dialogs_.onMessage = [](const platform::MessageRequest&) { return MessageAnswer::No; };
+    form_->ffnen1Click(); // cancelled
+    ASSERT_EQ(dialogs_.openRequests.size(), 2u);
+    EXPECT_TRUE(dialogs_.openRequests[1].state.readOnly) << "the box stays ticked";
+}
+
+TEST_F(MainWindowTest, ShortcutsRunOpeningHandlersAndNeverReachTheGrid) {
+    struct Spy : QObject {
+        int keys = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            // Modifier keys pressed on their own do reach it.
+            if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                keys += key != Qt::Key_Control && key != Qt::Key_Shift;
+            }
+            return false;
+        }
+    } spy;
+    Grid().installEventFilter(&spy);
+    // Disabled on an empty document, consumed all the same.
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_A, Qt::ControlModifier}, std::pair{Qt::Key_V, Qt::ControlModifier},
+          std::pair{Qt::Key_F2, Qt::NoModifier}, std::pair{Qt::Key_F7, Qt::NoModifier},
+          std::pair{Qt::Key_Insert, Qt::ShiftModifier}})
+        Key(key, modifiers);
+    EXPECT_EQ(spy.keys, 0);
+    Key(Qt::Key_Right);
+    EXPECT_EQ(spy.keys, 1) << "other keys reach the grid";
+
+    // The opening handler decides: F2 saves only once the document is modified.
+    const QString path = Load("doc.bin", Bytes{1, 2, 3});
+    Key(Qt::Key_F2);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "doc.bak"));
+    Key(Qt::Key_9);
+    Key(Qt::Key_F2);
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin")[0], 0x91);
+}
+
+TEST_F(MainWindowTest, GroupingReturnsToSingleBytesOnActivation) {
+    Grid().SetBytesPerColumn(2);
+    form_->FormActivate();
+    EXPECT_EQ(Grid().BytesPerColumn(), 1);
+}
+
+TEST_F(MainWindowTest, TheCommandLineFileOpensOnFirstActivation) {
+    WriteFile(dir_ / "with blank.bin", Bytes(20, 0x33));
+    Create({Path("with blank.bin"), Path("ignored.bin")});
+    form_->FormActivate();
+    Settle();
+    EXPECT_EQ(Grid().DataSize(), 20);
+    EXPECT_EQ(Grid().FileName(), Path("with blank.bin"));
+
+    for (const QStringList& arguments :
+         {QStringList{Path("with")}, QStringList{QString::fromStdString(dir_.Path().string())}}) {
+        Create(arguments);
+        form_->FormActivate();
+        Settle();
+        EXPECT_EQ(Grid().FileName(), "Untitled") << arguments.first().toStdString();
+        EXPECT_TRUE(dialogs_.messages.empty());
+    }
+}
+
+TEST_F(MainWindowTest, TheAboutBox) {
+    TAboutForm about;
+    EXPECT_EQ(about.windowTitle(), "Шестнадцатеричный редактор файлов Bytevis");
+    EXPECT_EQ(about.size(), QSize(316, 144));
+    EXPECT_EQ(about.findChild<QLabel*>("lblVersion")->text(), "Bytevis - version 1.2.0.1");
+    EXPECT_FALSE(about.findChild<QLabel*>("lblCopyright")->text().isEmpty());
+    EXPECT_FALSE(about.findChild<QLabel*>("lblContact")->text().isEmpty());
+    about.show();
+    QTest::keyClick(&about, Qt::Key_Escape);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), QDialog::Accepted);
+    about.show();
+    about.move(40, 50);
+    QTest::keyClick(&about, Qt::Key_Return);
+    EXPECT_FALSE(about.isVisible());
+    about.show();
+    EXPECT_EQ(about.pos(), QPoint(40, 50)) << "where it was left";
+    about.close();
+
+    form_->SetAboutForm(&about);
+    Key(Qt::Key_F1);
+    ASSERT_EQ(dialogs_.modal.size(), 1u);
+    EXPECT_EQ(dialogs_.modal[0], &about);
+}
+
+TEST_F(MainWindowTest, AnUncaughtErrorIsReportedAndTheProgramGoesOn) {
+    auto* app = static_cast<platform::GuardedApplication*>(QCoreApplication::instance());
+    QString reported;
+    app->SetErrorReporter([&reported](const QString& message) { reported = message; });
+    struct Thrower : QObject {
+        bool event(QEvent*) override { throw std::invalid_argument("Invalid SelStart"); }
+    } thrower;
+    QEvent event(QEvent::User);
+    QCoreApplication::sendEvent(&thrower, &event);
+    EXPECT_EQ(reported, "Invalid SelStart");
+    app->SetErrorReporter({});
+}
+
+TEST_F(MainWindowTest, ATerminationSignalClosesWithoutQuestions) {
+    platform::TerminationSignals terminations;
+    QSignalSpy received(&terminations, &platform::TerminationSignals::Received);
+    Load("doc.bin", Bytes{1, 2, 3});
+    Key(Qt::Key_7);
+    const std::string working = Grid().WorkingFileName();
+    ASSERT_TRUE(std::filesystem::exists(working));
+    QObject::connect(&terminations, &platform::TerminationSignals::Received, form_.get(),
+                     [this] { form_->CloseWithoutQuestions(); });
+    ::raise(SIGTERM);
+    ASSERT_TRUE(received.wait(2000));
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_TRUE(dialogs_.messages.empty());
+    form_.reset();
+    EXPECT_FALSE(std::filesystem::exists(working));
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), (Bytes{1, 2, 3}));
+}
+
+TEST(BytevisProgramTest, VersionHelpAndATerminatedRun) {
+    TempDir dir;
+    const std::string out = dir / "out.txt";
+    const std::string exe = BYTEVIS_EXE;
+    EXPECT_EQ(std::system((exe + " --version > '" + out + "'").c_str()), 0);
+    EXPECT_EQ(ReadText(out), "Bytevis 1.2.0.1\n");
+    EXPECT_EQ(std::system((exe + " --help > '" + out + "'").c_str()), 0);
+    EXPECT_NE(ReadText(out).find("bytevis [FILE]"), std::string::npos);
+
+    // Started on a file, then terminated: it ends in order and leaves no working copy.
+    WriteFile(dir / "doc.bin", Bytes(5000, 0x42));
+    const std::string command = "TMPDIR='" + dir.Path().string() +
+                                "' QT_QPA_PLATFORM=offscreen " + exe + " '" + (dir / "doc.bin") +
+                                "' 2>/dev/null & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        EXPECT_NE(entry.path().extension(), ".KVHT") << entry.path();
+}

@@ -1,0 +1,513 @@
+#include "sample1.h"
+
+#include "AboutBox.h"
+#include "Fonts.h"
+#include "MenuTable.h"
+#include "ToolbarImages.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+const QString AllFiles = QStringLiteral("All Files (*.*) (*)");
+
+// A file of that name exists (a folder does not count).
+bool IsExistingFile(const QString& name) {
+    const QFileInfo info(name);
+    return info.exists() && !info.isDir();
+}
+
+QFont WindowFont(int pointSize, bool bold) {
+    QFont font = platform::NamedFont(QStringLiteral("MS Sans Serif"), pointSize);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+TForm1::TForm1(platform::Dialogs& dialogs, QStringList arguments,
+               std::filesystem::path workingFolder, QWidget* parent)
+    : QMainWindow(parent)
+    , dialogs_(dialogs)
+    , arguments_(std::move(arguments)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("KV TBytevisor sample app"));
+    setFont(WindowFont(10, true));
+    move(194, 179);
+    resize(696, 480);
+
+    auto* central = new QWidget(this);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    Bytevisor1 = new TBytevisor(central, std::move(workingFolder));
+    Bytevisor1->setObjectName(QStringLiteral("Bytevisor1"));
+    BuildToolbar();
+    column->addWidget(findChild<QFrame*>(QStringLiteral("Panel1")));
+    column->addWidget(Bytevisor1, 1);
+    setCentralWidget(central);
+    BuildStatusBar();
+    menus_ = new platform::MenuTable(this, menuBar());
+    menuBar()->setFont(QApplication::font());
+    BuildMenus();
+    ConfigureGrid();
+
+    connect(Bytevisor1, &TBytevisor::OnStateChanged, this, &TForm1::Bytevisor1StateChanged);
+    Bytevisor1->CreateEmptyFile(QStringLiteral("Untitled"));
+    Bytevisor1StateChanged();
+    Bytevisor1->setFocus();
+    setFocusProxy(Bytevisor1);
+    // FormCreate
+    CalcValue_ = 0;
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::ConfigureGrid() {
+    TBytevisor& grid = *Bytevisor1;
+    grid.SetBytesPerLine(16);
+    grid.SetBytesPerColumn(1);
+    grid.SetOffsetDisplay(bytegrid::odHex);
+    grid.SetOffsetSeparator(':');
+    grid.SetOEMTranslate(false);
+    grid.SetFocusFrame(false);
+    grid.BackupExtension = QStringLiteral(".bak");
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    grid.viewport()->setCursor(Qt::IBeamCursor);
+    QFont font = platform::NamedFont(QStringLiteral("Courier New Cyr"), 10);
+    font.setBold(true);
+    grid.setFont(font);
+    grid.SetFontColor(bytegrid::clAqua);
+    grid.UpdateLayout();
+
+    TColors& c = grid.Colors();
+    c.SetBackground(bytegrid::clNavy);
+    c.SetPositionBackground(0x00FFFF); // yellow
+    c.SetPositionText(0x0000FF);       // red
+    c.SetChangedBackground(11075583);  // pale yellow
+    c.SetChangedText(bytegrid::clMaroon);
+    c.SetCursorFrame(0xFF00FF); // fuchsia
+    c.SetOffset(bytegrid::clWhite);
+    c.SetOddColumn(bytegrid::clSilver);
+    c.SetEvenColumn(bytegrid::clAqua);
+}
+
+void TForm1::BuildToolbar() {
+    auto* panel = new QFrame(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    panel->setFixedHeight(25);
+    panel->setFrameShape(QFrame::NoFrame);
+    struct Button {
+        int left;
+        const char* hint;
+        ToolbarImage image;
+        void (TForm1::*command)();
+    };
+    const Button buttons[8] = {
+        {0, "Открыть", ToolbarImage::Open, &TForm1::ffnen1Click},
+        {24, "Сохранить", ToolbarImage::Save, &TForm1::Speichern1Click},
+        {48, "Печать", ToolbarImage::Print, &TForm1::Print1Click},
+        {96, "Найти", ToolbarImage::Find, &TForm1::Find1Click},
+        {120, "Найти еще раз", ToolbarImage::FindNext, &TForm1::FindNext1Click},
+        {168, "Отмена", ToolbarImage::Undo, &TForm1::Rckgngig1Click},
+        {192, "Шаг назад", ToolbarImage::StepBack, &TForm1::Jumpbackward1Click},
+        {216, "Шаг в перед", ToolbarImage::StepForward, &TForm1::Jumpforward1Click},
+    };
+    for (std::size_t i = 0; i < 8; ++i) {
+        auto* button = new QToolButton(panel);
+        button->setObjectName(QStringLiteral("SpeedButton%1").arg(i + 1));
+        button->setGeometry(buttons[i].left, 0, 25, 25);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setIcon(MakeToolbarIcon(buttons[i].image));
+        button->setIconSize({16, 16});
+        button->setToolTip(QString::fromUtf8(buttons[i].hint));
+        connect(button, &QToolButton::clicked, this, buttons[i].command);
+        SpeedButtons[i] = button;
+    }
+}
+
+void TForm1::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setFont(WindowFont(8, false));
+    bar->setFixedHeight(19);
+    bar->setSizeGripEnabled(false);
+    const int widths[5] = {120, 150, 30, 30, 100};
+    for (std::size_t i = 0; i < 5; ++i) {
+        auto* panel = new QLabel(bar);
+        panel->setObjectName(QStringLiteral("Panel%1").arg(i));
+        panel->setMinimumWidth(widths[i]);
+        panel->setFrameShape(QFrame::Panel);
+        panel->setFrameShadow(QFrame::Sunken);
+        bar->addWidget(panel, i == 4 ? 1 : 0); // the last takes what is left
+        StatusPanels[i] = panel;
+    }
+}
+
+void TForm1::BuildMenus() {
+    platform::MenuTable& m = *menus_;
+    const auto run = [this](void (TForm1::*command)()) { return [this, command] { (this->*command)(); }; };
+
+    QMenu* file = m.AddMenu(nullptr, "Datei1", QStringLiteral("&Файлы"), run(&TForm1::Datei1Click));
+    m.AddItem(file, "Neu1", QStringLiteral("&Новый"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F3),
+              run(&TForm1::Neu1Click));
+    m.AddItem(file, "ffnen1", QStringLiteral("&Открыть"), QKeySequence(Qt::Key_F3),
+              run(&TForm1::ffnen1Click));
+    m.AddItem(file, "Speichern1", QStringLiteral("&Сохранить"), QKeySequence(Qt::Key_F2),
+              run(&TForm1::Speichern1Click));
+    m.AddItem(file, "Speichernunter1", QStringLiteral("Записать &как"),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), run(&TForm1::Speichernunter1Click));
+    m.AddSeparator(file);
+    m.AddItem(file, "Printsetup1", QStringLiteral("С&войства принтера"),
+              QKeySequence(Qt::CTRL | Qt::Key_S), run(&TForm1::Printsetup1Click));
+    m.AddItem(file, "Print1", QStringLiteral("&Печать"), QKeySequence(Qt::CTRL | Qt::Key_P),
+              run(&TForm1::Print1Click));
+    m.AddItem(file, "Printpreview1", QStringLiteral("П&росмотр страницы"),
+              QKeySequence(Qt::CTRL | Qt::Key_V), run(&TForm1::Printpreview1Click));
+    m.AddSeparator(file);
+    m.AddItem(file, "Beenden1", QStringLiteral("&Выход"), QKeySequence(Qt::Key_Escape),
+              run(&TForm1::Beenden1Click));
+
+    QMenu* edit = m.AddMenu(nullptr, "Bearbeiten1", QStringLiteral("&Редактирование"),
+                            run(&TForm1::Bearbeiten1Click));
+    m.AddItem(edit, "Rckgngig1", QStringLiteral("&Отмена "),
+              QKeySequence(Qt::ALT | Qt::Key_Backspace), run(&TForm1::Rckgngig1Click));
+    m.AddSeparator(edit);
+    m.AddItem(edit, "Ausschneiden1", QStringLiteral("&Вырезать"),
+              QKeySequence(Qt::SHIFT | Qt::Key_Delete), run(&TForm1::Ausschneiden1Click));
+    m.AddItem(edit, "Kopieren1", QStringLiteral("&Копировать"),
+              QKeySequence(Qt::CTRL | Qt::Key_Insert), run(&TForm1::Kopieren1Click));
+    m.AddItem(edit, "Einfgen1", QStringLiteral("В&ставить"),
+              QKeySequence(Qt::SHIFT | Qt::Key_Insert), run(&TForm1::Einfgen1Click));
+    m.AddSeparator(edit);
+    m.AddItem(edit, "Goto1", QStringLiteral("&Перейти по адресу..."),
+              QKeySequence(Qt::CTRL | Qt::Key_A), run(&TForm1::Goto1Click));
+    QMenu* jump = m.AddMenu(edit, "Jump1", QStringLiteral("С&местить"), run(&TForm1::Jump1Click));
+    m.AddItem(jump, "Amount40001", QStringLiteral(" &На байт: 256"), {},
+              run(&TForm1::Amount40001Click));
+    m.AddSeparator(jump);
+    m.AddItem(jump, "Jumpforward1", QStringLiteral("Шаг &вперед"), QKeySequence(Qt::Key_F4),
+              run(&TForm1::Jumpforward1Click));
+    m.AddItem(jump, "Jumpbackward1", QStringLiteral("Шаг на&зад"), QKeySequence(Qt::Key_F5),
+              run(&TForm1::Jumpbackward1Click));
+    m.AddItem(edit, "Find1", QStringLiteral("&Найти"), QKeySequence(Qt::Key_F7),
+              run(&TForm1::Find1Click));
+    m.AddItem(edit, "FindNext1", QStringLiteral("Н&айти еще раз"), QKeySequence(Qt::Key_F8),
+              run(&TForm1::FindNext1Click));
+    m.AddSeparator(edit);
+    m.AddItem(edit, "N8", QStringLiteral("Ка&лькулятор"), QKeySequence(Qt::Key_F6),
+              run(&TForm1::N8Click));
+
+    QMenu* view = m.AddMenu(nullptr, "View1", QStringLiteral("&Параметры просмотра"),
+                            run(&TForm1::View1Click));
+    struct Choice {
+        const char* name;
+        const char* caption;
+        int tag;
+    };
+    const auto radioGroup = [&](QMenu* menu, std::initializer_list<Choice> choices,
+                                void (TForm1::*command)(int)) {
+        auto* group = new QActionGroup(menu);
+        for (const Choice& choice : choices) {
+            QAction* item = m.AddItem(menu, choice.name, QString::fromUtf8(choice.caption), {},
+                                      [this, command, tag = choice.tag] { (this->*command)(tag); });
+            item->setCheckable(true);
+            item->setData(choice.tag);
+            group->addAction(item);
+        }
+        return group;
+    };
+    QMenu* lines = m.AddMenu(view, "Linesize1", QStringLiteral("Размер строки"));
+    lineSizes_ = radioGroup(
+        lines, {{"_16", "16 Байт", 16}, {"_32", "32 Байта", 32}, {"_64", "64 Байта", 64}},
+        &TForm1::_64Click);
+    CheckByTag(lineSizes_, 16);
+    QMenu* blocks = m.AddMenu(view, "Blocksize1", QStringLiteral("Группировать"),
+                              run(&TForm1::Blocksize1Click));
+    groupings_ = radioGroup(blocks,
+                            {{"N1Byteperblock1", "Байты", 1},
+                             {"N2Bytesperblock1", "Слово", 2},
+                             {"N4Bytesperblock1", "Двойное слово", 4}},
+                            &TForm1::N4Bytesperblock1Click);
+    QMenu* carets = m.AddMenu(view, "Caretstyle1", QStringLiteral("Форма курсора"),
+                              run(&TForm1::Caretstyle1Click));
+    caretStyles_ = radioGroup(carets,
+                              {{"Fullblock1", "На весь символ", 0},
+                               {"Leftline1", "Линия слева", 1},
+                               {"Bottomline1", "Линия под символом", 2}},
+                              &TForm1::Bottomline1Click);
+    QMenu* offsets = m.AddMenu(view, "Offsetdisplay1", QStringLiteral("Смещение в окне"),
+                               run(&TForm1::Offsetdisplay1Click));
+    offsetDisplays_ = radioGroup(offsets,
+                                 {{"Hex1", "В hex - виде", 0},
+                                  {"Dec1", "В dec - виде", 1},
+                                  {"None1", "Не показывать", 2}},
+                                 &TForm1::None1Click);
+    m.AddSeparator(view);
+    for (const auto& [name, caption, command] :
+         {std::tuple{"ASCIItoANSI1", "OEM - &Символы", &TForm1::ASCIItoANSI1Click},
+          std::tuple{"Grid1", "&Сетка", &TForm1::Grid1Click},
+          std::tuple{"Showmarkers1", "&Отступ в пробел", &TForm1::Showmarkers1Click}})
+        m.AddItem(view, name, QString::fromUtf8(caption), {}, run(command))->setCheckable(true);
+
+    QMenu* help = m.AddMenu(nullptr, "Hilfe1", QStringLiteral("&Информация"));
+    m.AddItem(help, "Info1", QStringLiteral("&Информация"), QKeySequence(Qt::Key_F1),
+              run(&TForm1::Info1Click));
+}
+
+QAction* TForm1::Item(const char* name) const {
+    return menus_->Item(name);
+}
+
+void TForm1::CheckByTag(QActionGroup* group, int tag) {
+    for (QAction* item : group->actions()) {
+        if (item->data().toInt() == tag)
+            item->setChecked(true);
+    }
+}
+
+QString TForm1::PanelText(int panel) const {
+    return StatusPanels.at(static_cast<std::size_t>(panel))->text();
+}
+
+// ---- State refresh ----
+
+void TForm1::Bytevisor1StateChanged() {
+    const TBytevisor& grid = *Bytevisor1;
+    const bool hasData = grid.DataSize() > 0;
+    const bool canSave = grid.Modified() && !grid.ReadOnly();
+    const bool enabled[8] = {true,    canSave, hasData, hasData,
+                             hasData, grid.CanUndo(), hasData, hasData};
+    for (std::size_t i = 0; i < 8; ++i)
+        SpeedButtons[i]->setEnabled(enabled[i]);
+
+    StatusPanels[0]->setText(QStringLiteral("Смещение : %1").arg(grid.GetCursorPosition()));
+    if (grid.SelCount() != 0) {
+        const std::int32_t start = grid.GetSelStart();
+        const std::int32_t end = grid.GetSelEnd();
+        StatusPanels[1]->setText(QStringLiteral("Выделено : %1 - %2")
+                                     .arg(std::min(start, end))
+                                     .arg(std::max(start, end)));
+    } else {
+        StatusPanels[1]->clear();
+    }
+    StatusPanels[2]->setText(grid.Modified() ? QStringLiteral("*") : QString());
+    StatusPanels[3]->setText(grid.ReadOnly() ? QStringLiteral("Ч") : QString());
+    StatusPanels[4]->setText(QStringLiteral("Размер файла : %1").arg(grid.DataSize()));
+    setWindowTitle(QStringLiteral("Редактируемый файл - [") + grid.FileName() +
+                   QLatin1Char(']'));
+}
+
+// ---- Opening handlers ----
+
+void TForm1::Datei1Click() {
+    const TBytevisor& grid = *Bytevisor1;
+    const bool hasData = grid.DataSize() > 0;
+    Item("Speichern1")->setEnabled(grid.Modified() && !grid.ReadOnly());
+    Item("Speichernunter1")->setEnabled(hasData);
+    Item("Printpreview1")->setEnabled(hasData);
+    Item("Print1")->setEnabled(hasData);
+}
+
+void TForm1::Bearbeiten1Click() {
+    const TBytevisor& grid = *Bytevisor1;
+    const bool hasData = grid.DataSize() > 0;
+    Item("Rckgngig1")->setEnabled(grid.CanUndo());
+    Item("Ausschneiden1")->setEnabled(grid.SelCount() > 0);
+    Item("Kopieren1")->setEnabled(grid.SelCount() > 0);
+    Item("Einfgen1")->setEnabled(ClipboardHasText());
+    Item("Goto1")->setEnabled(hasData);
+    Item("Find1")->setEnabled(hasData);
+    Item("FindNext1")->setEnabled(hasData);
+}
+
+void TForm1::Jump1Click() {
+    const bool hasData = Bytevisor1->DataSize() > 0;
+    Item("Amount40001")->setText(QStringLiteral("Шаг на, байт : %1").arg(StepAmount_));
+    Item("Jumpforward1")->setEnabled(hasData);
+    Item("Jumpbackward1")->setEnabled(hasData);
+}
+
+void TForm1::View1Click() {
+    CheckByTag(lineSizes_, Bytevisor1->BytesPerLine());
+    Item("Grid1")->setChecked(Bytevisor1->GridLineWidth() == 1);
+    Item("Showmarkers1")->setChecked(Bytevisor1->ShowMarkerColumn());
+}
+
+void TForm1::Blocksize1Click() {
+    CheckByTag(groupings_, Bytevisor1->BytesPerColumn());
+}
+
+void TForm1::Caretstyle1Click() {
+    CheckByTag(caretStyles_, Bytevisor1->CaretStyle());
+}
+
+void TForm1::Offsetdisplay1Click() {
+    CheckByTag(offsetDisplays_, Bytevisor1->OffsetDisplay());
+}
+
+// ---- Activation, closing and the document commands ----
+
+void TForm1::changeEvent(QEvent* event) {
+    QMainWindow::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        FormActivate();
+}
+
+void TForm1::FormActivate() {
+    if (FirstActivation) {
+        FirstActivation = false;
+        if (!arguments_.isEmpty() && IsExistingFile(arguments_.first())) {
+            QCoreApplication::processEvents();
+            Bytevisor1->LoadFromFile(arguments_.first());
+        }
+    }
+    Bytevisor1->SetBytesPerColumn(1);
+}
+
+bool TForm1::QuerySaveChanges() {
+    if (!Bytevisor1->Modified())
+        return true;
+    const QString name = IsExistingFile(Bytevisor1->FileName()) ? Bytevisor1->FileName()
+                                                                 : QStringLiteral("Unnamed File");
+    const MessageAnswer answer = dialogs_.ShowMessage(
+        this, {QStringLiteral("Файл \r\n") + name + QStringLiteral(" был изменен, сохранить?"),
+               QStringLiteral("Warning"), MessageIcon::Exclamation, MessageButtons::YesNoCancel,
+               true});
+    switch (answer) {
+    case MessageAnswer::Yes:
+        return SaveDocument();
+    case MessageAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool TForm1::SaveDocument() {
+    const QString name = Bytevisor1->FileName();
+    if (IsExistingFile(name) && !Bytevisor1->ReadOnly()) {
+        if (Bytevisor1->SaveToFile(name))
+            return true;
+        ShowError(QStringLiteral("Не могу записать файл\r\n") + name);
+        return false;
+    }
+    const QString chosen =
+        dialogs_.ChooseFileToSave(this, QStringLiteral("Save as"), AllFiles, saveFolder_);
+    if (chosen.isEmpty())
+        return false;
+    saveFolder_ = QFileInfo(chosen).absolutePath();
+    if (Bytevisor1->SaveToFile(chosen))
+        return true;
+    ShowError(QStringLiteral("Не могу записать файл\r\n") + chosen);
+    return false;
+}
+
+void TForm1::ShowError(const QString& text) {
+    dialogs_.ShowMessage(this, {text, QString(), MessageIcon::Error, MessageButtons::Ok});
+}
+
+void TForm1::Speichern1Click() {
+    SaveDocument();
+}
+
+void TForm1::Speichernunter1Click() {
+    const QString chosen =
+        dialogs_.ChooseFileToSave(this, QStringLiteral("Save as"), AllFiles, saveFolder_);
+    if (chosen.isEmpty())
+        return;
+    saveFolder_ = QFileInfo(chosen).absolutePath();
+    if (!Bytevisor1->SaveToFile(chosen))
+        ShowError(QStringLiteral("Не могу записать файл\r\n") + chosen);
+}
+
+void TForm1::Neu1Click() {
+    if (QuerySaveChanges())
+        Bytevisor1->CreateEmptyFile(QStringLiteral("Untitled"));
+}
+
+void TForm1::ffnen1Click() {
+    if (!QuerySaveChanges())
+        return;
+    const platform::OpenFileAnswer answer =
+        dialogs_.ChooseFileToOpen(this, {QStringLiteral("Open file"), AllFiles, openState_});
+    openState_ = answer.state;
+    if (answer.path.isEmpty())
+        return;
+    Bytevisor1->LoadFromFile(answer.path);
+    if (answer.state.readOnly)
+        Bytevisor1->SetReadOnly(true);
+}
+
+void TForm1::Beenden1Click() {
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    if (askBeforeClosing_ && !QuerySaveChanges()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void TForm1::CloseWithoutQuestions() {
+    askBeforeClosing_ = false;
+    // A dialog in front of the window goes first; its caller sees it cancelled.
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (modal == this)
+            break;
+        modal->close();
+        modal->hide();
+    }
+    close();
+    QCoreApplication::quit();
+}
+
+// ---- Commands filled by the edit, find and print work ----
+
+void TForm1::Rckgngig1Click() {}
+void TForm1::Ausschneiden1Click() {}
+void TForm1::Kopieren1Click() {}
+void TForm1::Einfgen1Click() {}
+void TForm1::Goto1Click() {}
+void TForm1::Amount40001Click() {}
+void TForm1::Jumpforward1Click() {}
+void TForm1::Jumpbackward1Click() {}
+void TForm1::N8Click() {}
+void TForm1::Info1Click() {
+    if (AboutForm != nullptr)
+        dialogs_.RunModal(*AboutForm);
+}
+void TForm1::_64Click(int) {}
+void TForm1::N4Bytesperblock1Click(int) {}
+void TForm1::Bottomline1Click(int) {}
+void TForm1::None1Click(int) {}
+void TForm1::ASCIItoANSI1Click() {}
+void TForm1::Grid1Click() {}
+void TForm1::Showmarkers1Click() {}
+void TForm1::Find1Click() {}
+void TForm1::FindNext1Click() {}
+void TForm1::Printsetup1Click() {}
+void TForm1::Print1Click() {}
+void TForm1::Printpreview1Click() {}
+bool TForm1::ClipboardHasText() const {
+    return false;
+}
+void TForm1::Bytevisor1KeyDown(QKeyEvent*) {}

@@ -1,0 +1,135 @@
+#pragma once
+
+// TForm1: Bytevis's main window, a thin window over one byte grid. It keeps no copy of the
+// document: it reads the grid's state and mirrors it in its caption, toolbar, status bar and
+// menus, and its commands are short calls of the grid's operations.
+
+#include "Bytevisor.h"
+#include "Dialogs.h"
+
+#include <QMainWindow>
+#include <array>
+#include <filesystem>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QMenu;
+class QToolButton;
+class TAboutForm;
+class THexCalc;
+class TFindForm;
+
+namespace platform {
+class MenuTable;
+}
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `arguments` are the program's command-line arguments without the program's name.
+    TForm1(platform::Dialogs& dialogs, QStringList arguments,
+           std::filesystem::path workingFolder = bytegrid::WorkingCopy::DefaultFolder(),
+           QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The windows the program creates after this one, which its commands show.
+    void SetAboutForm(TAboutForm* about) { AboutForm = about; }
+    void SetCalculator(THexCalc* calculator) { HexCalc = calculator; }
+    void SetFindForm(TFindForm* find) { FindForm = find; }
+
+    [[nodiscard]] TBytevisor* Grid() const { return Bytevisor1; }
+    [[nodiscard]] platform::MenuTable& Menus() const { return *menus_; }
+    [[nodiscard]] QString PanelText(int panel) const;
+    [[nodiscard]] std::int32_t StepAmount() const { return StepAmount_; }
+    [[nodiscard]] std::int32_t CalcValue() const { return CalcValue_; }
+
+    // Closes the window and so the program, asking nothing (on a termination signal).
+    void CloseWithoutQuestions();
+
+    // The document commands (Part of the menu and toolbar).
+    void Neu1Click();
+    void ffnen1Click();
+    void Speichern1Click();
+    void Speichernunter1Click();
+    void Beenden1Click();
+    bool QuerySaveChanges();
+    bool SaveDocument();
+    void ShowError(const QString& text);
+    void FormActivate();
+
+    // Edit, navigation and view commands.
+    void Rckgngig1Click();
+    void Ausschneiden1Click();
+    void Kopieren1Click();
+    void Einfgen1Click();
+    void Goto1Click();
+    void Amount40001Click();
+    void Jumpforward1Click();
+    void Jumpbackward1Click();
+    void N8Click();
+    void Info1Click();
+    void _64Click(int tag);
+    void N4Bytesperblock1Click(int tag);
+    void Bottomline1Click(int tag);
+    void None1Click(int tag);
+    void ASCIItoANSI1Click();
+    void Grid1Click();
+    void Showmarkers1Click();
+
+    // Find and print commands.
+    void Find1Click();
+    void FindNext1Click();
+    void Printsetup1Click();
+    void Print1Click();
+    void Printpreview1Click();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void BuildToolbar();
+    void BuildMenus();
+    void BuildStatusBar();
+    void ConfigureGrid();
+    void Bytevisor1StateChanged();
+    void Bytevisor1KeyDown(QKeyEvent* event);
+
+    // Opening handlers.
+    void Datei1Click();
+    void Bearbeiten1Click();
+    void Jump1Click();
+    void View1Click();
+    void Blocksize1Click();
+    void Caretstyle1Click();
+    void Offsetdisplay1Click();
+
+    [[nodiscard]] bool ClipboardHasText() const;
+    [[nodiscard]] QAction* Item(const char* name) const;
+    static void CheckByTag(QActionGroup* group, int tag);
+
+    platform::Dialogs& dialogs_;
+    const QStringList arguments_;
+    platform::MenuTable* menus_ = nullptr;
+    TBytevisor* Bytevisor1 = nullptr;
+    std::array<QToolButton*, 8> SpeedButtons{};
+    std::array<QLabel*, 5> StatusPanels{};
+    QActionGroup* lineSizes_ = nullptr;
+    QActionGroup* groupings_ = nullptr;
+    QActionGroup* caretStyles_ = nullptr;
+    QActionGroup* offsetDisplays_ = nullptr;
+    TAboutForm* AboutForm = nullptr;
+    THexCalc* HexCalc = nullptr;
+    TFindForm* FindForm = nullptr;
+
+    bool FirstActivation = true;
+    bool askBeforeClosing_ = true;
+    std::int32_t StepAmount_ = 256;
+    std::int32_t CalcValue_ = 0;
+    platform::OpenFileState openState_;
+    QString saveFolder_;
+};
+
+// The program's title: "Bytevis".
+inline const QString ProgramTitle = QStringLiteral("Bytevis");
