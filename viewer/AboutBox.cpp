@@ -49,10 +49,11 @@ TAboutForm::TAboutForm(QWidget* parent)
     Image1->setGeometry(panel->contentsRect());
     Image1->setAlignment(Qt::AlignCenter);
 
-    lblVersion = MakeLabel(this, "lblVersion", {80, 16, 167, 16});
-    lblCopyright = MakeLabel(this, "lblCopyright", {56, 40, 178, 16});
-    lblContact = MakeLabel(this, "lblContact", {80, 64, 164, 16});
-    lblContact->setText(QStringLiteral("Отдел обработки данных АТС"));
+    // The labels reach to the right margin: the stand-in fonts are wider than the originals.
+    lblVersion = MakeLabel(this, "lblVersion", {80, 16, 228, 16});
+    lblCopyright = MakeLabel(this, "lblCopyright", {56, 40, 252, 16});
+    lblContact = MakeLabel(this, "lblContact", {80, 64, 228, 16});
+    lblContact->setText(QStringLiteral("Поддержка: отдел АСР"));
 
     btnAboutOK = new QPushButton(QStringLiteral("OK"), this);
     btnAboutOK->setObjectName(QStringLiteral("btnAboutOK"));
@@ -66,7 +67,7 @@ TAboutForm::TAboutForm(QWidget* parent)
 void TAboutForm::FormCreate() {
     Image1->setPixmap(QApplication::windowIcon().pixmap(31, 31));
     lblVersion->setText(VersionLine());
-    lblCopyright->setText(QStringLiteral("© 2026 Разработчики Bytevis"));
+    lblCopyright->setText(QStringLiteral("© 2026, группа Bytevis"));
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# The viewer program against cp, in one run:
+#   from starting it on a 1 GiB file to the first painted frame of its window (offscreen):
+#     goal at most 1.2 × cp of the same file
+#   peak memory with that file open and scrolled to its end: goal under 96 MiB
+#
+#   bench/viewer.sh [BUILD_DIR] [MIB]        (run `make test` or `make build` first)
+set -euo pipefail
+. "$(cd "$(dirname "$0")" && pwd)/goals.sh"
+build=$(cd "${1:-build}" && pwd)
+mib=${2:-1024}
+work=$(mktemp -d "${TMPDIR:-/tmp}/viewer-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/doc.bin"
+cat "$work/doc.bin" > /dev/null # both start from the page cache
+
+best_cp=
+best_start=
+peak=
+for _ in 1 2 3; do
+  start=$(date +%s.%N)
+  cp "$work/doc.bin" "$work/copy.bin"
+  end=$(date +%s.%N)
+  rm -f "$work/copy.bin"
+  cp_time=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  read -r _ seconds _ kib < <(TMPDIR="$work" "$build/bin/viewer_bench" startup "$work/doc.bin" 2>/dev/null)
+  best_cp=$(awk -v a="${best_cp:-1e9}" -v b="$cp_time" 'BEGIN { print (b < a ? b : a) }')
+  best_start=$(awk -v a="${best_start:-1e9}" -v b="$seconds" 'BEGIN { print (b < a ? b : a) }')
+  peak=$kib
+done
+echo "start to first frame ${best_start}s, cp ${best_cp}s"
+ratio=$(ratio "$best_start" "$best_cp")
+goal "start to first frame on $mib MiB vs cp" "$ratio" "<= 1.2" "$(verdict "$ratio" 1.2 "<=")"
+peak_mib=$((peak / 1024))
+goal "peak memory, $mib MiB open and scrolled to the end (MiB)" "$peak_mib" "< 96" \
+  "$(verdict "$peak_mib" 96 "<")"
