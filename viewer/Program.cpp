@@ -8,6 +8,7 @@
 #include "TerminationSignals.h"
 #include "Translation.h"
 #include "calch.h"
+#include "findf.h"
 #include "sample1.h"
 
 #include <QIcon>
@@ -43,8 +44,10 @@ int main(int argc, char** argv) {
     platform::SystemDialogs dialogs;
     TForm1 Form1(dialogs, QApplication::arguments().mid(1));
     TAboutForm AboutForm(&Form1);
+    TFindForm FindForm(&Form1);
     THexCalc HexCalc(dialogs, &Form1);
     Form1.SetAboutForm(&AboutForm);
+    Form1.SetFindForm(&FindForm);
     Form1.SetCalculator(&HexCalc);
     app.SetErrorReporter([&Form1](const QString& message) { Form1.ShowError(message); });
 

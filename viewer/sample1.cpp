@@ -1,18 +1,25 @@
 #include "sample1.h"
 
 #include "AboutBox.h"
+#include "Byteviss.h"
+#include "CommandRules.h"
 #include "Fonts.h"
 #include "MenuTable.h"
 #include "ToolbarImages.h"
+#include "calch.h"
+#include "findf.h"
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -105,6 +112,7 @@ void TForm1::ConfigureGrid() {
     c.SetOffset(bytegrid::clWhite);
     c.SetOddColumn(bytegrid::clSilver);
     c.SetEvenColumn(bytegrid::clAqua);
+    grid.installEventFilter(this);
 }
 
 void TForm1::BuildToolbar() {
@@ -480,34 +488,206 @@ void TForm1::CloseWithoutQuestions() {
     QCoreApplication::quit();
 }
 
-// ---- Commands filled by the edit, find and print work ----
+// ---- Edit, navigation and view commands ----
 
-void TForm1::Rckgngig1Click() {}
-void TForm1::Ausschneiden1Click() {}
-void TForm1::Kopieren1Click() {}
-void TForm1::Einfgen1Click() {}
-void TForm1::Goto1Click() {}
-void TForm1::Amount40001Click() {}
-void TForm1::Jumpforward1Click() {}
-void TForm1::Jumpbackward1Click() {}
-void TForm1::N8Click() {}
+void TForm1::Rckgngig1Click() {
+    if (Bytevisor1->CanUndo())
+        Bytevisor1->Undo();
+}
+
+void TForm1::Kopieren1Click() {
+    Bearbeiten1Click();
+    if (!Item("Kopieren1")->isEnabled())
+        return;
+    std::int32_t count = Bytevisor1->SelCount();
+    const std::int32_t start = std::min(Bytevisor1->GetSelStart(), Bytevisor1->GetSelEnd());
+    PutBytesOnClipboard(Bytevisor1->BufferFromFile(start, count));
+}
+
+void TForm1::Ausschneiden1Click() {
+    Bearbeiten1Click();
+    if (!Item("Ausschneiden1")->isEnabled())
+        return;
+    Kopieren1Click();
+    Bytevisor1->DeleteSelection();
+}
+
+void TForm1::Einfgen1Click() {
+    Bearbeiten1Click();
+    if (!Item("Einfgen1")->isEnabled())
+        return;
+    const Bytes bytes = ClipboardBytes();
+    Bytevisor1->ReplaceSelection(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+}
+
+// The bytes as plain text for other programs (up to the first zero byte, as they can take
+// it), and every byte under our own type for a paste in the viewer.
+void TForm1::PutBytesOnClipboard(const Bytes& bytes) {
+    auto data = std::make_unique<QMimeData>();
+    data->setText(ClipboardText(bytes));
+    data->setData(QLatin1String(BytesMimeType),
+                  QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                             static_cast<qsizetype>(bytes.size())));
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+Bytes TForm1::ClipboardBytes() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (data == nullptr)
+        return {};
+    if (data->hasFormat(QLatin1String(BytesMimeType))) {
+        const QByteArray raw = data->data(QLatin1String(BytesMimeType));
+        return Bytes(raw.begin(), raw.end());
+    }
+    return BytesOfClipboardText(data->text());
+}
+
+bool TForm1::ClipboardHasText() const {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data != nullptr && (data->hasText() || data->hasFormat(QLatin1String(BytesMimeType)));
+}
+
+void TForm1::Goto1Click() {
+    if (Bytevisor1->DataSize() <= 0)
+        return;
+    const std::optional<QString> typed =
+        dialogs_.AskText(this, QStringLiteral("Перейти по адресу..."), QStringLiteral("($ - HEX)"),
+                         QString::number(Bytevisor1->GetCursorPosition()));
+    if (!typed)
+        return;
+    if (!Bytevisor1->Seek(ReadNumber(*typed).value_or(-1), 0, true))
+        ShowError(QStringLiteral("Invalid position"));
+}
+
+void TForm1::Amount40001Click() {
+    const std::optional<QString> typed = dialogs_.AskText(
+        this, QStringLiteral("Редактор смещения на шаг"),
+        QStringLiteral("Новое смещение шага, байт ($ - HEX):"), QString::number(StepAmount_));
+    if (typed)
+        StepAmount_ = ReadNumber(*typed).value_or(StepAmount_);
+}
+
+void TForm1::Jumpforward1Click() {
+    Bytevisor1->Seek(StepAmount_, 1, false);
+}
+
+void TForm1::Jumpbackward1Click() {
+    // Negated as 32-bit numbers wrap: the lowest value stays itself.
+    Bytevisor1->Seek(static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(StepAmount_)), 1,
+                     false);
+}
+
+void TForm1::N8Click() {
+    if (HexCalc == nullptr)
+        return;
+    HexCalc->Display()->SetValue(CalcValue_);
+    dialogs_.RunModal(*HexCalc);
+    CalcValue_ = HexCalc->Display()->Value();
+}
+
 void TForm1::Info1Click() {
     if (AboutForm != nullptr)
         dialogs_.RunModal(*AboutForm);
 }
-void TForm1::_64Click(int) {}
-void TForm1::N4Bytesperblock1Click(int) {}
-void TForm1::Bottomline1Click(int) {}
-void TForm1::None1Click(int) {}
-void TForm1::ASCIItoANSI1Click() {}
-void TForm1::Grid1Click() {}
-void TForm1::Showmarkers1Click() {}
-void TForm1::Find1Click() {}
-void TForm1::FindNext1Click() {}
+
+void TForm1::_64Click(int tag) {
+    Bytevisor1->SetBytesPerLine(tag);
+}
+
+void TForm1::N4Bytesperblock1Click(int tag) {
+    Bytevisor1->SetBytesPerColumn(tag);
+}
+
+void TForm1::Bottomline1Click(int tag) {
+    Bytevisor1->SetCaretStyle(static_cast<TCaretStyle>(tag));
+}
+
+void TForm1::None1Click(int tag) {
+    Bytevisor1->SetOffsetDisplay(static_cast<TOffsetDisplayStyle>(tag));
+}
+
+void TForm1::ASCIItoANSI1Click() {
+    Bytevisor1->SetOEMTranslate(!Bytevisor1->OEMTranslate());
+    Item("ASCIItoANSI1")->setChecked(Bytevisor1->OEMTranslate());
+}
+
+void TForm1::Grid1Click() {
+    Bytevisor1->SetGridLineWidth(1 - Bytevisor1->GridLineWidth());
+}
+
+void TForm1::Showmarkers1Click() {
+    Bytevisor1->SetShowMarkerColumn(!Bytevisor1->ShowMarkerColumn());
+}
+
+// The grid's own key event: Ctrl+A alone appends a byte FF. The menu takes Ctrl+A first (Go to
+// address), so this never happens from the keyboard.
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Bytevisor1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {
+            const std::uint8_t byte = 0xFF;
+            Bytevisor1->AppendBuffer(&byte, 1);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- Find ----
+
+void TForm1::Find1Click() {
+    if (Bytevisor1->DataSize() <= 0)
+        return;
+    LastFound_ = -1;
+    SearchIgnoreCase_ = false;
+    SearchBytes_.clear();
+    if (FindForm == nullptr || dialogs_.RunModal(*FindForm) != QDialog::Accepted)
+        return;
+    SearchText_ = MarkSearchText(FindForm->Text(), FindForm->CodeChosen(),
+                                 FindForm->CaseSensitive());
+    const std::optional<SearchRequest> request = ParseSearchText(SearchText_);
+    if (!request)
+        return;
+    SearchBytes_ = request->bytes;
+    SearchIgnoreCase_ = request->ignoreCase;
+    LastFound_ = FindFrom(Bytevisor1->GetCursorPosition(), request->text);
+    ShowFindResult();
+}
+
+void TForm1::FindNext1Click() {
+    if (Bytevisor1->DataSize() <= 0)
+        return;
+    if (SearchBytes_.empty()) {
+        Find1Click();
+        return;
+    }
+    std::int32_t start = LastFound_;
+    if (LastFound_ == -1)
+        start = 0;
+    else if (Bytevisor1->GetSelEnd() == LastFound_)
+        start = LastFound_ + 1;
+    LastFound_ = FindFrom(start, false);
+    ShowFindResult();
+}
+
+std::int32_t TForm1::FindFrom(std::int32_t start, bool translate) {
+    // The grid converts the bytes in place; they are kept as it left them.
+    return Bytevisor1->Find(SearchBytes_.data(), static_cast<std::int32_t>(SearchBytes_.size()),
+                            start, Bytevisor1->DataSize() - 1, SearchIgnoreCase_, translate);
+}
+
+void TForm1::ShowFindResult() {
+    if (LastFound_ == -1) {
+        dialogs_.ShowMessage(this, {QStringLiteral("Данные не найдены."), ProgramTitle,
+                                    MessageIcon::None, MessageButtons::Ok});
+        return;
+    }
+    Bytevisor1->SetSelStart(LastFound_ + static_cast<std::int32_t>(SearchBytes_.size()) - 1);
+    Bytevisor1->SetSelEnd(LastFound_);
+}
+
+// ---- Printing ----
+
 void TForm1::Printsetup1Click() {}
 void TForm1::Print1Click() {}
 void TForm1::Printpreview1Click() {}
-bool TForm1::ClipboardHasText() const {
-    return false;
-}
-void TForm1::Bytevisor1KeyDown(QKeyEvent*) {}

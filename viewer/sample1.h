@@ -43,6 +43,7 @@ public:
     [[nodiscard]] QString PanelText(int panel) const;
     [[nodiscard]] std::int32_t StepAmount() const { return StepAmount_; }
     [[nodiscard]] std::int32_t CalcValue() const { return CalcValue_; }
+    [[nodiscard]] std::int32_t LastFound() const { return LastFound_; }
 
     // Closes the window and so the program, asking nothing (on a termination signal).
     void CloseWithoutQuestions();
@@ -86,6 +87,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:
@@ -106,6 +108,10 @@ private:
     void Offsetdisplay1Click();
 
     [[nodiscard]] bool ClipboardHasText() const;
+    static void PutBytesOnClipboard(const std::vector<std::uint8_t>& bytes);
+    [[nodiscard]] std::vector<std::uint8_t> ClipboardBytes() const;
+    std::int32_t FindFrom(std::int32_t start, bool translate);
+    void ShowFindResult();
     [[nodiscard]] QAction* Item(const char* name) const;
     static void CheckByTag(QActionGroup* group, int tag);
 
@@ -127,6 +133,11 @@ private:
     bool askBeforeClosing_ = true;
     std::int32_t StepAmount_ = 256;
     std::int32_t CalcValue_ = 0;
+    // Search state.
+    QString SearchText_;
+    std::vector<std::uint8_t> SearchBytes_; // empty: none
+    bool SearchIgnoreCase_ = false;
+    std::int32_t LastFound_ = -1;
     platform::OpenFileState openState_;
     QString saveFolder_;
 };

@@ -1,0 +1,122 @@
+#include "CommandRules.h"
+
+#include "CodePages.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+int HexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+std::optional<std::int32_t> ReadNumber(const QString& typed) {
+    QString text = typed;
+    if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        text.replace(0, 2, QLatin1Char('$'));
+    qsizetype at = 0;
+    while (at < text.size() && text[at] == QLatin1Char(' '))
+        ++at;
+    if (at < text.size() && text[at] == QLatin1Char('$')) {
+        const qsizetype digits = text.size() - at - 1;
+        if (digits < 1 || digits > 8)
+            return std::nullopt;
+        std::uint32_t pattern = 0;
+        for (++at; at < text.size(); ++at) {
+            const int digit = HexDigit(text[at].unicode());
+            if (digit < 0)
+                return std::nullopt;
+            pattern = pattern * 16 + static_cast<std::uint32_t>(digit);
+        }
+        return static_cast<std::int32_t>(pattern);
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-'))) {
+        negative = text[at] == QLatin1Char('-');
+        ++at;
+    }
+    if (at == text.size())
+        return std::nullopt;
+    std::int64_t value = 0;
+    for (; at < text.size(); ++at) {
+        const char16_t c = text[at].unicode();
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c - u'0');
+        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
+            return std::nullopt;
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        return std::nullopt;
+    return static_cast<std::int32_t>(value);
+}
+
+QString MarkSearchText(const QString& input, bool code, bool caseSensitive) {
+    if (code)
+        return input;
+    return (caseSensitive ? QStringLiteral("t") : QStringLiteral("T")) + input;
+}
+
+std::optional<SearchRequest> ParseSearchText(const QString& searchText) {
+    if (searchText.isEmpty())
+        return std::nullopt;
+    SearchRequest request;
+    const QChar marker = searchText[0];
+    if (marker == QLatin1Char('t') || marker == QLatin1Char('T')) {
+        request.bytes = ToCp1251(searchText.mid(1));
+        request.ignoreCase = marker == QLatin1Char('T');
+        request.text = true;
+    } else {
+        std::string digits;
+        for (const std::uint8_t b : ToCp1251(searchText)) {
+            const auto c = static_cast<char>(platform::AnsiLower(b));
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+                digits += c;
+        }
+        if (digits.size() % 2 != 0)
+            digits.insert(digits.begin(), '0');
+        const auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+        for (std::size_t i = 0; i < digits.size(); i += 2)
+            request.bytes.push_back(
+                static_cast<std::uint8_t>(value(digits[i]) * 16 + value(digits[i + 1])));
+    }
+    if (request.bytes.empty())
+        return std::nullopt;
+    return request;
+}
+
+Bytes ToCp1251(const QString& text) {
+    Bytes bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar c : text)
+        bytes.push_back(platform::UnicodeToCp1251(c.unicode()).value_or('?'));
+    return bytes;
+}
+
+QString FromCp1251(std::span<const std::uint8_t> bytes) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (const std::uint8_t b : bytes)
+        text += QChar(platform::Cp1251ToUnicode(b));
+    return text;
+}
+
+QString ClipboardText(std::span<const std::uint8_t> bytes) {
+    const auto zero = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
+    return FromCp1251({bytes.begin(), zero});
+}
+
+Bytes BytesOfClipboardText(const QString& text) {
+    const qsizetype zero = text.indexOf(QChar(0));
+    return ToCp1251(zero < 0 ? text : text.left(zero));
+}

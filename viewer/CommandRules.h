@@ -1,0 +1,47 @@
+#pragma once
+
+// The rules of the main window's commands that need no window: how typed numbers are read,
+// how the find dialog's input becomes the bytes to look for, and how bytes cross the
+// clipboard. Tested on their own.
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+using Bytes = std::vector<std::uint8_t>;
+
+// A number typed into the go-to or step box: optional leading blanks, then an optional sign and
+// decimal digits within the signed 32-bit range, or "$" and one to eight hexadecimal digits
+// taken as a 32-bit pattern ($FFFFFFFF is −1). A leading "0x" or "0X" counts as "$". Nothing
+// may follow the digits. Nothing for any other text.
+[[nodiscard]] std::optional<std::int32_t> ReadNumber(const QString& text);
+
+// The search text with its mode marker: "t" (case-sensitive) or "T" (ignoring case) in front
+// of a text; a code input as it stands.
+[[nodiscard]] QString MarkSearchText(const QString& input, bool code, bool caseSensitive);
+
+struct SearchRequest {
+    Bytes bytes;
+    bool ignoreCase = false;
+    bool text = false; // a text search: its bytes go through the OEM translation
+};
+
+// What to look for: after "t" or "T" the rest of the text in code page 1251; otherwise
+// hexadecimal code, read from the digits alone (lower-cased, everything else dropped, an odd
+// count led by "0"). Nothing when there are no bytes.
+[[nodiscard]] std::optional<SearchRequest> ParseSearchText(const QString& searchText);
+
+// Code page 1251 both ways; characters outside the page become "?".
+[[nodiscard]] Bytes ToCp1251(const QString& text);
+[[nodiscard]] QString FromCp1251(std::span<const std::uint8_t> bytes);
+
+// The clipboard's own format for bytes copied in the viewer: every byte, zero bytes included.
+inline constexpr const char* BytesMimeType = "application/x-bytevis-bytes";
+
+// The plain text other programs see for copied bytes: the bytes read in code page 1251, up to
+// the first zero byte.
+[[nodiscard]] QString ClipboardText(std::span<const std::uint8_t> bytes);
+// The bytes a paste takes from a plain text: up to its first zero character, in code page 1251.
+[[nodiscard]] Bytes BytesOfClipboardText(const QString& text);
