@@ -182,10 +182,9 @@ bool TBytevisor::LoadFromFile(const QString& name) {
         return S_ISREG(info.st_mode) && info.st_size <= INT32_MAX;
     };
     struct stat info {};
-    const int source =
-        ::stat(path.constData(), &info) == 0 && isDocument(info)
-            ? ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-            : -1;
+    const int source = ::stat(path.constData(), &info) == 0 && isDocument(info)
+                           ? ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+                           : -1;
     const FdGuard closeSource{source};
     if (source < 0 || ::fstat(source, &info) != 0 || !isDocument(info)) {
         UpdateGridSize();
@@ -220,8 +219,7 @@ bool TBytevisor::SaveToFile(const QString& name) {
     const std::filesystem::path target(QFile::encodeName(name).toStdString());
     // A file that has gone meanwhile leaves nothing to back up.
     std::error_code noFile;
-    if (CreateBackup && Modified_ && FileName_ == name &&
-        std::filesystem::exists(target, noFile)) {
+    if (CreateBackup && Modified_ && FileName_ == name && std::filesystem::exists(target, noFile)) {
         const std::filesystem::path backup(
             QFile::encodeName(BackupFileName(name, BackupExtension)).toStdString());
         if (!bytegrid::CopyFileSafely(target, backup))

@@ -128,8 +128,8 @@ bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTa
         inPlace = Descriptor(
             ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
-        if (!inPlace.IsOpen() || ::fstat(inPlace.Get(), &opened) != 0 ||
-            !S_ISREG(opened.st_mode) || !SameFile(existing, opened))
+        if (!inPlace.IsOpen() || ::fstat(inPlace.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            !SameFile(existing, opened))
             return false;
     }
 

@@ -163,8 +163,7 @@ void WorkingCopy::LoadFrom(int source) {
 bool WorkingCopy::SaveTo(const std::filesystem::path& target) const {
     if (fd_ < 0) { // a new document that never held a byte: save an empty file
         const int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const bool saved =
-            empty >= 0 && WriteWholeFile(empty, target, LinkAtTarget::WriteThrough);
+        const bool saved = empty >= 0 && WriteWholeFile(empty, target, LinkAtTarget::WriteThrough);
         if (empty >= 0)
             ::close(empty);
         return saved;

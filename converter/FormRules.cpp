@@ -33,8 +33,7 @@ std::optional<std::string> DeriveOutputName(std::string_view inputPath, Conversi
     return CutAndExtend(inputPath, 0, mode);
 }
 
-std::optional<std::string> DeriveBatchOutputName(std::string_view inputPath,
-                                                 ConversionMode mode) {
+std::optional<std::string> DeriveBatchOutputName(std::string_view inputPath, ConversionMode mode) {
     const std::size_t slash = inputPath.rfind('/');
     return CutAndExtend(inputPath, slash == std::string_view::npos ? 0 : slash + 1, mode);
 }

@@ -45,8 +45,8 @@ QPoint CentredOnScreen(const QSize& size) {
     if (screen == nullptr)
         return {};
     const QRect area = screen->availableGeometry();
-    return area.topLeft() + QPoint((area.width() - size.width()) / 2,
-                                   (area.height() - size.height()) / 2);
+    return area.topLeft() +
+           QPoint((area.width() - size.width()) / 2, (area.height() - size.height()) / 2);
 }
 
 MessageAnswer SystemDialogs::ShowMessage(QWidget* owner, const MessageRequest& request) {
@@ -117,8 +117,8 @@ OpenFileAnswer SystemDialogs::ChooseFileToOpen(QWidget* owner, const OpenFileReq
     return answer;
 }
 
-QString SystemDialogs::ChooseFileToSave(QWidget* owner, const QString& title,
-                                        const QString& filter, const QString& folder) {
+QString SystemDialogs::ChooseFileToSave(QWidget* owner, const QString& title, const QString& filter,
+                                        const QString& folder) {
     QFileDialog dialog(owner, title, folder, filter);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -14,12 +14,9 @@ struct Twin {
 };
 
 constexpr Twin Twins[] = {
-    {"Courier", "Liberation Mono", true},
-    {"Courier New", "Liberation Mono", true},
-    {"Courier New Cyr", "Liberation Mono", true},
-    {"Arial", "Liberation Sans", false},
-    {"MS Sans Serif", "Liberation Sans", false},
-    {"Times New Roman", "Liberation Serif", false},
+    {"Courier", "Liberation Mono", true},         {"Courier New", "Liberation Mono", true},
+    {"Courier New Cyr", "Liberation Mono", true}, {"Arial", "Liberation Sans", false},
+    {"MS Sans Serif", "Liberation Sans", false},  {"Times New Roman", "Liberation Serif", false},
 };
 
 } // namespace

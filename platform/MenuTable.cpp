@@ -22,8 +22,7 @@ MenuTable::~MenuTable() {
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-QMenu* MenuTable::AddMenu(QMenu* parent, const char* name, const QString& caption,
-                          Handler onOpen) {
+QMenu* MenuTable::AddMenu(QMenu* parent, const char* name, const QString& caption, Handler onOpen) {
     QMenu* menu = parent != nullptr ? parent->addMenu(caption) : bar_->addMenu(caption);
     menu->setObjectName(QLatin1String(name));
     menu->menuAction()->setObjectName(QLatin1String(name));

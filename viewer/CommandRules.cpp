@@ -85,7 +85,9 @@ std::optional<SearchRequest> ParseSearchText(const QString& searchText) {
         }
         if (digits.size() % 2 != 0)
             digits.insert(digits.begin(), '0');
-        const auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+        const auto value = [](char c) {
+            return c <= '9' ? c - '0' : c - 'a' + 10;
+        };
         for (std::size_t i = 0; i < digits.size(); i += 2)
             request.bytes.push_back(
                 static_cast<std::uint8_t>(value(digits[i]) * 16 + value(digits[i + 1])));

@@ -20,7 +20,7 @@ public:
     explicit TFindForm(QWidget* parent = nullptr);
 
     [[nodiscard]] QString Text() const;
-    [[nodiscard]] bool CodeChosen() const;   // "Код" rather than "Строка"
+    [[nodiscard]] bool CodeChosen() const; // "Код" rather than "Строка"
     [[nodiscard]] bool CaseSensitive() const; // "Прописные и строчные буквы различать"
 
 protected:

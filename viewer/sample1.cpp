@@ -170,11 +170,15 @@ void TForm1::BuildStatusBar() {
 
 void TForm1::BuildMenus() {
     platform::MenuTable& m = *menus_;
-    const auto run = [this](void (TForm1::*command)()) { return [this, command] { (this->*command)(); }; };
+    const auto run = [this](void (TForm1::*command)()) {
+        return [this, command] {
+            (this->*command)();
+        };
+    };
 
     QMenu* file = m.AddMenu(nullptr, "Datei1", QStringLiteral("&Файлы"), run(&TForm1::Datei1Click));
-    m.AddItem(file, "Neu1", QStringLiteral("&Новый"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F3),
-              run(&TForm1::Neu1Click));
+    m.AddItem(file, "Neu1", QStringLiteral("&Новый"),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F3), run(&TForm1::Neu1Click));
     m.AddItem(file, "ffnen1", QStringLiteral("&Открыть"), QKeySequence(Qt::Key_F3),
               run(&TForm1::ffnen1Click));
     m.AddItem(file, "Speichern1", QStringLiteral("&Сохранить"), QKeySequence(Qt::Key_F2),
@@ -262,11 +266,10 @@ void TForm1::BuildMenus() {
                               &TForm1::Bottomline1Click);
     QMenu* offsets = m.AddMenu(view, "Offsetdisplay1", QStringLiteral("Смещение в окне"),
                                run(&TForm1::Offsetdisplay1Click));
-    offsetDisplays_ = radioGroup(offsets,
-                                 {{"Hex1", "В hex - виде", 0},
-                                  {"Dec1", "В dec - виде", 1},
-                                  {"None1", "Не показывать", 2}},
-                                 &TForm1::None1Click);
+    offsetDisplays_ = radioGroup(
+        offsets,
+        {{"Hex1", "В hex - виде", 0}, {"Dec1", "В dec - виде", 1}, {"None1", "Не показывать", 2}},
+        &TForm1::None1Click);
     m.AddSeparator(view);
     for (const auto& [name, caption, command] :
          {std::tuple{"ASCIItoANSI1", "OEM - &Символы", &TForm1::ASCIItoANSI1Click},
@@ -300,7 +303,7 @@ void TForm1::Bytevisor1StateChanged() {
     const TBytevisor& grid = *Bytevisor1;
     const bool hasData = grid.DataSize() > 0;
     const bool canSave = grid.Modified() && !grid.ReadOnly();
-    const bool enabled[8] = {true,    canSave, hasData, hasData,
+    const bool enabled[8] = {true,    canSave,        hasData, hasData,
                              hasData, grid.CanUndo(), hasData, hasData};
     for (std::size_t i = 0; i < 8; ++i)
         SpeedButtons[i]->setEnabled(enabled[i]);
@@ -318,8 +321,7 @@ void TForm1::Bytevisor1StateChanged() {
     StatusPanels[2]->setText(grid.Modified() ? QStringLiteral("*") : QString());
     StatusPanels[3]->setText(grid.ReadOnly() ? QStringLiteral("Ч") : QString());
     StatusPanels[4]->setText(QStringLiteral("Размер файла : %1").arg(grid.DataSize()));
-    setWindowTitle(QStringLiteral("Редактируемый файл - [") + grid.FileName() +
-                   QLatin1Char(']'));
+    setWindowTitle(QStringLiteral("Редактируемый файл - [") + grid.FileName() + QLatin1Char(']'));
 }
 
 // ---- Opening handlers ----
@@ -393,11 +395,11 @@ bool TForm1::QuerySaveChanges() {
     if (!Bytevisor1->Modified())
         return true;
     const QString name = IsExistingFile(Bytevisor1->FileName()) ? Bytevisor1->FileName()
-                                                                 : QStringLiteral("Unnamed File");
+                                                                : QStringLiteral("Unnamed File");
     const MessageAnswer answer = dialogs_.ShowMessage(
-        this, {QStringLiteral("Файл \r\n") + name + QStringLiteral(" был изменен, сохранить?"),
-               QStringLiteral("Warning"), MessageIcon::Exclamation, MessageButtons::YesNoCancel,
-               true});
+        this,
+        {QStringLiteral("Файл \r\n") + name + QStringLiteral(" был изменен, сохранить?"),
+         QStringLiteral("Warning"), MessageIcon::Exclamation, MessageButtons::YesNoCancel, true});
     switch (answer) {
     case MessageAnswer::Yes:
         return SaveDocument();
@@ -643,8 +645,8 @@ void TForm1::Find1Click() {
     SearchBytes_.clear();
     if (FindForm == nullptr || dialogs_.RunModal(*FindForm) != QDialog::Accepted)
         return;
-    SearchText_ = MarkSearchText(FindForm->Text(), FindForm->CodeChosen(),
-                                 FindForm->CaseSensitive());
+    SearchText_ =
+        MarkSearchText(FindForm->Text(), FindForm->CodeChosen(), FindForm->CaseSensitive());
     const std::optional<SearchRequest> request = ParseSearchText(SearchText_);
     if (!request)
         return;

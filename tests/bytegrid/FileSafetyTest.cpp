@@ -60,8 +60,9 @@ protected:
         friend bool operator==(const Snapshot&, const Snapshot&) = default;
     };
     Snapshot Take() const {
-        Snapshot s{Contents(),           grid_->Modified(),  grid_->CanUndo(),
-                   grid_->UndoDescription(), grid_->UndoCount(), {}};
+        Snapshot s{Contents(),         grid_->Modified(),
+                   grid_->CanUndo(),   grid_->UndoDescription(),
+                   grid_->UndoCount(), {}};
         for (std::int32_t i = 0; i < grid_->DataSize(); ++i)
             s.marks.push_back(grid_->IsChanged(i));
         return s;

@@ -1,10 +1,9 @@
 #include "BatchMode.h"
 
 #include "CallRecordGenerator.h"
+#include "Conversion.h"
 #include "FormRules.h"
 #include "TestFiles.h"
-
-#include "Conversion.h"
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -169,9 +168,9 @@ TEST_F(BatchRunTest, InputsAndTablesThatAreNotRegularFilesAreRefusedFirst) {
     std::filesystem::create_directory(dir_ / "tables");
     ASSERT_EQ(::mkfifo((dir_ / (std::string("tables/") + EbcdicToAsciiFileName)).c_str(), 0644), 0);
     WriteFile(dir_ / "in.cdr", Bytes(2048, 0xF1));
-    EXPECT_EQ(BatchMain({"--convert", dir_ / "in.cdr", "--tables", dir_ / "tables"}, out_, err_,
-                        false),
-              1);
+    EXPECT_EQ(
+        BatchMain({"--convert", dir_ / "in.cdr", "--tables", dir_ / "tables"}, out_, err_, false),
+        1);
     EXPECT_NE(err_.str().find("Not a regular file"), std::string::npos) << err_.str();
 
     // The run itself checks too, before it opens its output.

@@ -115,10 +115,10 @@ TEST_F(CalculatorTest, TheRadioGroupShowsItsCaptionAndWholeButtons) {
     option.initFrom(group);
     option.text = group->title();
     option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-    const QRect frame =
-        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxFrame, group);
-    const QRect label =
-        group->style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, group);
+    const QRect frame = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                       QStyle::SC_GroupBoxFrame, group);
+    const QRect label = group->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                       QStyle::SC_GroupBoxLabel, group);
     EXPECT_TRUE(group->rect().contains(label)) << "the caption is not cut";
     for (int i = 0; i < 4; ++i) {
         const QRadioButton* button = group->Button(i);

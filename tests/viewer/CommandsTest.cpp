@@ -98,9 +98,10 @@ TEST_F(CommandsTest, FindAndFindNextWalkThroughTheMatches) {
         EXPECT_EQ(form_->LastFound(), found);
     }
     ASSERT_EQ(NotFoundMessages(), 1);
-    const auto& message = *std::find_if(
-        dialogs_.messages.begin(), dialogs_.messages.end(),
-        [](const auto& m) { return m.request.text == QStringLiteral("Данные не найдены."); });
+    const auto& message =
+        *std::find_if(dialogs_.messages.begin(), dialogs_.messages.end(), [](const auto& m) {
+            return m.request.text == QStringLiteral("Данные не найдены.");
+        });
     EXPECT_EQ(message.request.caption, "Bytevis");
     EXPECT_EQ(message.request.icon, platform::MessageIcon::None);
 }
@@ -181,9 +182,9 @@ TEST_F(CommandsTest, GoToAndSteps) {
         const char* text;
         std::int32_t caret; // -1: "Invalid position"
     };
-    const Case cases[] = {{"26", 26},    {"$1A", 26},  {"$1a", 26}, {"0x1A", 26}, {"0X1a", 26},
-                          {"1A", -1},    {" 0x1A", -1}, {"26 ", -1}, {"", -1},     {"100", -1},
-                          {"99", 99}};
+    const Case cases[] = {{"26", 26},   {"$1A", 26}, {"$1a", 26},   {"0x1A", 26},
+                          {"0X1a", 26}, {"1A", -1},  {" 0x1A", -1}, {"26 ", -1},
+                          {"", -1},     {"100", -1}, {"99", 99}};
     for (const Case& c : cases) {
         Grid().SetSelStart(5);
         dialogs_.texts.push_back(QString::fromUtf8(c.text));
@@ -202,8 +203,8 @@ TEST_F(CommandsTest, GoToAndSteps) {
     EXPECT_EQ(Grid().DataSize(), 100) << "Ctrl+A never appends";
 
     Grid().SetSelStart(50);
-    for (const auto& [typed, amount] : {std::pair{"abc", 256}, std::pair{"-16", -16},
-                                        std::pair{"0", 0}, std::pair{"$10", 16}}) {
+    for (const auto& [typed, amount] :
+         {std::pair{"abc", 256}, std::pair{"-16", -16}, std::pair{"0", 0}, std::pair{"$10", 16}}) {
         dialogs_.texts.push_back(QString::fromUtf8(typed));
         form_->Amount40001Click();
         EXPECT_EQ(form_->StepAmount(), amount) << typed;
@@ -266,8 +267,7 @@ TEST_F(CommandsTest, CutShowsTheSmallerDocumentOnceTheNotificationArrives) {
     EXPECT_EQ(Grid().DataSize(), 6);
     EXPECT_EQ(form_->PanelText(4), "Размер файла : 6");
     EXPECT_EQ(form_->PanelText(1), "");
-    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(BytesMimeType),
-              QByteArray(4, 0x55));
+    EXPECT_EQ(QGuiApplication::clipboard()->mimeData()->data(BytesMimeType), QByteArray(4, 0x55));
     Key(Qt::Key_Backspace, Qt::AltModifier);
     EXPECT_EQ(Grid().DataSize(), 10) << "undone";
 }

@@ -59,9 +59,10 @@ protected:
                                  : QList<QWidget*>{qobject_cast<QWidget*>(
                                        item->associatedObjects().constFirst())}) {
             for (QMenu* at = qobject_cast<QMenu*>(menu); at != nullptr;
-                 at = qobject_cast<QMenu*>(at->menuAction()->associatedObjects().isEmpty()
-                                               ? nullptr
-                                               : at->menuAction()->associatedObjects().constFirst()))
+                 at =
+                     qobject_cast<QMenu*>(at->menuAction()->associatedObjects().isEmpty()
+                                              ? nullptr
+                                              : at->menuAction()->associatedObjects().constFirst()))
                 emit at->aboutToShow();
         }
         return item->isEnabled();
@@ -141,7 +142,9 @@ TEST_F(MainWindowTest, ClosingAModifiedDocumentAsksFirst) {
     Load("doc.bin", Bytes{1, 2, 3});
     Key(Qt::Key_5);
     MessageAnswer answer = MessageAnswer::Cancel;
-    dialogs_.onMessage = [&answer](const platform::MessageRequest&) { return answer; };
+    dialogs_.onMessage = [&answer](const platform::MessageRequest&) {
+        return answer;
+    };
 
     EXPECT_FALSE(form_->close()) << "Cancel keeps the window";
     ASSERT_EQ(dialogs_.messages.size(), 1u);
@@ -168,7 +171,9 @@ TEST_F(MainWindowTest, ClosingAModifiedDocumentAsksFirst) {
 TEST_F(MainWindowTest, NoClosesWithoutSavingAndEscCloses) {
     Load("doc.bin", Bytes{1, 2, 3});
     Key(Qt::Key_5);
-    dialogs_.onMessage = [](const platform::MessageRequest&) { return MessageAnswer::No; };
+    dialogs_.onMessage = [](const platform::MessageRequest&) {
+        return MessageAnswer::No;
+    };
     Key(Qt::Key_Escape);
     EXPECT_EQ(dialogs_.messages.size(), 1u) << "Esc goes through the save question";
     EXPECT_FALSE(form_->isVisible());
@@ -179,11 +184,15 @@ TEST_F(MainWindowTest, NewOnANewDocumentAndYesOpensSaveAs) {
     const std::uint8_t bytes[] = {7, 8};
     Grid().InsertBuffer(bytes, 2, 0);
     Settle();
-    dialogs_.onMessage = [](const platform::MessageRequest&) { return MessageAnswer::Yes; };
+    dialogs_.onMessage = [](const platform::MessageRequest&) {
+        return MessageAnswer::Yes;
+    };
     form_->Neu1Click();
     EXPECT_EQ(dialogs_.saveRequests.size(), 1u) << "a new document has no file: Save as";
     EXPECT_EQ(Grid().DataSize(), 2) << "cancelled: New is abandoned";
-    dialogs_.onMessage = [](const platform::MessageRequest&) { return MessageAnswer::No; };
+    dialogs_.onMessage = [](const platform::MessageRequest&) {
+        return MessageAnswer::No;
+    };
     form_->Neu1Click();
     Settle();
     EXPECT_EQ(Grid().DataSize(), 0);
@@ -205,7 +214,9 @@ TEST_F(MainWindowTest, OpenRemembersItsFolderAndReadOnlyBox) {
     EXPECT_FALSE(EnabledWhenOpened("Speichern1")) << "read-only";
     EXPECT_FALSE(ButtonEnabled(2));
 
-    dialogs_.onMessage = [](const platform::MessageRequest&) { return MessageAnswer::No; };
+    dialogs_.onMessage = [](const platform::MessageRequest&) {
+        return MessageAnswer::No;
+    };
     form_->ffnen1Click(); // cancelled
     ASSERT_EQ(dialogs_.openRequests.size(), 2u);
     EXPECT_TRUE(dialogs_.openRequests[1].state.readOnly) << "the box stays ticked";
@@ -334,8 +345,8 @@ TEST(BytevisProgramTest, VersionHelpAndATerminatedRun) {
 
     // Started on a file, then terminated: it ends in order and leaves no working copy.
     WriteFile(dir / "doc.bin", Bytes(5000, 0x42));
-    const std::string command = "TMPDIR='" + dir.Path().string() +
-                                "' QT_QPA_PLATFORM=offscreen " + exe + " '" + (dir / "doc.bin") +
+    const std::string command = "TMPDIR='" + dir.Path().string() + "' QT_QPA_PLATFORM=offscreen " +
+                                exe + " '" + (dir / "doc.bin") +
                                 "' 2>/dev/null & pid=$!; sleep 1.5; kill -TERM $pid; wait $pid";
     const int status = std::system(command.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
