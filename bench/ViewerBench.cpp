@@ -2,17 +2,22 @@
 //
 //   viewer_bench startup FILE   seconds from the start of the program to the first frame of
 //                               the main window painted with FILE's bytes; then the document
-//                               is scrolled to its end and the peak memory is reported
-//
-// Prints: "startup SECONDS peak KIB".
+//                               is scrolled to its end and the peak memory is reported.
+//                               Prints "startup SECONDS peak KIB".
+//   viewer_bench find FILE HEX  seconds of the Find command for the code HEX, typed into the
+//                               find dialog, from the first byte of FILE.
+//                               Prints "find SECONDS found OFFSET".
 
 #include "AboutBox.h"
 #include "Dialogs.h"
 #include "GuardedApplication.h"
+#include "TRadioGroup.h"
 #include "calch.h"
+#include "findf.h"
 #include "sample1.h"
 
 #include <QAbstractScrollArea>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <chrono>
@@ -48,19 +53,69 @@ private:
     TBytevisor& grid_;
 };
 
+// The dialogs of a person who types the code into the find dialog and presses Enter, and
+// answers every message with OK.
+class FindAnswers final : public platform::Dialogs {
+public:
+    explicit FindAnswers(QString code)
+        : code_(std::move(code)) {}
+    platform::MessageAnswer ShowMessage(QWidget*, const platform::MessageRequest&) override {
+        return platform::MessageAnswer::Ok;
+    }
+    QString ChooseOpenFile(QWidget*, const QString&) override { return {}; }
+    platform::OpenFileAnswer ChooseFileToOpen(QWidget*,
+                                              const platform::OpenFileRequest& request) override {
+        return {{}, request.state};
+    }
+    QString ChooseFileToSave(QWidget*, const QString&, const QString&, const QString&) override {
+        return {};
+    }
+    std::optional<QString> AskText(QWidget*, const QString&, const QString&,
+                                   const QString&) override {
+        return std::nullopt;
+    }
+    int RunModal(QDialog& dialog) override {
+        dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(code_);
+        dialog.findChild<platform::TRadioGroup*>(QStringLiteral("RadioGroup1"))->SetItemIndex(1);
+        return QDialog::Accepted;
+    }
+
+private:
+    QString code_;
+};
+
+int Find(int argc, char** argv) {
+    int qtArgc = 1;
+    platform::GuardedApplication app(qtArgc, argv);
+    FindAnswers dialogs(QString::fromLatin1(argv[3]));
+    TForm1 form(dialogs, {});
+    TFindForm find(&form);
+    form.SetFindForm(&find);
+    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])))
+        return 1;
+    const auto start = Clock::now();
+    form.Find1Click();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("find %.3f found %d\n", seconds, form.LastFound());
+    return argc > 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     const auto start = Clock::now();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 4 && std::strcmp(argv[1], "find") == 0)
+        return Find(argc, argv);
     if (argc != 3 || std::strcmp(argv[1], "startup") != 0) {
-        std::fprintf(stderr, "usage: viewer_bench startup FILE\n");
+        std::fprintf(stderr, "usage: viewer_bench startup FILE | find FILE HEX\n");
         return 2;
     }
-    qputenv("QT_QPA_PLATFORM", "offscreen");
     int qtArgc = 1;
     platform::GuardedApplication app(qtArgc, argv);
     platform::SystemDialogs dialogs;
     TForm1 form(dialogs, {QString::fromLocal8Bit(argv[2])});
+    TFindForm find(&form);
     TAboutForm about(&form);
     THexCalc calculator(dialogs, &form);
     FirstFrame frame(*form.Grid());

@@ -35,3 +35,21 @@ goal "start to first frame on $mib MiB vs cp" "$ratio" "<= 1.2" "$(verdict "$rat
 peak_mib=$((peak / 1024))
 goal "peak memory, $mib MiB open and scrolled to the end (MiB)" "$peak_mib" "< 96" \
   "$(verdict "$peak_mib" 96 "<")"
+
+# Find of an absent 8-byte code through the window's command, against grep -c -F.
+pattern=$'\x01\x9f\x7e\x33\xc4\x58\xe2\x0d'
+best_find=
+best_grep=
+for _ in 1 2 3; do
+  read -r _ seconds _ found < <("$build/bin/viewer_bench" find "$work/doc.bin" "01 9F 7E 33 C4 58 E2 0D" 2>/dev/null)
+  start=$(date +%s.%N)
+  LC_ALL=C grep -c -F "$pattern" "$work/doc.bin" > /dev/null || true
+  end=$(date +%s.%N)
+  grep_time=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
+  best_find=$(awk -v a="${best_find:-1e9}" -v b="$seconds" 'BEGIN { print (b < a ? b : a) }')
+  best_grep=$(awk -v a="${best_grep:-1e9}" -v b="$grep_time" 'BEGIN { print (b < a ? b : a) }')
+done
+echo "find through the window ${best_find}s (found $found), grep -c -F ${best_grep}s"
+ratio=$(ratio "$best_find" "$best_grep")
+goal "find absent 8-byte code through the window vs grep -c -F" "$ratio" "<= 1.5" \
+  "$(verdict "$ratio" 1.5 "<=")"
