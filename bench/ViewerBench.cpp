@@ -7,6 +7,8 @@
 //   viewer_bench find FILE HEX  seconds of the Find command for the code HEX, typed into the
 //                               find dialog, from the first byte of FILE.
 //                               Prints "find SECONDS found OFFSET".
+//   viewer_bench print FILE PDF the Print command on the PDF printer, into PDF.
+//                               Prints "print SECONDS peak KIB".
 
 #include "AboutBox.h"
 #include "Dialogs.h"
@@ -18,6 +20,7 @@
 
 #include <QAbstractScrollArea>
 #include <QLineEdit>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTimer>
 #include <chrono>
@@ -68,11 +71,16 @@ public:
         return {{}, request.state};
     }
     QString ChooseFileToSave(QWidget*, const QString&, const QString&, const QString&) override {
-        return {};
+        return save_;
     }
     std::optional<QString> AskText(QWidget*, const QString&, const QString&,
                                    const QString&) override {
         return std::nullopt;
+    }
+    void SetSaveAnswer(QString path) { save_ = std::move(path); }
+    void SetUpPrinter(QWidget*, QPrinter&) override {}
+    std::unique_ptr<platform::ProgressReport> ShowProgress(QWidget*, const QString&) override {
+        return nullptr;
     }
     int RunModal(QDialog& dialog) override {
         dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(code_);
@@ -82,7 +90,24 @@ public:
 
 private:
     QString code_;
+    QString save_;
 };
+
+int Print(char** argv) {
+    int qtArgc = 1;
+    platform::GuardedApplication app(qtArgc, argv);
+    FindAnswers dialogs({});
+    dialogs.SetSaveAnswer(QString::fromLocal8Bit(argv[3]));
+    TForm1 form(dialogs, {});
+    form.Printer().setOutputFormat(QPrinter::PdfFormat);
+    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])))
+        return 1;
+    const auto start = Clock::now();
+    form.Print1Click();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("print %.3f peak %ld\n", seconds, PeakKiB());
+    return 0;
+}
 
 int Find(int argc, char** argv) {
     int qtArgc = 1;
@@ -107,6 +132,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 4 && std::strcmp(argv[1], "find") == 0)
         return Find(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], "print") == 0)
+        return Print(argv);
     if (argc != 3 || std::strcmp(argv[1], "startup") != 0) {
         std::fprintf(stderr, "usage: viewer_bench startup FILE | find FILE HEX\n");
         return 2;

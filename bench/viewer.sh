@@ -3,6 +3,8 @@
 #   from starting it on a 1 GiB file to the first painted frame of its window (offscreen):
 #     goal at most 1.2 × cp of the same file
 #   peak memory with that file open and scrolled to its end: goal under 96 MiB
+#   Find of an absent 8-byte code through the window: goal at most 1.5 × grep -c -F
+#   printing 16 MiB to PDF: goal peak memory under 160 MiB; reports pages per second
 #
 #   bench/viewer.sh [BUILD_DIR] [MIB]        (run `make test` or `make build` first)
 set -euo pipefail
@@ -53,3 +55,13 @@ echo "find through the window ${best_find}s (found $found), grep -c -F ${best_gr
 ratio=$(ratio "$best_find" "$best_grep")
 goal "find absent 8-byte code through the window vs grep -c -F" "$ratio" "<= 1.5" \
   "$(verdict "$ratio" 1.5 "<=")"
+
+# Printing 16 MiB to PDF: pages are streamed, so memory stays low.
+head -c $((16 * 1024 * 1024)) "$work/doc.bin" > "$work/print.bin"
+read -r _ seconds _ kib < <("$build/bin/viewer_bench" print "$work/print.bin" "$work/print.pdf" 2>/dev/null)
+if command -v pdfinfo > /dev/null; then
+  pages=$(pdfinfo "$work/print.pdf" | awk '/^Pages:/ { print $2 }')
+  echo "printed $pages pages in ${seconds}s: $(awk -v p="$pages" -v s="$seconds" 'BEGIN { printf "%.0f", p / s }') pages per second"
+fi
+peak_mib=$((kib / 1024))
+goal "peak memory printing 16 MiB to PDF (MiB)" "$peak_mib" "< 160" "$(verdict "$peak_mib" 160 "<")"

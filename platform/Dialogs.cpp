@@ -1,6 +1,7 @@
 #include "Dialogs.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDialog>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -8,6 +9,9 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QScreen>
 
@@ -143,6 +147,50 @@ std::optional<QString> SystemDialogs::AskText(QWidget* owner, const QString& cap
 
 int SystemDialogs::RunModal(QDialog& dialog) {
     return dialog.exec();
+}
+
+void SystemDialogs::SetUpPrinter(QWidget* owner, QPrinter& printer) {
+    // Qt's print dialog, for its choice of printer, paper and orientation only: nothing is
+    // printed from it.
+    QPrintDialog dialog(&printer, owner);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, false);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.exec();
+}
+
+namespace {
+
+class ProgressWindow final : public ProgressReport {
+public:
+    ProgressWindow(QWidget* owner, const QString& caption)
+        : dialog_(QString(), QStringLiteral("Отмена"), 0, 1, owner) {
+        dialog_.setWindowTitle(caption);
+        dialog_.setWindowModality(Qt::WindowModal);
+        dialog_.setMinimumDuration(0);
+        dialog_.setAutoClose(false);
+        dialog_.setAutoReset(false);
+    }
+
+    bool Report(int done, int total) override {
+        dialog_.setMaximum(total);
+        dialog_.setValue(done);
+        dialog_.setLabelText(QStringLiteral("Страница %1 из %2").arg(done).arg(total));
+        QCoreApplication::processEvents(); // lets the Cancel button be pressed
+        return !dialog_.wasCanceled();
+    }
+
+private:
+    QProgressDialog dialog_;
+};
+
+} // namespace
+
+std::unique_ptr<ProgressReport> SystemDialogs::ShowProgress(QWidget* owner,
+                                                            const QString& caption) {
+    return std::make_unique<ProgressWindow>(owner, caption);
 }
 
 } // namespace platform

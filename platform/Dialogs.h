@@ -7,9 +7,11 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
 namespace platform {
@@ -44,6 +46,14 @@ struct OpenFileAnswer {
     OpenFileState state;
 };
 
+// A long task's progress shown to the user, who may cancel it. Goes away with the object.
+class ProgressReport {
+public:
+    virtual ~ProgressReport() = default;
+    // Shows `done` of `total`; false once the user asked to cancel.
+    virtual bool Report(int done, int total) = 0;
+};
+
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -63,6 +73,12 @@ public:
                                            const QString& prompt, const QString& text) = 0;
     // Shows `dialog` modally and returns its result.
     virtual int RunModal(QDialog& dialog) = 0;
+    // The printer setup: the user chooses the printer, the paper and the orientation of
+    // `printer`.
+    virtual void SetUpPrinter(QWidget* owner, QPrinter& printer) = 0;
+    // A progress window with a Cancel button, captioned `caption`.
+    virtual std::unique_ptr<ProgressReport> ShowProgress(QWidget* owner,
+                                                         const QString& caption) = 0;
 };
 
 // The real dialogs.
@@ -76,6 +92,8 @@ public:
     std::optional<QString> AskText(QWidget* owner, const QString& caption, const QString& prompt,
                                    const QString& text) override;
     int RunModal(QDialog& dialog) override;
+    void SetUpPrinter(QWidget* owner, QPrinter& printer) override;
+    std::unique_ptr<ProgressReport> ShowProgress(QWidget* owner, const QString& caption) override;
 };
 
 // Message text as Qt shows it: the single carriage returns of the programs' texts become line

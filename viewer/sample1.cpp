@@ -5,14 +5,17 @@
 #include "CommandRules.h"
 #include "Fonts.h"
 #include "MenuTable.h"
+#include "Printing.h"
 #include "ToolbarImages.h"
 #include "calch.h"
 #include "findf.h"
+#include "sample2.h"
 
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
@@ -20,9 +23,13 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace {
 
@@ -31,6 +38,9 @@ using platform::MessageButtons;
 using platform::MessageIcon;
 
 const QString AllFiles = QStringLiteral("All Files (*.*) (*)");
+
+// Jobs longer than this show their progress, with a Cancel button.
+constexpr int PagesWithoutProgress = 3;
 
 // A file of that name exists (a folder does not count).
 bool IsExistingFile(const QString& name) {
@@ -63,6 +73,14 @@ TForm1::TForm1(platform::Dialogs& dialogs, QStringList arguments,
     column->setSpacing(0);
     Bytevisor1 = new TBytevisor(central, std::move(workingFolder));
     Bytevisor1->setObjectName(QStringLiteral("Bytevisor1"));
+    HexToCanvas1.SetBytevisor(Bytevisor1);
+    HexToCanvas1.SetFont(platform::NamedFont(QStringLiteral("Courier New"), 8));
+    HexToCanvas1.ShrinkToFit = false;
+    HexToCanvas1.StretchToFit = true;
+    printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Without a printer installed, the current printer writes PDF files.
+    if (QPrinterInfo::availablePrinters().isEmpty())
+        printer_->setOutputFormat(QPrinter::PdfFormat);
     BuildToolbar();
     column->addWidget(findChild<QFrame*>(QStringLiteral("Panel1")));
     column->addWidget(Bytevisor1, 1);
@@ -690,6 +708,64 @@ void TForm1::ShowFindResult() {
 
 // ---- Printing ----
 
-void TForm1::Printsetup1Click() {}
-void TForm1::Print1Click() {}
-void TForm1::Printpreview1Click() {}
+void TForm1::Printsetup1Click() {
+    dialogs_.SetUpPrinter(this, *printer_);
+}
+
+void TForm1::Print1Click() {
+    if (Bytevisor1->DataSize() <= 0)
+        return;
+    HexToCanvas1.AssignFromEditor();
+    QPrinter& printer = *printer_;
+    // The PDF printer writes to a file the user names; the job goes to a file of its own first
+    // and takes that name only once it is complete.
+    std::optional<PdfOutput> pdf;
+    if (printer.outputFormat() == QPrinter::PdfFormat) {
+        const QString target =
+            dialogs_.ChooseFileToSave(this, QStringLiteral("Печать в файл PDF"),
+                                      QStringLiteral("PDF (*.pdf)"), ProposedPdfName());
+        if (target.isEmpty())
+            return;
+        pdf.emplace(printer, target);
+    }
+    std::unique_ptr<platform::ProgressReport> progress;
+    const PrintOutcome outcome =
+        PrintDocument(HexToCanvas1, printer, [this, &progress](int done, int total) {
+            if (!progress && total > PagesWithoutProgress)
+                progress = dialogs_.ShowProgress(this, QStringLiteral("Печать"));
+            return !progress || progress->Report(done, total);
+        });
+    progress.reset();
+    if (outcome == PrintOutcome::PageTooSmall)
+        ShowError(QStringLiteral("Страница слишком мала: на ней не помещается ни одной строки"));
+    if (outcome == PrintOutcome::Printed && pdf && !pdf->Commit())
+        ShowError(QStringLiteral("Не могу записать файл\r\n") + pdf->Target());
+}
+
+// The document's name with ".pdf" in place of its extension.
+QString TForm1::ProposedPdfName() const {
+    const QFileInfo document(Bytevisor1->FileName());
+    const QString folder = document.exists() ? document.absolutePath() : saveFolder_;
+    const QString name = document.completeBaseName() + QStringLiteral(".pdf");
+    return folder.isEmpty() ? name : QDir(folder).filePath(name);
+}
+
+void TForm1::Printpreview1Click() {
+    QPrinter& printer = *printer_;
+    printer.setFullPage(true);
+    const int width = 1000;
+    const int height =
+        static_cast<int>(std::lround(double(printer.height()) / printer.width() * width));
+    QImage page(width, height, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    HexToCanvas1.AssignFromEditor();
+    SetPageArea(HexToCanvas1, width, height);
+    {
+        QPainter canvas(&page);
+        canvas.setPen(Qt::black);
+        HexToCanvas1.DrawPage(canvas, 0, Bytevisor1->DataSize() - 1,
+                              PageHeader(Bytevisor1->FileName()), PageFooter(1));
+    }
+    TfmPreview preview(page);
+    dialogs_.RunModal(preview);
+}

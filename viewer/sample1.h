@@ -6,12 +6,15 @@
 
 #include "Bytevisor.h"
 #include "Dialogs.h"
+#include "HexToCanvas.h"
 
 #include <QMainWindow>
 #include <array>
 #include <filesystem>
+#include <memory>
 
 class QAction;
+class QPrinter;
 class QActionGroup;
 class QLabel;
 class QMenu;
@@ -41,6 +44,8 @@ public:
     [[nodiscard]] TBytevisor* Grid() const { return Bytevisor1; }
     [[nodiscard]] platform::MenuTable& Menus() const { return *menus_; }
     [[nodiscard]] QString PanelText(int panel) const;
+    // The current printer: chosen in the printer setup, kept for the run.
+    [[nodiscard]] QPrinter& Printer() const { return *printer_; }
     [[nodiscard]] std::int32_t StepAmount() const { return StepAmount_; }
     [[nodiscard]] std::int32_t CalcValue() const { return CalcValue_; }
     [[nodiscard]] std::int32_t LastFound() const { return LastFound_; }
@@ -112,6 +117,7 @@ private:
     [[nodiscard]] std::vector<std::uint8_t> ClipboardBytes() const;
     std::int32_t FindFrom(std::int32_t start, bool translate);
     void ShowFindResult();
+    [[nodiscard]] QString ProposedPdfName() const;
     [[nodiscard]] QAction* Item(const char* name) const;
     static void CheckByTag(QActionGroup* group, int tag);
 
@@ -119,6 +125,8 @@ private:
     const QStringList arguments_;
     platform::MenuTable* menus_ = nullptr;
     TBytevisor* Bytevisor1 = nullptr;
+    THexToCanvas HexToCanvas1;
+    std::unique_ptr<QPrinter> printer_;
     std::array<QToolButton*, 8> SpeedButtons{};
     std::array<QLabel*, 5> StatusPanels{};
     QActionGroup* lineSizes_ = nullptr;

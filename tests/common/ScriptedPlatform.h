@@ -8,6 +8,7 @@
 
 #include <QDialog>
 #include <deque>
+#include <memory>
 #include <functional>
 #include <vector>
 
@@ -78,6 +79,33 @@ public:
         return answer;
     }
 
+    void SetUpPrinter(QWidget*, QPrinter& printer) override {
+        ++printerSetups;
+        if (onPrinterSetup)
+            onPrinterSetup(printer);
+    }
+
+    // Reports into `progress`; cancels once `cancelAfter` pages are done (0: never).
+    class Progress final : public platform::ProgressReport {
+    public:
+        Progress(std::vector<std::pair<int, int>>& reports, int cancelAfter)
+            : reports_(reports)
+            , cancelAfter_(cancelAfter) {}
+        bool Report(int done, int total) override {
+            reports_.emplace_back(done, total);
+            return cancelAfter_ == 0 || done < cancelAfter_;
+        }
+
+    private:
+        std::vector<std::pair<int, int>>& reports_;
+        int cancelAfter_;
+    };
+
+    std::unique_ptr<platform::ProgressReport> ShowProgress(QWidget*, const QString&) override {
+        ++progressWindows;
+        return std::make_unique<Progress>(progress, cancelAfter);
+    }
+
     int RunModal(QDialog& dialog) override {
         modal.push_back(&dialog);
         if (onModal)
@@ -97,6 +125,9 @@ public:
     std::deque<std::optional<QString>> texts;
     // Plays the part of the person in front of a modal dialog; by default it is cancelled.
     std::function<int(QDialog&)> onModal;
+    // What the person chooses in the printer setup.
+    std::function<void(QPrinter&)> onPrinterSetup;
+    int cancelAfter = 0;
 
     std::vector<Shown> messages;
     std::vector<QString> folders;
@@ -104,6 +135,9 @@ public:
     std::vector<SaveAsked> saveRequests;
     std::vector<TextAsked> textRequests;
     std::vector<QDialog*> modal;
+    int printerSetups = 0;
+    int progressWindows = 0;
+    std::vector<std::pair<int, int>> progress;
 
 private:
     static QString Next(std::deque<QString>& queue) {
