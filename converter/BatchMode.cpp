@@ -1,6 +1,7 @@
 #include "BatchMode.h"
 
 #include "Conversion.h"
+#include "DataFiles.h"
 #include "FormRules.h"
 
 #include <algorithm>
@@ -151,7 +152,8 @@ std::string BatchUsage() {
            "  --tab                a TAB between fields\n"
            "  --plain              fields as they stand, without date, time and hex notation\n"
            "  --tables DIR         folder of the files ebcdic-ascii and ascii-ebcdic\n"
-           "                       (default: the current directory)\n"
+           "                       (default: the current directory, else the installed\n"
+           "                       share/orvalo, else the program's folder)\n"
            "  --help, --version    this text; the version\n";
 }
 
@@ -159,7 +161,10 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
     const ConversionMode mode = MakeMode(options.inputType, options.outputType);
     if (TableForMode(mode) != nullptr) {
         try {
-            LoadTranslationTables(options.tablesFolder);
+            LoadTranslationTables(
+                !options.tablesFolder.empty()
+                    ? std::filesystem::path(options.tablesFolder)
+                    : FindDataFolder(DataFolders(ProgramFolder()), EbcdicToAsciiFileName));
         } catch (const FileError& error) {
             err << "orvalo: " << error.what() << '\n';
             return ExitFailure;

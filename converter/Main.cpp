@@ -1,5 +1,6 @@
 #include "Main.h"
 
+#include "DataFiles.h"
 #include "Dialogs.h"
 #include "FormRules.h"
 #include "ProgramLauncher.h"
@@ -13,6 +14,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -58,10 +61,13 @@ Widget* Named(const char* name, Args&&... args) {
 } // namespace
 
 TOrvaloForm::TOrvaloForm(platform::Dialogs& dialogs, platform::ProgramLauncher& launcher,
-                         QWidget* parent)
+                         QWidget* parent, QString programFolder)
     : QWidget(parent)
     , dialogs_(dialogs)
-    , launcher_(launcher) {
+    , launcher_(launcher)
+    , ExeDir_(programFolder.isEmpty() || programFolder.endsWith(QLatin1Char('/'))
+                  ? std::move(programFolder)
+                  : programFolder + QLatin1Char('/')) {
     setObjectName(QStringLiteral("OrvaloForm"));
     CreateComponents();
     FormCreate();
@@ -226,9 +232,11 @@ void TOrvaloForm::CreateComponents() {
 void TOrvaloForm::FormCreate() {
     FileSizeLabel1->clear();
     InfoInpFileLabel1->clear();
-    ExeDir_ = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+    if (ExeDir_.isEmpty())
+        ExeDir_ = QCoreApplication::applicationDirPath() + QLatin1Char('/');
     try {
-        orvalo::LoadTranslationTables();
+        orvalo::LoadTranslationTables(
+            orvalo::FindDataFolder(DataFolders(), orvalo::EbcdicToAsciiFileName));
     } catch (const orvalo::FileError& error) {
         ReportFailure(QString::fromStdString(error.what()));
     }
@@ -420,8 +428,16 @@ void TOrvaloForm::StartProgramOnFile(const QString& name, const QString& path,
         launcher_.StartDetached(QStringLiteral("xdg-open"), {path});
 }
 
+std::vector<std::filesystem::path> TOrvaloForm::DataFolders() const {
+    return orvalo::DataFolders(std::filesystem::path(QFile::encodeName(ExeDir_).toStdString()));
+}
+
 void TOrvaloForm::ViewInpBitBtn1Click() {
-    launcher_.StartDetached(ExeDir_ + QStringLiteral("bytevis"), {InpFileNameEdit1->text()});
+    // The viewer beside the converter, else the one on PATH.
+    QString viewer = platform::FindProgram(ExeDir_, QStringLiteral("bytevis"));
+    if (viewer.isEmpty())
+        viewer = ExeDir_ + QStringLiteral("bytevis");
+    launcher_.StartDetached(viewer, {InpFileNameEdit1->text()});
 }
 
 void TOrvaloForm::ViewOutBitBtn1Click() {
@@ -433,7 +449,15 @@ void TOrvaloForm::QueryBitBtn1Click() {
 }
 
 void TOrvaloForm::VersionStaticTextClick() {
-    StartProgramOnFile(QStringLiteral("lineva"), ExeDir_ + QStringLiteral("info.txt"), true);
+    const std::filesystem::path folder = orvalo::FindDataFolder(DataFolders(), "info.txt");
+    const std::filesystem::path notes =
+        (folder.empty() ? std::filesystem::path(QFile::encodeName(ExeDir_).toStdString())
+                        : folder) /
+        "info.txt";
+    StartProgramOnFile(QStringLiteral("lineva"),
+                       QFileInfo(QFile::decodeName(QByteArray::fromStdString(notes.string())))
+                           .absoluteFilePath(),
+                       true);
 }
 
 void TOrvaloForm::ExitBtnClick() {

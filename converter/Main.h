@@ -8,6 +8,8 @@
 #include "PauseGate.h"
 
 #include <QWidget>
+#include <filesystem>
+#include <vector>
 #include <atomic>
 #include <memory>
 
@@ -28,9 +30,10 @@ class TStaticText;
 class TOrvaloForm : public QWidget {
     Q_OBJECT
 public:
-    // `dialogs` and `launcher` outlive the window.
+    // `dialogs` and `launcher` outlive the window. `programFolder` is where the program and
+    // its files lie (the running program's folder unless a test says otherwise).
     TOrvaloForm(platform::Dialogs& dialogs, platform::ProgramLauncher& launcher,
-                QWidget* parent = nullptr);
+                QWidget* parent = nullptr, QString programFolder = {});
     ~TOrvaloForm() override;
 
     // Takes `path` as the input file exactly as choosing it with the "..." button does.
@@ -47,6 +50,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Where the tables and notes are looked for.
+    [[nodiscard]] std::vector<std::filesystem::path> DataFolders() const;
     void CreateComponents();
     void FormCreate();
     void ReadFileFacts(const QString& path);

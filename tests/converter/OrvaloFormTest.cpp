@@ -153,7 +153,11 @@ TEST_F(OrvaloFormTest, CreationState) {
 
 TEST_F(OrvaloFormTest, MissingTableFileIsReportedAndTheWindowOpensAllTheSame) {
     std::filesystem::remove(dir_.Path() / "ebcdic-ascii");
-    CreateForm();
+    // A program folder without tables, and none installed beside it.
+    std::filesystem::create_directories(dir_.Path() / "prefix/bin");
+    form_.reset();
+    form_ = std::make_unique<TOrvaloForm>(dialogs_, launcher_, nullptr,
+                                          QString::fromStdString(dir_ / "prefix/bin"));
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_TRUE(dialogs_.messages[0].request.text.contains("ebcdic-ascii"))
         << dialogs_.messages[0].request.text.toStdString();
@@ -205,6 +209,19 @@ TEST(QtTranslationTest, ThePlatformsOwnTextsAreRussian) {
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
     QCoreApplication::removeTranslator(translator);
     delete translator;
+}
+
+TEST_F(OrvaloFormTest, TablesAreFoundWhereTheyAreInstalled) {
+    // Started from elsewhere: not in the current directory, but in PREFIX/share/orvalo.
+    std::filesystem::create_directories(dir_.Path() / "prefix/bin");
+    std::filesystem::create_directories(dir_.Path() / "prefix/share/orvalo");
+    for (const char* table : {"ebcdic-ascii", "ascii-ebcdic"})
+        std::filesystem::rename(dir_.Path() / table, dir_.Path() / "prefix/share/orvalo" / table);
+    form_.reset();
+    form_ = std::make_unique<TOrvaloForm>(dialogs_, launcher_, nullptr,
+                                          QString::fromStdString(dir_ / "prefix/bin"));
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(orvalo::EbcdicToAscii[0xC1], 'A');
 }
 
 TEST_F(OrvaloFormTest, UnreadableChoiceIsReportedAndLeavesFactsAndButtons) {
