@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 SANITIZE_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: run test sanitize deps configure build clean
+.PHONY: run test sanitize deps configure build package clean
 
 run: build
 	tools/run-sample.sh $(BUILD_DIR)
@@ -28,6 +28,10 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+# A Debian package of both programs in the build folder.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)

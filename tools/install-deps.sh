@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libqt6svg6 qt6-translations-l10n
-  libgtest-dev poppler-utils
+  libgtest-dev poppler-utils desktop-file-utils appstream
   fonts-liberation fontconfig
 )
 

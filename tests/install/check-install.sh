@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and uses the installed programs from elsewhere,
+# then builds the Debian package and looks at its file list.
+#   check-install.sh BUILD_DIR
+set -euo pipefail
+build=$(cd "$1" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/install-test.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAILED: $*" >&2; exit 1; }
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" > /dev/null
+
+# The converter finds its installed tables from another working directory.
+mkdir "$work/elsewhere"
+cp "$prefix/share/orvalo/samples/s12-ebcdic.cdr" "$work/elsewhere/calls.cdr"
+(cd "$work/elsewhere" && "$prefix/bin/orvalo" --convert calls.cdr > /dev/null) ||
+  fail "the installed orvalo could not convert without --tables"
+[[ -s "$work/elsewhere/calls.txt" ]] || fail "no output from the installed orvalo"
+
+[[ "$("$prefix/bin/bytevis" --version)" == "Bytevis 1.2.0.1" ]] || fail "bytevis --version"
+
+for program in orvalo bytevis; do
+  for size in 16 32 48 64 128 256; do
+    [[ -s "$prefix/share/icons/hicolor/${size}x${size}/apps/$program.png" ]] ||
+      fail "no $size pixel icon of $program"
+  done
+  [[ -s "$prefix/share/icons/hicolor/scalable/apps/$program.svg" ]] || fail "no SVG of $program"
+  [[ -s "$prefix/share/man/man1/$program.1" ]] || fail "no man page of $program"
+  desktop="$prefix/share/applications/$program.desktop"
+  [[ -s "$desktop" ]] || fail "no desktop entry of $program"
+  if command -v desktop-file-validate > /dev/null; then
+    desktop-file-validate --no-hints "$desktop" || fail "$desktop does not validate"
+  fi
+done
+for metainfo in "$prefix"/share/metainfo/*.metainfo.xml; do
+  if command -v appstreamcli > /dev/null; then
+    appstreamcli validate --no-net "$metainfo" > /dev/null || fail "$metainfo does not validate"
+  fi
+done
+
+# The package holds the programs, the tables, the desktop entries and the icons.
+(cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > /dev/null)
+deb=$(ls "$work"/package/*.deb)
+contents=$(dpkg-deb -c "$deb")
+for file in usr/bin/orvalo usr/bin/bytevis usr/share/orvalo/ebcdic-ascii \
+  usr/share/orvalo/ascii-ebcdic usr/share/applications/bytevis.desktop \
+  usr/share/applications/orvalo.desktop usr/share/icons/hicolor/48x48/apps/bytevis.png \
+  usr/share/icons/hicolor/scalable/apps/orvalo.svg; do
+  grep -q "\./$file\$" <<< "$contents" || fail "the package lacks $file"
+done
+dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt"
+echo "installed and packaged"
