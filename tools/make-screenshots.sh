@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots of both programs in a virtual display with a window manager.
+# Needs xvfb, openbox, xdotool and imagemagick (not needed for building or testing).
+#   tools/make-screenshots.sh [BUILD_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$root/build}" && pwd)
+out="$root/docs"
+mkdir -p "$out"
+work=$(mktemp -d "${TMPDIR:-/tmp}/screenshots-XXXXXX") # no "." in the path: the window names outputs after the first one
+display=:97
+Xvfb "$display" -screen 0 1280x900x24 > /dev/null 2>&1 &
+xvfb=$!
+trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
+export DISPLAY=$display
+sleep 1
+openbox > /dev/null 2>&1 &
+sleep 1
+
+# A window's outer frame, found by its title.
+shoot() {
+  local title=$1 file=$2 id
+  id=$(xdotool search --sync --name "$title" | head -n 1)
+  sleep 1
+  import -window "$id" -frame "$out/$file"
+}
+
+cp "$root/samples/s12-ebcdic.cdr" "$work/"
+(cd "$build/bin" && ./orvalo "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &)
+shoot "^Orvalo$" orvalo.png
+pkill -f "$build/bin/orvalo" || true
+
+"$build/bin/bytevis" "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &
+shoot "Редактируемый файл" bytevis.png
+kill $! || true
+echo "written: $out/orvalo.png $out/bytevis.png"
