@@ -5,7 +5,16 @@
 #include "FormRules.h"
 
 #include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <ostream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace orvalo {
 
@@ -29,11 +38,11 @@ public:
     [[nodiscard]] const std::string& Current() const { return arguments_[index_]; }
     void Next() { ++index_; }
 
-    // The value of the current option, from "--name=value" or the following argument.
+    // The value of the current option, from "--name=value" (or "-jN") or the following argument.
     std::optional<std::string> Value(std::string_view name) {
         const std::string& argument = arguments_[index_];
         if (argument.size() > name.size())
-            return argument.substr(name.size() + 1);
+            return argument.substr(name.size() + (name.starts_with("--") ? 1 : 0));
         if (index_ + 1 >= arguments_.size())
             return std::nullopt;
         return arguments_[++index_];
@@ -50,6 +59,50 @@ ParsedArguments Error(std::string text) {
     return parsed;
 }
 
+std::optional<unsigned> ReadJobs(const std::string& text) {
+    unsigned jobs = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    if (error != std::errc() || end != text.data() + text.size() || jobs == 0)
+        return std::nullopt;
+    return jobs;
+}
+
+bool IsStream(const std::string& path) {
+    return path == StandardStream;
+}
+
+// The file's identity, when it exists.
+std::optional<std::pair<dev_t, ino_t>> Identity(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+// Where the overall progress and the reports stand, shared by the jobs.
+class BatchProgress {
+public:
+    BatchProgress(std::size_t files, std::int64_t bytes)
+        : files_(files)
+        , bytes_(bytes) {}
+
+    void Advance(std::int64_t bytes) { bytesDone_ += bytes; }
+    void FileDone() { ++filesDone_; }
+    [[nodiscard]] bool AllDone() const { return filesDone_.load() >= files_; }
+
+    // "Файлов: 3 из 10, байт: 12582912 из 83886080"
+    void Show(std::ostream& err) const {
+        err << "\rФайлов: " << filesDone_.load() << " из " << files_
+            << ", байт: " << bytesDone_.load() << " из " << bytes_ << std::flush;
+    }
+
+private:
+    const std::size_t files_;
+    const std::int64_t bytes_;
+    std::atomic<std::size_t> filesDone_{0};
+    std::atomic<std::int64_t> bytesDone_{0};
+};
+
 } // namespace
 
 bool WantsBatchMode(const std::vector<std::string>& arguments) {
@@ -62,7 +115,7 @@ bool WantsBatchMode(const std::vector<std::string>& arguments) {
 ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     BatchOptions& options = parsed.options;
-    bool haveInput = false;
+    bool haveConvert = false;
     bool haveSeparator = false;
     bool haveTab = false;
     for (ArgumentReader reader(arguments); !reader.AtEnd(); reader.Next()) {
@@ -83,8 +136,26 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             options.formatted = false;
             continue;
         }
-        static constexpr std::string_view Named[] = {"--convert",     "--output",    "--input-type",
-                                                     "--output-type", "--separator", "--tables"};
+        if (argument == "--quiet" || argument == "-q") {
+            options.quiet = true;
+            continue;
+        }
+        if (argument == StandardStream || !argument.starts_with("-")) {
+            options.inputs.push_back(argument);
+            continue;
+        }
+        if (argument.starts_with("-j") || IsFlag(argument, "--jobs")) {
+            const std::optional<std::string> value =
+                reader.Value(argument.starts_with("-j") ? "-j" : "--jobs");
+            const std::optional<unsigned> jobs = value ? ReadJobs(*value) : std::nullopt;
+            if (!jobs)
+                return Error("--jobs takes a whole number of at least 1");
+            options.jobs = *jobs;
+            continue;
+        }
+        static constexpr std::string_view Named[] = {
+            "--convert",     "--output",    "--output-dir", "--input-type",
+            "--output-type", "--separator", "--tables"};
         std::string_view name;
         for (std::string_view candidate : Named) {
             if (IsFlag(argument, candidate))
@@ -97,10 +168,12 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             return Error(std::string(name) + " needs a value");
 
         if (name == "--convert") {
-            options.input = *value;
-            haveInput = true;
+            options.inputs.push_back(*value);
+            haveConvert = true;
         } else if (name == "--output") {
             options.output = *value;
+        } else if (name == "--output-dir") {
+            options.outputDir = *value;
         } else if (name == "--input-type") {
             if (*value == "ebcdic")
                 options.inputType = AlcatelEbcdic;
@@ -122,10 +195,21 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             options.tablesFolder = *value;
         }
     }
-    if (!haveInput)
+    if (!haveConvert)
         return Error("--convert INPUT is required");
-    if (options.input.empty())
-        return Error("the input path is empty");
+    if (std::any_of(options.inputs.begin(), options.inputs.end(),
+                    [](const std::string& input) { return input.empty(); }))
+        return Error("an input path is empty");
+    const bool fromStream = std::find(options.inputs.begin(), options.inputs.end(),
+                                      StandardStream) != options.inputs.end();
+    if (fromStream && options.inputs.size() > 1)
+        return Error("\"-\" (standard input) must be the only input");
+    if (fromStream && !options.output)
+        return Error("reading standard input needs --output");
+    if (options.output && options.inputs.size() > 1)
+        return Error("--output takes a single input; use --output-dir for several");
+    if (options.output && options.outputDir)
+        return Error("--output and --output-dir exclude each other");
     if (haveSeparator && haveTab)
         return Error("--separator and --tab exclude each other");
     if (haveTab)
@@ -136,16 +220,20 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
 
 std::string BatchUsage() {
     return "Usage: orvalo [FILE]\n"
-           "       orvalo --convert INPUT [--output PATH] [--input-type ebcdic|ascii]\n"
-           "              [--output-type text|binary] [--separator TEXT | --tab] [--plain]\n"
-           "              [--tables DIR]\n"
+           "       orvalo --convert INPUT... [--output PATH | --output-dir DIR] [-j N]\n"
+           "              [--input-type ebcdic|ascii] [--output-type text|binary]\n"
+           "              [--separator TEXT | --tab] [--plain] [--tables DIR] [--quiet]\n"
            "\n"
            "Without --convert the converter window opens, with FILE chosen as input.\n"
            "\n"
-           "  --convert INPUT      convert INPUT, a file of 2048-byte call-record blocks\n"
-           "  --output PATH        output file (default: in INPUT's folder, INPUT's name up\n"
-           "                       to its first \".\", then .txt for text, .asc for\n"
-           "                       EBCDIC to binary ASCII, .ebs for ASCII to binary EBCDIC)\n"
+           "  --convert INPUT...   convert each INPUT, a file of 2048-byte call-record blocks;\n"
+           "                       \"-\" alone reads standard input (with --output)\n"
+           "  --output PATH        output file of a single input; \"-\" for standard output\n"
+           "                       (default: in INPUT's folder, INPUT's name up to its\n"
+           "                       first \".\", then .txt for text, .asc for EBCDIC to\n"
+           "                       binary ASCII, .ebs for ASCII to binary EBCDIC)\n"
+           "  --output-dir DIR     every output in DIR, named as above\n"
+           "  -j, --jobs N         convert up to N files at once (default: the processors)\n"
            "  --input-type TYPE    ebcdic (default) or ascii\n"
            "  --output-type TYPE   text (default) or binary (the other character set)\n"
            "  --separator TEXT     text between fields of a line (default \"*\"; may be empty)\n"
@@ -154,7 +242,60 @@ std::string BatchUsage() {
            "  --tables DIR         folder of the files ebcdic-ascii and ascii-ebcdic\n"
            "                       (default: the current directory, else the installed\n"
            "                       share/orvalo, else the program's folder)\n"
-           "  --help, --version    this text; the version\n";
+           "  -q, --quiet          report failures only\n"
+           "  --help, --version    this text; the version\n"
+           "\n"
+           "Exit status: 0 when every file was converted, 1 when any failed, 2 for a usage\n"
+           "error. Progress goes to standard error when it is a terminal.\n"
+           "\n"
+           "Examples:\n"
+           "  orvalo --convert /data/in/*.cdr --output-dir /data/out -j 4\n"
+           "  orvalo --convert - --output - --output-type binary < day.cdr > day.asc\n";
+}
+
+BatchPlan PlanBatch(const BatchOptions& options) {
+    const ConversionMode mode = MakeMode(options.inputType, options.outputType);
+    BatchPlan plan;
+    for (const std::string& input : options.inputs) {
+        std::string output;
+        if (options.output) {
+            output = *options.output;
+        } else if (options.outputDir) {
+            const std::string name = std::filesystem::path(input).filename().string();
+            output = (std::filesystem::path(*options.outputDir) /
+                      DeriveBatchOutputName(name, mode).value_or(name))
+                         .string();
+        } else {
+            output = DeriveBatchOutputName(input, mode).value_or(input);
+        }
+        plan.jobs.push_back({input, output});
+    }
+
+    std::map<std::filesystem::path, const BatchJob*> outputs;
+    std::vector<std::pair<std::pair<dev_t, ino_t>, const BatchJob*>> inputs;
+    for (const BatchJob& job : plan.jobs) {
+        if (const auto identity = IsStream(job.input) ? std::nullopt : Identity(job.input))
+            inputs.emplace_back(*identity, &job);
+    }
+    for (const BatchJob& job : plan.jobs) {
+        if (IsStream(job.output))
+            continue;
+        std::error_code error;
+        const std::filesystem::path key = std::filesystem::weakly_canonical(job.output, error);
+        const auto [at, fresh] =
+            outputs.emplace(error ? std::filesystem::path(job.output) : key, &job);
+        if (!fresh)
+            plan.refusals.push_back("\"" + at->second->input + "\" and \"" + job.input +
+                                    "\" would both be written to \"" + job.output + "\"");
+        if (const auto identity = Identity(job.output)) {
+            for (const auto& [inputIdentity, owner] : inputs) {
+                if (inputIdentity == *identity)
+                    plan.refusals.push_back("the output \"" + job.output + "\" of \"" + job.input +
+                                            "\" is the input \"" + owner->input + "\"");
+            }
+        }
+    }
+    return plan;
 }
 
 int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, bool showProgress) {
@@ -170,44 +311,100 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
             return ExitFailure;
         }
     }
-    FileFacts facts;
-    try {
-        facts = ReadFileFacts(options.input);
-    } catch (const FileError& error) {
-        err << "orvalo: " << error.what() << '\n';
+    const BatchPlan plan = PlanBatch(options);
+    if (!plan.refusals.empty()) {
+        for (const std::string& refusal : plan.refusals)
+            err << "orvalo: " << refusal << '\n';
         return ExitFailure;
     }
 
-    ConversionSettings settings;
-    settings.inputPath = options.input;
-    settings.outputPath =
-        options.output.value_or(DeriveBatchOutputName(options.input, mode).value());
-    settings.mode = mode;
-    settings.blockCount = facts.blockCount;
-    if (IsTextMode(mode)) {
-        settings.separator = options.separator;
-        settings.formatted = options.formatted;
+    std::int64_t totalBytes = 0;
+    for (const BatchJob& job : plan.jobs) {
+        struct stat info {};
+        if (!IsStream(job.input) && ::stat(job.input.c_str(), &info) == 0)
+            totalBytes += info.st_size;
     }
+    BatchProgress progress(plan.jobs.size(), totalBytes);
+    std::mutex reporting;
+    std::atomic<bool> anyFailed{false};
+    const auto fail = [&](const BatchJob& job, const std::string& reason) {
+        anyFailed = true;
+        const std::lock_guard lock(reporting);
+        err << (showProgress ? "\r" : "") << "orvalo: " << job.input << ": " << reason << '\n';
+    };
 
-    ConversionHooks hooks;
-    if (showProgress) {
-        hooks.progress = [&err](int percent) {
-            err << "\rПреобразование: " << percent << " %" << std::flush;
+    // One file's run, the same as a single conversion; its failure touches no other file.
+    const auto convert = [&](const BatchJob& job) {
+        FileFacts facts;
+        if (!IsStream(job.input)) {
+            try {
+                facts = ReadFileFacts(job.input);
+            } catch (const FileError& error) {
+                fail(job, error.what());
+                return;
+            }
+        }
+        ConversionSettings settings;
+        settings.inputPath = job.input;
+        settings.outputPath = job.output;
+        settings.mode = mode;
+        settings.blockCount = facts.blockCount;
+        if (IsStream(job.input))
+            settings.inputFd = STDIN_FILENO;
+        if (IsStream(job.output))
+            settings.outputFd = STDOUT_FILENO;
+        if (IsTextMode(mode)) {
+            settings.separator = options.separator;
+            settings.formatted = options.formatted;
+        }
+        ConversionHooks hooks;
+        hooks.advanced = [&progress](std::int64_t bytes) {
+            progress.Advance(bytes);
         };
+        const ConversionResult result = RunConversion(settings, hooks);
+        if (!result.succeeded) {
+            fail(job, result.failure);
+            return;
+        }
+        if (options.quiet)
+            return;
+        const std::lock_guard lock(reporting);
+        // Nothing but the output goes to standard output when it is the output.
+        std::ostream& report = IsStream(job.output) ? err : out;
+        report << (showProgress ? "\r" : "") << "Входной файл  " << job.input << '\n';
+        if (!IsStream(job.input))
+            report << FileSizeText(facts) << '\n' << RecordInfoText(facts) << '\n';
+        report << "Выходной файл " << job.output << '\n'
+               << EndOfRunHeading << ' ' << RunSucceededText << '\n';
+    };
+
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        std::min<std::size_t>(options.jobs != 0 ? options.jobs : processors, plan.jobs.size());
+    std::atomic<std::size_t> next{0};
+    {
+        std::vector<std::jthread> threads;
+        for (std::size_t w = 0; w < workers; ++w) {
+            threads.emplace_back([&] {
+                for (std::size_t i; (i = next++) < plan.jobs.size();) {
+                    convert(plan.jobs[i]);
+                    progress.FileDone();
+                }
+            });
+        }
+        while (showProgress && !progress.AllDone()) {
+            {
+                const std::lock_guard lock(reporting);
+                progress.Show(err);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
     }
-    const ConversionResult result = RunConversion(settings, hooks);
-    if (showProgress)
+    if (showProgress) {
+        progress.Show(err);
         err << '\n';
-    if (!result.succeeded) {
-        err << "orvalo: " << result.failure << '\n';
-        return ExitFailure;
     }
-    out << "Входной файл  " << settings.inputPath << '\n'
-        << FileSizeText(facts) << '\n'
-        << RecordInfoText(facts) << '\n'
-        << "Выходной файл " << settings.outputPath << '\n'
-        << EndOfRunHeading << ' ' << RunSucceededText << '\n';
-    return ExitSuccess;
+    return anyFailed ? ExitFailure : ExitSuccess;
 }
 
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,

@@ -1,6 +1,7 @@
 #pragma once
 
-// The converter's command-line mode: `orvalo --convert INPUT [options]`.
+// The converter's command-line mode: `orvalo --convert INPUT... [options]`, in the manner of
+// Unix tools: many files at once, parallel jobs, standard input and output in a pipe.
 
 #include "CallRecords.h"
 
@@ -11,14 +12,20 @@
 
 namespace orvalo {
 
+// "-" as the input or the output: standard input or output.
+inline constexpr const char* StandardStream = "-";
+
 struct BatchOptions {
-    std::string input;
-    std::optional<std::string> output; // derived from the input when not given
+    std::vector<std::string> inputs;
+    std::optional<std::string> output;    // a single input only
+    std::optional<std::string> outputDir; // every output there, named as the window would
     std::int32_t inputType = AlcatelEbcdic;
     std::int32_t outputType = TextOutput;
     std::string separator = "*";
     bool formatted = true;
-    std::string tablesFolder; // empty: the current working directory
+    std::string tablesFolder; // empty: looked for (DataFiles.h)
+    unsigned jobs = 0;        // files converted at once; 0: the number of processors
+    bool quiet = false;       // report failures only
 };
 
 enum class BatchRequest { Convert, Help, Version, Error };
@@ -37,11 +44,26 @@ struct ParsedArguments {
 
 [[nodiscard]] std::string BatchUsage();
 
-// Runs one conversion and reports on `out`; failures go to `err` as one line. `showProgress`
-// writes a progress line on `err` as the run goes. Returns the exit status.
+// One input and where its output goes.
+struct BatchJob {
+    std::string input;
+    std::string output;
+};
+
+// The outputs of every input, or the reasons (one line each) why the plan is refused: two
+// inputs that would get the same output, or an output that is one of the inputs.
+struct BatchPlan {
+    std::vector<BatchJob> jobs;
+    std::vector<std::string> refusals;
+};
+[[nodiscard]] BatchPlan PlanBatch(const BatchOptions& options);
+
+// Converts every input and reports: a report per converted file on `out` (on `err` when the
+// output is standard output), one line per failed file on `err`, and, with `showProgress`,
+// the overall progress on `err`. Returns the exit status: 0 when every file succeeded, else 1.
 int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, bool showProgress);
 
-// Parses and runs; the whole command-line mode. Returns the exit status.
+// Parses and runs; the whole command-line mode. Returns the exit status (2 for a usage error).
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
               bool showProgress);
 

@@ -45,23 +45,32 @@ public:
         Report(0);
         // Every check of the input comes before the output is opened (and emptied).
         std::string failure;
-        UniqueFd input = OpenRegularFile(settings_.inputPath, failure);
-        if (!input.IsOpen())
-            return Fail(std::move(failure));
-        if (IsOutputTheInput(input.Get()))
+        UniqueFd ownInput;
+        int input = settings_.inputFd;
+        if (input < 0) {
+            ownInput = OpenRegularFile(settings_.inputPath, failure);
+            if (!ownInput.IsOpen())
+                return Fail(std::move(failure));
+            input = ownInput.Get();
+        }
+        if (IsOutputTheInput(input))
             return Fail("the output \"" + settings_.outputPath + "\" is the input file");
-        UniqueFd output(
-            ::open(settings_.outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-        if (!output.IsOpen())
-            return Fail(Reason("cannot create output", settings_.outputPath, errno));
+        UniqueFd ownOutput;
+        int output = settings_.outputFd;
+        if (output < 0) {
+            ownOutput = UniqueFd(::open(settings_.outputPath.c_str(),
+                                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+            if (!ownOutput.IsOpen())
+                return Fail(Reason("cannot create output", settings_.outputPath, errno));
+            output = ownOutput.Get();
+        }
 
-        if (!ConvertBlocks(input.Get(), output.Get()))
+        if (!ConvertBlocks(input, output))
             return std::move(result_);
-        if (!Flush(output.Get()))
+        if (!Flush(output))
             return std::move(result_);
-        if (!output.Close())
+        if (!ownOutput.Close())
             return Fail(Reason("cannot close output", settings_.outputPath, errno));
-        input.Close();
         return {true, {}};
     }
 
@@ -71,17 +80,26 @@ private:
     bool IsOutputTheInput(int input) const {
         struct stat in {};
         struct stat out {};
-        return ::fstat(input, &in) == 0 && ::stat(settings_.outputPath.c_str(), &out) == 0 &&
+        const bool outputExists = settings_.outputFd >= 0
+                                      ? ::fstat(settings_.outputFd, &out) == 0
+                                      : ::stat(settings_.outputPath.c_str(), &out) == 0;
+        // A pipe is never a file of its own: only regular files can be the same.
+        return ::fstat(input, &in) == 0 && outputExists && S_ISREG(in.st_mode) &&
                in.st_dev == out.st_dev && in.st_ino == out.st_ino;
     }
 
     bool ConvertBlocks(int input, int output) {
         const auto buffer =
             std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+        struct stat info {};
+        // A stream (a pipe, a terminal) has no size to count whole blocks by: it is read until
+        // it ends, and a trailing part shorter than a block is dropped there.
+        const bool stream = ::fstat(input, &info) == 0 && !S_ISREG(info.st_mode);
         std::int64_t position = 0;
         std::int64_t converted = 0;
         for (;;) {
-            const long long wanted = WholeBlocksAhead(input, position, BlocksPerRead);
+            const long long wanted = stream ? static_cast<long long>(BlocksPerRead)
+                                            : WholeBlocksAhead(input, position, BlocksPerRead);
             if (wanted < 0)
                 return Abort(Reason("cannot read input", settings_.inputPath, errno));
             if (wanted == 0)
@@ -91,6 +109,8 @@ private:
             if (got < 0)
                 return Abort(Reason("cannot read input", settings_.inputPath, errno));
             position += got;
+            if (hooks_.advanced)
+                hooks_.advanced(got - got % static_cast<long long>(BlockSize));
             const std::size_t blocks = static_cast<std::size_t>(got) / BlockSize;
             bool stopped = false;
             std::size_t done = 0;

@@ -23,6 +23,10 @@ struct ConversionSettings {
     bool formatted = false;
     // The input's block count when it was chosen; used for the percentage only.
     std::int64_t blockCount = 0;
+    // Open streams to use instead of the paths (standard input and output in a pipe); the run
+    // neither opens nor closes them. The paths then only name them in messages.
+    int inputFd = -1;
+    int outputFd = -1;
 };
 
 struct ConversionHooks {
@@ -32,6 +36,8 @@ struct ConversionHooks {
     const std::atomic<bool>* running = nullptr;
     // Passed before each record; null never pauses.
     PauseGate* pauseGate = nullptr;
+    // Called with the input bytes converted since the last call, after each read.
+    std::function<void(std::int64_t bytes)> advanced;
 };
 
 struct ConversionResult {

@@ -18,7 +18,7 @@ DataFolders(const std::filesystem::path& programFolder);
 
 // The first of `folders` that holds a file `name`; the current directory (an empty path) when
 // none does, so that a failure names the file where it was first looked for.
-[[nodiscard]] std::filesystem::path FindDataFolder(const std::vector<std::filesystem::path>& folders,
-                                                   const char* name);
+[[nodiscard]] std::filesystem::path
+FindDataFolder(const std::vector<std::filesystem::path>& folders, const char* name);
 
 } // namespace orvalo

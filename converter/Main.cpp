@@ -454,10 +454,10 @@ void TOrvaloForm::VersionStaticTextClick() {
         (folder.empty() ? std::filesystem::path(QFile::encodeName(ExeDir_).toStdString())
                         : folder) /
         "info.txt";
-    StartProgramOnFile(QStringLiteral("lineva"),
-                       QFileInfo(QFile::decodeName(QByteArray::fromStdString(notes.string())))
-                           .absoluteFilePath(),
-                       true);
+    StartProgramOnFile(
+        QStringLiteral("lineva"),
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(notes.string()))).absoluteFilePath(),
+        true);
 }
 
 void TOrvaloForm::ExitBtnClick() {

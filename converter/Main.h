@@ -8,10 +8,10 @@
 #include "PauseGate.h"
 
 #include <QWidget>
-#include <filesystem>
-#include <vector>
 #include <atomic>
+#include <filesystem>
 #include <memory>
+#include <vector>
 
 class QCheckBox;
 class QLabel;

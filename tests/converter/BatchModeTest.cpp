@@ -58,8 +58,10 @@ TEST(OutputNameTest, FileFactTexts) {
 TEST(BatchArgumentsTest, DefaultsAreTheWindowsDefaults) {
     const ParsedArguments parsed = ParseBatchArguments({"--convert", "in.dat"});
     ASSERT_EQ(parsed.request, BatchRequest::Convert);
-    EXPECT_EQ(parsed.options.input, "in.dat");
+    EXPECT_EQ(parsed.options.inputs, std::vector<std::string>{"in.dat"});
     EXPECT_FALSE(parsed.options.output);
+    EXPECT_EQ(parsed.options.jobs, 0u) << "as many as there are processors";
+    EXPECT_FALSE(parsed.options.quiet);
     EXPECT_EQ(parsed.options.inputType, AlcatelEbcdic);
     EXPECT_EQ(parsed.options.outputType, TextOutput);
     EXPECT_EQ(parsed.options.separator, "*");
@@ -72,7 +74,7 @@ TEST(BatchArgumentsTest, EveryOption) {
         {"--convert=in.dat", "--output", "o.txt", "--input-type", "ascii", "--output-type=binary",
          "--separator", "", "--plain", "--tables", "/t"});
     ASSERT_EQ(parsed.request, BatchRequest::Convert) << parsed.error;
-    EXPECT_EQ(parsed.options.input, "in.dat");
+    EXPECT_EQ(parsed.options.inputs, std::vector<std::string>{"in.dat"});
     EXPECT_EQ(parsed.options.output, "o.txt");
     EXPECT_EQ(parsed.options.inputType, AlcatelAscii);
     EXPECT_EQ(parsed.options.outputType, BinaryOutput);
@@ -83,6 +85,19 @@ TEST(BatchArgumentsTest, EveryOption) {
     EXPECT_EQ(ParseBatchArguments({"--tab", "--convert", "x"}).options.separator, "\t");
     EXPECT_EQ(ParseBatchArguments({"--convert", "x", "--help"}).request, BatchRequest::Help);
     EXPECT_EQ(ParseBatchArguments({"--version"}).request, BatchRequest::Version);
+
+    const ParsedArguments many = ParseBatchArguments(
+        {"--convert", "a.cdr", "b.cdr", "c.cdr", "--output-dir", "out", "-j", "3", "--quiet"});
+    ASSERT_EQ(many.request, BatchRequest::Convert) << many.error;
+    EXPECT_EQ(many.options.inputs, (std::vector<std::string>{"a.cdr", "b.cdr", "c.cdr"}));
+    EXPECT_EQ(many.options.outputDir, "out");
+    EXPECT_EQ(many.options.jobs, 3u);
+    EXPECT_TRUE(many.options.quiet);
+    EXPECT_EQ(ParseBatchArguments({"--convert", "a", "-j2"}).options.jobs, 2u);
+    EXPECT_EQ(ParseBatchArguments({"--jobs=5", "--convert", "a"}).options.jobs, 5u);
+    const ParsedArguments pipe = ParseBatchArguments({"--convert", "-", "--output", "-"});
+    ASSERT_EQ(pipe.request, BatchRequest::Convert) << pipe.error;
+    EXPECT_EQ(pipe.options.inputs, std::vector<std::string>{"-"});
 }
 
 TEST(BatchArgumentsTest, MistakesAreRefused) {
@@ -95,6 +110,13 @@ TEST(BatchArgumentsTest, MistakesAreRefused) {
         {"--convert", "x", "--output-type", "pdf"},
         {"--convert", "x", "--tab", "--separator", ";"},
         {"--output", "o.txt"},
+        {"--convert", "a", "b", "--output", "o.txt"},
+        {"--convert", "a", "--output", "o.txt", "--output-dir", "d"},
+        {"--convert", "-"},
+        {"--convert", "a", "-", "--output-dir", "d"},
+        {"--convert", "a", "-j", "0"},
+        {"--convert", "a", "--jobs", "many"},
+        {"--convert", "a", "-x"},
     };
     for (const auto& arguments : cases) {
         const ParsedArguments parsed = ParseBatchArguments(arguments);
@@ -190,6 +212,89 @@ TEST_F(BatchRunTest, TheDefaultOutputStaysInTheInputsFolder) {
     ASSERT_EQ(Run({"--convert", dir_ / ".local/x.dat"}), 0) << err_.str();
     EXPECT_TRUE(std::filesystem::exists(dir_ / ".local/x.txt"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / ".txt"));
+}
+
+TEST_F(BatchRunTest, ManyFilesOneFailureEachAndTheRestConverted) {
+    cdrgen::GeneratorOptions options;
+    options.blocks = 3;
+    std::filesystem::create_directory(dir_ / "in");
+    std::filesystem::create_directory(dir_ / "out");
+    for (const char* name : {"a.cdr", "b.cdr", "c.cdr"})
+        WriteFile(dir_ / (std::string("in/") + name), cdrgen::GenerateFile(options));
+    std::filesystem::create_directory(dir_ / "in/folder.cdr");
+    EXPECT_EQ(Run({"--convert", dir_ / "in/a.cdr", dir_ / "in/missing.cdr", dir_ / "in/b.cdr",
+                   dir_ / "in/folder.cdr", dir_ / "in/c.cdr", "--output-dir", dir_ / "out",
+                   "--output-type", "binary", "--quiet", "-j", "2"}),
+              1);
+    for (const char* name : {"a.asc", "b.asc", "c.asc"})
+        EXPECT_EQ(std::filesystem::file_size(dir_ / (std::string("out/") + name)), 3 * 2048u)
+            << name;
+    const std::string error = err_.str();
+    EXPECT_EQ(std::count(error.begin(), error.end(), '\n'), 2) << error;
+    EXPECT_NE(error.find("missing.cdr"), std::string::npos);
+    EXPECT_NE(error.find("folder.cdr"), std::string::npos);
+    EXPECT_EQ(out_.str(), "") << "quiet";
+}
+
+TEST_F(BatchRunTest, ClashingOutputsAreRefusedBeforeAnythingIsWritten) {
+    cdrgen::GeneratorOptions options;
+    options.blocks = 1;
+    std::filesystem::create_directories(dir_ / "x");
+    std::filesystem::create_directories(dir_ / "y");
+    WriteFile(dir_ / "x/day.cdr", cdrgen::GenerateFile(options));
+    WriteFile(dir_ / "y/day.dat", cdrgen::GenerateFile(options));
+    EXPECT_EQ(
+        Run({"--convert", dir_ / "x/day.cdr", dir_ / "y/day.dat", "--output-dir", dir_.Path()}), 1);
+    EXPECT_NE(err_.str().find("would both be written"), std::string::npos) << err_.str();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "day.txt"));
+
+    // The output of one input is another input.
+    WriteFile(dir_ / "x/day.txt", cdrgen::GenerateFile(options));
+    const Bytes kept = ReadFile(dir_ / "x/day.txt");
+    EXPECT_EQ(Run({"--convert", dir_ / "x/day.txt", dir_ / "x/day.cdr"}), 1);
+    EXPECT_NE(err_.str().find("is the input"), std::string::npos) << err_.str();
+    EXPECT_EQ(ReadFile(dir_ / "x/day.txt"), kept);
+}
+
+TEST_F(BatchRunTest, ParallelJobsGiveTheSameOutputsAsOneAfterTheOther) {
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 10; ++i) {
+        cdrgen::GeneratorOptions options;
+        options.blocks = 5 + i;
+        options.seed = 100 + static_cast<unsigned>(i);
+        inputs.push_back(dir_ / ("f" + std::to_string(i) + ".cdr"));
+        WriteFile(inputs.back(), cdrgen::GenerateFile(options));
+    }
+    for (const char* jobs : {"1", "3"}) {
+        const std::string folder = dir_ / (std::string("j") + jobs);
+        std::filesystem::create_directory(folder);
+        std::vector<std::string> arguments{"--convert"};
+        arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+        arguments.insert(arguments.end(), {"--output-dir", folder, "-j", jobs});
+        ASSERT_EQ(Run(arguments), 0) << err_.str();
+    }
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "/f" + std::to_string(i) + ".txt";
+        EXPECT_EQ(ReadFile(dir_ / ("j1" + name)), ReadFile(dir_ / ("j3" + name))) << name;
+    }
+}
+
+TEST(ProgramTest, APipeRoundTripGivesTheWholeBlocksBack) {
+    TempDir dir;
+    cdrgen::GeneratorOptions options;
+    options.blocks = 7;
+    options.tailBytes = 300; // a trailing part of a block, dropped
+    const Bytes input = cdrgen::GenerateFile(options);
+    WriteFile(dir / "in.cdr", input);
+    const std::string orvalo = std::string(ORVALO_EXE) + " --tables " + DATA_DIR;
+    const std::string command = "cat '" + (dir / "in.cdr") + "' | " + orvalo +
+                                " --convert - --output - --output-type binary 2>/dev/null | " +
+                                orvalo +
+                                " --convert - --output - --input-type ascii --output-type binary"
+                                " 2>/dev/null > '" +
+                                (dir / "back.cdr") + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(ReadFile(dir / "back.cdr"), Bytes(input.begin(), input.begin() + 7 * 2048));
 }
 
 TEST(ProgramTest, CommandLineOfTheBuiltProgram) {
