@@ -19,29 +19,15 @@ const Palette Normal{QColor(0, 0, 0), QColor(255, 255, 255), QColor(0, 0, 128),
 const Palette Greyed{QColor(128, 128, 128), QColor(224, 224, 224), QColor(160, 160, 160),
                      QColor(176, 176, 176)};
 
+// A broad arrow to the right, or mirrored to the left.
 void Arrow(QPainter& p, const Palette& c, bool forward) {
-    QPainterPath path;
-    if (forward) {
-        path.moveTo(2, 6);
-        path.lineTo(8, 6);
-        path.lineTo(8, 2);
-        path.lineTo(14, 8);
-        path.lineTo(8, 14);
-        path.lineTo(8, 10);
-        path.lineTo(2, 10);
-    } else {
-        path.moveTo(14, 6);
-        path.lineTo(8, 6);
-        path.lineTo(8, 2);
-        path.lineTo(2, 8);
-        path.lineTo(8, 14);
-        path.lineTo(8, 10);
-        path.lineTo(14, 10);
-    }
-    path.closeSubpath();
+    p.save();
+    if (!forward)
+        p.setTransform(QTransform(-1, 0, 0, 1, 16, 0));
     p.setPen(QPen(c.ink, 1));
     p.setBrush(c.accent);
-    p.drawPath(path);
+    p.drawPolygon(QPolygonF({{2, 6}, {8, 6}, {8, 2}, {14, 8}, {8, 14}, {8, 10}, {2, 10}}));
+    p.restore();
 }
 
 void Lens(QPainter& p, const Palette& c) {

@@ -17,14 +17,6 @@ using namespace testing_support;
 
 namespace {
 
-Bytes Random(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 // Files of this process may not grow past `limit` bytes while the object lives; a write beyond
 // fails with EFBIG instead of raising SIGXFSZ.
 class FileSizeLimit {
@@ -72,14 +64,14 @@ protected:
 } // namespace
 
 TEST_F(FileSafetyTest, ChangesThatCannotGrowTheCopyChangeNothing) {
-    const Bytes original = Random(300000, 1);
+    const Bytes original = RandomBytes(300000, 1);
     Load(original);
     grid_->ChangeByte(grid_->ReadByte(70000), 0x5A, 70000 / 16, 70000); // one mark, one record
     grid_->SetSelStart(100);
     grid_->SetSelEnd(199);
     grid_->DeleteSelection(); // to be undone below the limit
     const Snapshot before = Take();
-    const Bytes block = Random(290000, 2);
+    const Bytes block = RandomBytes(290000, 2);
     {
         const FileSizeLimit limit(400000);
         grid_->SetSelStart(65536);
@@ -118,10 +110,10 @@ TEST_F(FileSafetyTest, AFullFileSystemLeavesTheDocumentAsItWas) {
     WriteFile(small / "filler", Bytes(700 * 1024, 0xFF));
     {
         TBytevisor grid(nullptr, small);
-        const Bytes original = Random(290 * 1024, 3);
+        const Bytes original = RandomBytes(290 * 1024, 3);
         WriteFile(dir_ / "doc.bin", original);
         ASSERT_TRUE(grid.LoadFromFile(QString::fromStdString(dir_ / "doc.bin")));
-        const Bytes block = Random(290 * 1024, 4);
+        const Bytes block = RandomBytes(290 * 1024, 4);
         EXPECT_THROW(grid.InsertBuffer(block.data(), 290 * 1024, 65536), std::system_error);
         EXPECT_EQ(grid.DataSize(), static_cast<std::int32_t>(original.size()));
         EXPECT_FALSE(grid.CanUndo());

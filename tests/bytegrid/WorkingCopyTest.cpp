@@ -22,14 +22,6 @@ using namespace testing_support;
 
 namespace {
 
-Bytes Random(std::size_t size, unsigned seed) {
-    std::mt19937 random(seed);
-    Bytes bytes(size);
-    for (auto& b : bytes)
-        b = static_cast<std::uint8_t>(random());
-    return bytes;
-}
-
 void Load(WorkingCopy& copy, const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
@@ -190,7 +182,7 @@ TEST(WorkingCopyTest, ALinkPlantedUnderTheNameIsNotFollowed) {
 
 TEST(WorkingCopyTest, LoadReadWriteAndRemovalWithTheObject) {
     TempDir dir;
-    const Bytes original = Random(100000, 1);
+    const Bytes original = RandomBytes(100000, 1);
     WriteFile(dir / "doc.bin", original);
     std::string name;
     {
@@ -213,7 +205,7 @@ TEST(WorkingCopyTest, LoadReadWriteAndRemovalWithTheObject) {
 TEST(WorkingCopyTest, MoveBlockMatchesMemmoveInBothDirections) {
     TempDir dir;
     const std::size_t size = 3 * WorkingCopy::MoveChunk + 12345;
-    const Bytes original = Random(size, 2);
+    const Bytes original = RandomBytes(size, 2);
     struct Case {
         std::int64_t from, to, count;
     };
@@ -237,9 +229,9 @@ TEST(WorkingCopyTest, MoveBlockMatchesMemmoveInBothDirections) {
 
 TEST(WorkingCopyTest, SaveReplacesTheTargetWholeAndKeepsItsMode) {
     TempDir dir;
-    WriteFile(dir / "doc.bin", Random(5000, 3));
+    WriteFile(dir / "doc.bin", RandomBytes(5000, 3));
     ::chmod((dir / "doc.bin").c_str(), 0640);
-    WriteFile(dir / "source.bin", Random(7000, 4));
+    WriteFile(dir / "source.bin", RandomBytes(7000, 4));
     WorkingCopy copy(dir.Path());
     Load(copy, dir / "source.bin");
     ASSERT_TRUE(copy.SaveTo(dir / "doc.bin"));
@@ -268,7 +260,7 @@ TEST(WorkingCopyTest, SaveReplacesTheTargetWholeAndKeepsItsMode) {
 
 TEST(WorkingCopyTest, SavingOntoWhatIsNotARegularFileIsRefused) {
     TempDir dir;
-    WriteFile(dir / "source.bin", Random(300, 5));
+    WriteFile(dir / "source.bin", RandomBytes(300, 5));
     WorkingCopy copy(dir.Path());
     Load(copy, dir / "source.bin");
 
@@ -286,7 +278,7 @@ TEST(WorkingCopyTest, SavingOntoWhatIsNotARegularFileIsRefused) {
 
 TEST(WorkingCopyTest, SavingNeverGrantsMoreThanWritingInPlace) {
     TempDir dir;
-    const Bytes document = Random(3000, 6);
+    const Bytes document = RandomBytes(3000, 6);
     WriteFile(dir / "source.bin", document);
     WorkingCopy copy(dir.Path());
     Load(copy, dir / "source.bin");
@@ -317,13 +309,13 @@ TEST(WorkingCopyTest, SavingNeverGrantsMoreThanWritingInPlace) {
 
 TEST(WorkingCopyTest, AWritableFileInAFolderWeMayNotWriteIsSavedInPlace) {
     TempDir dir;
-    const Bytes document = Random(4000, 7);
+    const Bytes document = RandomBytes(4000, 7);
     WriteFile(dir / "source.bin", document);
     WorkingCopy copy(dir.Path());
     Load(copy, dir / "source.bin");
     const std::filesystem::path folder = dir.Path() / "read-only";
     std::filesystem::create_directory(folder);
-    WriteFile(folder / "doc.bin", Random(9000, 8)); // longer: the rest must go
+    WriteFile(folder / "doc.bin", RandomBytes(9000, 8)); // longer: the rest must go
     if (::geteuid() == 0) {
         ::chmod(dir.Path().c_str(), 0755);
         ::chown((folder / "doc.bin").c_str(), Nobody, Nobody);
