@@ -67,13 +67,24 @@ void MenuTable::Open(QMenu* menu) const {
     }
 }
 
-bool MenuTable::Trigger(QAction* item) {
+const MenuTable::Entry* MenuTable::EntryFor(const QAction* item) const {
     const auto entry = std::find_if(entries_.begin(), entries_.end(),
                                     [item](const Entry& e) { return e.action == item; });
-    if (entry == entries_.end())
+    return entry != entries_.end() ? &*entry : nullptr;
+}
+
+void MenuTable::OpenMenusOf(QAction* item) const {
+    if (const Entry* entry = EntryFor(item)) {
+        for (QMenu* menu : entry->menus)
+            Open(menu);
+    }
+}
+
+bool MenuTable::Trigger(QAction* item) {
+    const Entry* entry = EntryFor(item);
+    if (entry == nullptr)
         return false;
-    for (QMenu* menu : entry->menus)
-        Open(menu);
+    OpenMenusOf(item);
     if (!entry->action->isEnabled())
         return false;
     entry->command();

@@ -37,6 +37,9 @@ public:
                      const QKeySequence& shortcut, Handler command);
     void AddSeparator(QMenu* menu);
 
+    // Runs the opening handlers of every menu that holds the item, top down, as opening them
+    // would.
+    void OpenMenusOf(QAction* item) const;
     // What the item's shortcut does. True when the command ran.
     bool Trigger(QAction* item);
     // The item with this object name, or null.
@@ -59,6 +62,7 @@ private:
     };
 
     [[nodiscard]] const Entry* EntryFor(const QKeySequence& key) const;
+    [[nodiscard]] const Entry* EntryFor(const QAction* item) const;
     [[nodiscard]] std::vector<QMenu*> Chain(QMenu* menu) const;
     void Open(QMenu* menu) const;
 

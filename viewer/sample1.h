@@ -101,7 +101,6 @@ private:
     void BuildStatusBar();
     void ConfigureGrid();
     void Bytevisor1StateChanged();
-    void Bytevisor1KeyDown(QKeyEvent* event);
 
     // Opening handlers.
     void Datei1Click();

@@ -54,17 +54,7 @@ protected:
     // The item's enabled state as its menu shows it when opened.
     bool EnabledWhenOpened(const char* name) {
         QAction* item = form_->Menus().Item(name);
-        for (QWidget* menu : item->associatedObjects().isEmpty()
-                                 ? QList<QWidget*>{}
-                                 : QList<QWidget*>{qobject_cast<QWidget*>(
-                                       item->associatedObjects().constFirst())}) {
-            for (QMenu* at = qobject_cast<QMenu*>(menu); at != nullptr;
-                 at =
-                     qobject_cast<QMenu*>(at->menuAction()->associatedObjects().isEmpty()
-                                              ? nullptr
-                                              : at->menuAction()->associatedObjects().constFirst()))
-                emit at->aboutToShow();
-        }
+        form_->Menus().OpenMenusOf(item);
         return item->isEnabled();
     }
     bool ButtonEnabled(int number) const {
