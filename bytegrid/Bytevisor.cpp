@@ -2,6 +2,7 @@
 
 #include "FileSaving.h"
 #include "Fonts.h"
+#include "UniqueFd.h"
 #include "WaitCursor.h"
 
 #include <QFile>
@@ -16,15 +17,6 @@
 namespace {
 
 constexpr int StateChangedParam = 7;
-
-// Closes a file descriptor on every way out.
-struct FdGuard {
-    int fd;
-    ~FdGuard() {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 } // namespace
 
@@ -182,11 +174,11 @@ bool TBytevisor::LoadFromFile(const QString& name) {
         return S_ISREG(info.st_mode) && info.st_size <= INT32_MAX;
     };
     struct stat info {};
-    const int source = ::stat(path.constData(), &info) == 0 && isDocument(info)
-                           ? ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
-                           : -1;
-    const FdGuard closeSource{source};
-    if (source < 0 || ::fstat(source, &info) != 0 || !isDocument(info)) {
+    const platform::UniqueFd source(
+        ::stat(path.constData(), &info) == 0 && isDocument(info)
+            ? ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+            : -1);
+    if (!source.IsOpen() || ::fstat(source.Get(), &info) != 0 || !isDocument(info)) {
         UpdateGridSize();
         return false;
     }
@@ -200,7 +192,7 @@ bool TBytevisor::LoadFromFile(const QString& name) {
         TBytevisor* self;
         ~Finally() { self->AfterLoad(); }
     } finally{this};
-    WorkingCopy.LoadFrom(source);
+    WorkingCopy.LoadFrom(source.Get());
     FileName_ = name;
     return true;
 }

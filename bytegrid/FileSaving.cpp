@@ -1,50 +1,26 @@
 #include "FileSaving.h"
 
+#include "UniqueFd.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <utility>
 #include <vector>
 
 namespace bytegrid {
 
 namespace {
 
-// Owner of a file descriptor.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : fd_(fd) {}
-    Descriptor(Descriptor&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-    [[nodiscard]] int Get() const { return fd_; }
-    [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
-    // False when the system reports an error on closing: the data may not have reached the file.
-    bool Close() { return fd_ < 0 || ::close(std::exchange(fd_, -1)) == 0; }
-
-private:
-    int fd_;
-};
+using platform::UniqueFd;
 
 bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // Writes over an open file from its start and cuts it to what was written.
-bool WriteInPlace(int source, Descriptor& target) {
+bool WriteInPlace(int source, UniqueFd& target) {
     if (::lseek(target.Get(), 0, SEEK_SET) != 0 || !CopyContents(source, target.Get()))
         return false;
     const off_t end = ::lseek(target.Get(), 0, SEEK_CUR);
@@ -53,11 +29,11 @@ bool WriteInPlace(int source, Descriptor& target) {
 }
 
 // A new, empty, owner-only file beside `target`; its name goes to `name`.
-Descriptor MakeFileBeside(const std::filesystem::path& target, std::string& name) {
+UniqueFd MakeFileBeside(const std::filesystem::path& target, std::string& name) {
     const std::string pattern = "." + target.filename().string() + ".XXXXXX";
     const std::filesystem::path folder = target.parent_path();
     name = folder.empty() ? pattern : (folder / pattern).string();
-    return Descriptor(::mkostemp(name.data(), O_CLOEXEC));
+    return UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
 }
 
 mode_t NewFileMode() {
@@ -92,15 +68,8 @@ bool CopyContents(int source, int target) {
         if (n == 0)
             return true;
         in += n;
-        for (ssize_t done = 0; done < n;) {
-            const ssize_t w =
-                ::write(target, buffer.data() + done, static_cast<std::size_t>(n - done));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                return false;
-            done += w;
-        }
+        if (!platform::WriteFully(target, buffer.data(), static_cast<std::size_t>(n)))
+            return false;
     }
 }
 
@@ -121,11 +90,11 @@ bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTa
 
     // An existing target must be a regular file we may write in place; the descriptor proves
     // it, and is the road when no new file can be made beside it.
-    Descriptor inPlace;
+    UniqueFd inPlace;
     if (exists) {
         if (!S_ISREG(existing.st_mode))
             return false;
-        inPlace = Descriptor(
+        inPlace = UniqueFd(
             ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
         if (!inPlace.IsOpen() || ::fstat(inPlace.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
@@ -134,7 +103,7 @@ bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTa
     }
 
     std::string temporary;
-    Descriptor fresh = MakeFileBeside(target, temporary);
+    UniqueFd fresh = MakeFileBeside(target, temporary);
     if (!fresh.IsOpen())
         return exists && WriteInPlace(source, inPlace); // e.g. a folder we may not write
     const auto discard = [&] {
@@ -165,7 +134,7 @@ bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTa
 }
 
 bool CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const Descriptor file(::open(source.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd file(::open(source.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     struct stat info {};
     return file.IsOpen() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
            WriteWholeFile(file.Get(), target, LinkAtTarget::ReplaceName);

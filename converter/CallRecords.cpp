@@ -15,11 +15,11 @@ namespace {
 void LoadTable(TranslationTable& table, const std::filesystem::path& folder, const char* name) {
     const std::filesystem::path path = folder.empty() ? std::filesystem::path(name) : folder / name;
     std::string failure;
-    const UniqueFd file = OpenRegularFile(path.string(), failure);
+    const platform::UniqueFd file = platform::OpenRegularFile(path.string(), failure);
     if (!file.IsOpen())
         throw FileError(failure);
     // A short file fills only its leading entries; what it lacks stays as it was.
-    if (ReadFully(file.Get(), table.data(), table.size()) < 0)
+    if (platform::ReadFully(file.Get(), table.data(), table.size()) < 0)
         throw FileError("Cannot read file \"" + path.string() + "\".");
 }
 
@@ -32,7 +32,7 @@ void LoadTranslationTables(const std::filesystem::path& folder) {
 
 FileFacts ReadFileFacts(const std::filesystem::path& path) {
     std::string failure;
-    const UniqueFd file = OpenRegularFile(path.string(), failure);
+    const platform::UniqueFd file = platform::OpenRegularFile(path.string(), failure);
     if (!file.IsOpen())
         throw FileError(failure);
     struct stat info {};

@@ -45,21 +45,21 @@ public:
         Report(0);
         // Every check of the input comes before the output is opened (and emptied).
         std::string failure;
-        UniqueFd ownInput;
+        platform::UniqueFd ownInput;
         int input = settings_.inputFd;
         if (input < 0) {
-            ownInput = OpenRegularFile(settings_.inputPath, failure);
+            ownInput = platform::OpenRegularFile(settings_.inputPath, failure);
             if (!ownInput.IsOpen())
                 return Fail(std::move(failure));
             input = ownInput.Get();
         }
         if (IsOutputTheInput(input))
             return Fail("the output \"" + settings_.outputPath + "\" is the input file");
-        UniqueFd ownOutput;
+        platform::UniqueFd ownOutput;
         int output = settings_.outputFd;
         if (output < 0) {
-            ownOutput = UniqueFd(::open(settings_.outputPath.c_str(),
-                                        O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+            ownOutput = platform::UniqueFd(::open(settings_.outputPath.c_str(),
+                                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
             if (!ownOutput.IsOpen())
                 return Fail(Reason("cannot create output", settings_.outputPath, errno));
             output = ownOutput.Get();
@@ -105,7 +105,7 @@ private:
             if (wanted == 0)
                 return true;
             const std::size_t bytesWanted = static_cast<std::size_t>(wanted) * BlockSize;
-            const long long got = ReadFully(input, buffer.get(), bytesWanted);
+            const long long got = platform::ReadFully(input, buffer.get(), bytesWanted);
             if (got < 0)
                 return Abort(Reason("cannot read input", settings_.inputPath, errno));
             position += got;
@@ -161,7 +161,7 @@ private:
     }
 
     bool Write(int output, std::span<const std::uint8_t> bytes) {
-        if (!WriteFully(output, bytes.data(), bytes.size()))
+        if (!platform::WriteFully(output, bytes.data(), bytes.size()))
             return Abort(Reason("cannot write output", settings_.outputPath, errno));
         return true;
     }

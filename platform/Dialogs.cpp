@@ -65,11 +65,10 @@ MessageAnswer SystemDialogs::ShowMessage(QWidget* owner, const MessageRequest& r
         break;
     case MessageButtons::YesNoCancel: {
         // The programs' own texts for this box, whatever Qt's translation says.
-        box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
+        QPushButton* yes = box.addButton(QStringLiteral("&Yes"), QMessageBox::YesRole);
         box.addButton(QStringLiteral("&No"), QMessageBox::NoRole);
-        QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-        box.setDefaultButton(qobject_cast<QPushButton*>(box.buttons().constFirst()));
-        box.setEscapeButton(cancel);
+        box.setEscapeButton(box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole));
+        box.setDefaultButton(yes);
         break;
     }
     }
@@ -86,10 +85,10 @@ MessageAnswer SystemDialogs::ShowMessage(QWidget* owner, const MessageRequest& r
     case MessageButtons::YesNoCancel:
         break;
     }
-    const QAbstractButton* clicked = box.clickedButton();
+    QAbstractButton* clicked = box.clickedButton();
     if (clicked == nullptr)
         return MessageAnswer::Cancel;
-    switch (box.buttonRole(const_cast<QAbstractButton*>(clicked))) {
+    switch (box.buttonRole(clicked)) {
     case QMessageBox::YesRole:
         return MessageAnswer::Yes;
     case QMessageBox::NoRole:

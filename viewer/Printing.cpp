@@ -2,6 +2,7 @@
 
 #include "FileSaving.h"
 #include "HexToCanvas.h"
+#include "UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QTemporaryFile>
 #include <fcntl.h>
 #include <stdexcept>
-#include <unistd.h>
 
 void SetPageArea(THexToCanvas& renderer, int width, int height) {
     renderer.AreaTop = height / 20;
@@ -45,14 +45,11 @@ PdfOutput::~PdfOutput() {
 }
 
 bool PdfOutput::Commit() {
-    const int fd = ::open(QFile::encodeName(job_).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool written = bytegrid::WriteWholeFile(
-        fd, std::filesystem::path(QFile::encodeName(target_).toStdString()),
-        bytegrid::LinkAtTarget::WriteThrough);
-    ::close(fd);
-    return written;
+    const platform::UniqueFd job(::open(QFile::encodeName(job_).constData(), O_RDONLY | O_CLOEXEC));
+    return job.IsOpen() &&
+           bytegrid::WriteWholeFile(job.Get(),
+                                    std::filesystem::path(QFile::encodeName(target_).toStdString()),
+                                    bytegrid::LinkAtTarget::WriteThrough);
 }
 
 PrintOutcome PrintDocument(THexToCanvas& renderer, QPrinter& printer,
@@ -61,8 +58,6 @@ PrintOutcome PrintDocument(THexToCanvas& renderer, QPrinter& printer,
     const std::int32_t size = editor != nullptr ? editor->DataSize() : 0;
     if (size <= 0)
         return PrintOutcome::Printed;
-    // The whole sheet is ours: the margins are the twentieths.
-    printer.setFullPage(true);
     SetPageArea(renderer, printer.width(), printer.height());
     const QString header = PageHeader(editor->FileName());
 

@@ -44,7 +44,8 @@ private:
     QString job_;
 };
 
-// Prints the whole document of the renderer's editor on `printer`, every page. The renderer's
-// settings must have been taken from the editor. Throws std::runtime_error when the printer
+// Prints the whole document of the renderer's editor on `printer`, every page, on the printer's
+// whole sheet (set it to full-page). The renderer's settings must have been taken from the
+// editor. Throws std::runtime_error when the printer
 // will not start or take a page.
 PrintOutcome PrintDocument(THexToCanvas& renderer, QPrinter& printer, const PageProgress& progress);

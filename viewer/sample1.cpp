@@ -78,6 +78,8 @@ TForm1::TForm1(platform::Dialogs& dialogs, QStringList arguments,
     HexToCanvas1.ShrinkToFit = false;
     HexToCanvas1.StretchToFit = true;
     printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // The whole sheet is the page: its margins are the renderer's twentieths.
+    printer_->setFullPage(true);
     // Without a printer installed, the current printer writes PDF files.
     if (QPrinterInfo::availablePrinters().isEmpty())
         printer_->setOutputFormat(QPrinter::PdfFormat);
@@ -430,21 +432,30 @@ bool TForm1::QuerySaveChanges() {
 
 bool TForm1::SaveDocument() {
     const QString name = Bytevisor1->FileName();
-    if (IsExistingFile(name) && !Bytevisor1->ReadOnly()) {
-        if (Bytevisor1->SaveToFile(name))
-            return true;
-        ShowError(QStringLiteral("Не могу записать файл\r\n") + name);
-        return false;
-    }
+    if (IsExistingFile(name) && !Bytevisor1->ReadOnly())
+        return SaveUnder(name);
+    return SaveAs();
+}
+
+// Save as: the document under a name the user chooses. False when cancelled or failed.
+bool TForm1::SaveAs() {
     const QString chosen =
         dialogs_.ChooseFileToSave(this, QStringLiteral("Save as"), AllFiles, saveFolder_);
     if (chosen.isEmpty())
         return false;
     saveFolder_ = QFileInfo(chosen).absolutePath();
-    if (Bytevisor1->SaveToFile(chosen))
+    return SaveUnder(chosen);
+}
+
+bool TForm1::SaveUnder(const QString& name) {
+    if (Bytevisor1->SaveToFile(name))
         return true;
-    ShowError(QStringLiteral("Не могу записать файл\r\n") + chosen);
+    ShowWriteError(name);
     return false;
+}
+
+void TForm1::ShowWriteError(const QString& name) {
+    ShowError(QStringLiteral("Не могу записать файл\r\n") + name);
 }
 
 void TForm1::ShowError(const QString& text) {
@@ -456,13 +467,7 @@ void TForm1::Speichern1Click() {
 }
 
 void TForm1::Speichernunter1Click() {
-    const QString chosen =
-        dialogs_.ChooseFileToSave(this, QStringLiteral("Save as"), AllFiles, saveFolder_);
-    if (chosen.isEmpty())
-        return;
-    saveFolder_ = QFileInfo(chosen).absolutePath();
-    if (!Bytevisor1->SaveToFile(chosen))
-        ShowError(QStringLiteral("Не могу записать файл\r\n") + chosen);
+    SaveAs();
 }
 
 void TForm1::Neu1Click() {
@@ -739,7 +744,7 @@ void TForm1::Print1Click() {
     if (outcome == PrintOutcome::PageTooSmall)
         ShowError(QStringLiteral("Страница слишком мала: на ней не помещается ни одной строки"));
     if (outcome == PrintOutcome::Printed && pdf && !pdf->Commit())
-        ShowError(QStringLiteral("Не могу записать файл\r\n") + pdf->Target());
+        ShowWriteError(pdf->Target());
 }
 
 // The document's name with ".pdf" in place of its extension.
@@ -751,8 +756,7 @@ QString TForm1::ProposedPdfName() const {
 }
 
 void TForm1::Printpreview1Click() {
-    QPrinter& printer = *printer_;
-    printer.setFullPage(true);
+    const QPrinter& printer = *printer_;
     const int width = 1000;
     const int height =
         static_cast<int>(std::lround(double(printer.height()) / printer.width() * width));

@@ -111,6 +111,9 @@ private:
     void Caretstyle1Click();
     void Offsetdisplay1Click();
 
+    bool SaveAs();
+    bool SaveUnder(const QString& name);
+    void ShowWriteError(const QString& name);
     [[nodiscard]] bool ClipboardHasText() const;
     static void PutBytesOnClipboard(const std::vector<std::uint8_t>& bytes);
     [[nodiscard]] std::vector<std::uint8_t> ClipboardBytes() const;

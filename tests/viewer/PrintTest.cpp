@@ -131,7 +131,6 @@ TEST_F(PrintTest, AnEmptyFilePrintsNothingAndPreviewsABlankPage) {
     EXPECT_TRUE(dialogs_.saveRequests.empty());
     const QImage page = Preview();
     EXPECT_EQ(page.width(), 1000);
-    form_->Printer().setFullPage(true);
     const double proportion = double(form_->Printer().height()) / form_->Printer().width();
     EXPECT_NEAR(proportion, 297.0 / 210.0, 0.001);
     EXPECT_EQ(page.height(), std::lround(proportion * 1000)) << "the page's proportions";

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace orvalo {
+namespace platform {
 
 bool UniqueFd::Close() {
     if (fd_ < 0)
@@ -81,4 +81,4 @@ UniqueFd OpenRegularFile(const std::string& path, std::string& failure) {
     return file;
 }
 
-} // namespace orvalo
+} // namespace platform

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-namespace orvalo {
+namespace platform {
 
 class UniqueFd {
 public:
@@ -51,4 +51,4 @@ private:
 // device) is refused without blocking: the result is not open and `failure` says why.
 [[nodiscard]] UniqueFd OpenRegularFile(const std::string& path, std::string& failure);
 
-} // namespace orvalo
+} // namespace platform
