@@ -1,5 +1,6 @@
 #include "FileSaving.h"
 
+#include "StagedFile.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -7,7 +8,6 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace bytegrid {
 
@@ -21,19 +21,11 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 // Writes over an open file from its start and cuts it to what was written.
 bool WriteInPlace(int source, UniqueFd& target) {
-    if (::lseek(target.Get(), 0, SEEK_SET) != 0 || !CopyContents(source, target.Get()))
+    if (::lseek(target.Get(), 0, SEEK_SET) != 0 || !platform::CopyContents(source, target.Get()))
         return false;
     const off_t end = ::lseek(target.Get(), 0, SEEK_CUR);
     return end >= 0 && ::ftruncate(target.Get(), end) == 0 && ::fsync(target.Get()) == 0 &&
            target.Close();
-}
-
-// A new, empty, owner-only file beside `target`; its name goes to `name`.
-UniqueFd MakeFileBeside(const std::filesystem::path& target, std::string& name) {
-    const std::string pattern = "." + target.filename().string() + ".XXXXXX";
-    const std::filesystem::path folder = target.parent_path();
-    name = folder.empty() ? pattern : (folder / pattern).string();
-    return UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
 }
 
 mode_t NewFileMode() {
@@ -43,35 +35,6 @@ mode_t NewFileMode() {
 }
 
 } // namespace
-
-bool CopyContents(int source, int target) {
-    loff_t in = 0;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(source, &in, target, nullptr, std::size_t{1} << 30, 0);
-        if (n > 0)
-            continue;
-        if (n == 0)
-            return true;
-        if (errno == EINTR)
-            continue;
-        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
-            return false;
-        break; // not supported between these files: plain copy from where it stopped
-    }
-    std::vector<char> buffer(std::size_t{1} << 20);
-    for (;;) {
-        const ssize_t n = ::pread(source, buffer.data(), buffer.size(), in);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return false;
-        if (n == 0)
-            return true;
-        in += n;
-        if (!platform::WriteFully(target, buffer.data(), static_cast<std::size_t>(n)))
-            return false;
-    }
-}
 
 bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTarget link) {
     std::filesystem::path target = requested;
@@ -102,13 +65,11 @@ bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTa
             return false;
     }
 
-    std::string temporary;
-    UniqueFd fresh = MakeFileBeside(target, temporary);
+    platform::StagedFile fresh(target, 0600);
     if (!fresh.IsOpen())
         return exists && WriteInPlace(source, inPlace); // e.g. a folder we may not write
     const auto discard = [&] {
-        fresh.Close();
-        ::unlink(temporary.c_str());
+        fresh.Discard();
         return false;
     };
     if (exists) {
@@ -127,8 +88,8 @@ bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTa
     } else if (::fchmod(fresh.Get(), NewFileMode()) != 0) {
         return discard();
     }
-    if (!CopyContents(source, fresh.Get()) || ::fsync(fresh.Get()) != 0 || !fresh.Close() ||
-        ::rename(temporary.c_str(), target.c_str()) != 0)
+    if (!platform::CopyContents(source, fresh.Get()) || ::fsync(fresh.Get()) != 0 ||
+        !fresh.Commit())
         return discard();
     return true;
 }

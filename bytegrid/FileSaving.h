@@ -1,7 +1,8 @@
 #pragma once
 
 // Writing a document out to a file that may already exist. A target is replaced through a new
-// file beside it that is renamed over it only when complete, so no failure leaves it
+// file beside it (unnamed until complete, where the file system allows) that takes the target's
+// name only when complete, so no failure leaves it
 // half-written; where that cannot be done (no file can be made in its folder, or the new file
 // could not be given the target's owner) the target is written in place. Neither road does
 // more than writing the target in place would be allowed to: a target that is not a regular
@@ -26,9 +27,5 @@ enum class LinkAtTarget {
 // through it (backups). False on any failure, and when `source` is not a regular file.
 [[nodiscard]] bool CopyFileSafely(const std::filesystem::path& source,
                                   const std::filesystem::path& target);
-
-// Copies all of `source` from its start into `target` at its current position. False on a
-// read or write error, with errno set.
-[[nodiscard]] bool CopyContents(int source, int target);
 
 } // namespace bytegrid

@@ -1,6 +1,7 @@
 #include "WorkingCopy.h"
 
 #include "FileSaving.h"
+#include "UniqueFd.h"
 
 #include <cerrno>
 #include <chrono>
@@ -151,7 +152,8 @@ void WorkingCopy::LoadFrom(int source) {
         CreateFile();
     open_ = false;
     size_ = fileLength_ = 0;
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0 || !CopyContents(source, fd_))
+    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0 ||
+        !platform::CopyContents(source, fd_))
         ThrowErrno("Cannot copy into \"" + fileName_ + "\"");
     struct stat info {};
     if (::fstat(fd_, &info) != 0)

@@ -3,6 +3,7 @@
 #include "Conversion.h"
 #include "DataFiles.h"
 #include "FormRules.h"
+#include "StagedFile.h"
 
 #include <algorithm>
 #include <atomic>
@@ -13,8 +14,10 @@
 #include <mutex>
 #include <ostream>
 #include <sys/stat.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <variant>
 
 namespace orvalo {
 
@@ -71,12 +74,24 @@ bool IsStream(const std::string& path) {
     return path == StandardStream;
 }
 
+using FileIdentity = std::pair<dev_t, ino_t>;
+using OutputKey = std::variant<FileIdentity, std::filesystem::path>;
+
 // The file's identity, when it exists.
-std::optional<std::pair<dev_t, ino_t>> Identity(const std::string& path) {
+std::optional<FileIdentity> Identity(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return std::nullopt;
-    return std::pair{info.st_dev, info.st_ino};
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+// Where a file that does not exist yet would be made: links at its name followed (a dangling
+// link makes the file it points to), the folder's spelling made canonical.
+std::filesystem::path PathItWouldCreate(const std::string& path) {
+    const std::filesystem::path target = platform::FollowLinks(path);
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(target, error);
+    return error ? target.lexically_normal() : canonical;
 }
 
 // Where the overall progress and the reports stand, shared by the jobs.
@@ -271,8 +286,10 @@ BatchPlan PlanBatch(const BatchOptions& options) {
         plan.jobs.push_back({input, output});
     }
 
-    std::map<std::filesystem::path, const BatchJob*> outputs;
-    std::vector<std::pair<std::pair<dev_t, ino_t>, const BatchJob*>> inputs;
+    // Outputs are told apart by what they are: an existing file by its identity (a hard link or
+    // a link to it is the same file), any other by the path that writing it would create.
+    std::map<OutputKey, const BatchJob*> outputs;
+    std::vector<std::pair<FileIdentity, const BatchJob*>> inputs;
     for (const BatchJob& job : plan.jobs) {
         if (const auto identity = IsStream(job.input) ? std::nullopt : Identity(job.input))
             inputs.emplace_back(*identity, &job);
@@ -280,25 +297,24 @@ BatchPlan PlanBatch(const BatchOptions& options) {
     for (const BatchJob& job : plan.jobs) {
         if (IsStream(job.output))
             continue;
-        std::error_code error;
-        const std::filesystem::path key = std::filesystem::weakly_canonical(job.output, error);
-        const auto [at, fresh] =
-            outputs.emplace(error ? std::filesystem::path(job.output) : key, &job);
+        const std::optional<FileIdentity> identity = Identity(job.output);
+        const auto [at, fresh] = outputs.emplace(
+            identity ? OutputKey(*identity) : OutputKey(PathItWouldCreate(job.output)), &job);
         if (!fresh)
             plan.refusals.push_back("\"" + at->second->input + "\" and \"" + job.input +
                                     "\" would both be written to \"" + job.output + "\"");
-        if (const auto identity = Identity(job.output)) {
-            for (const auto& [inputIdentity, owner] : inputs) {
-                if (inputIdentity == *identity)
-                    plan.refusals.push_back("the output \"" + job.output + "\" of \"" + job.input +
-                                            "\" is the input \"" + owner->input + "\"");
-            }
+        for (const auto& [inputIdentity, owner] : inputs) {
+            if (identity && inputIdentity == *identity)
+                plan.refusals.push_back("the output \"" + job.output + "\" of \"" + job.input +
+                                        "\" is the input \"" + owner->input + "\"");
         }
     }
     return plan;
 }
 
-int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, bool showProgress) {
+int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
+             const BatchContext& context) {
+    const bool showProgress = context.showProgress;
     const ConversionMode mode = MakeMode(options.inputType, options.outputType);
     if (TableForMode(mode) != nullptr) {
         try {
@@ -312,6 +328,19 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
         }
     }
     const BatchPlan plan = PlanBatch(options);
+    const auto usesStream = [&plan](bool input) {
+        return std::any_of(plan.jobs.begin(), plan.jobs.end(), [input](const BatchJob& job) {
+            return IsStream(input ? job.input : job.output);
+        });
+    };
+    if (context.inputClosed && usesStream(true)) {
+        err << "orvalo: standard input is closed\n";
+        return ExitFailure;
+    }
+    if (context.outputClosed && usesStream(false)) {
+        err << "orvalo: standard output is closed\n";
+        return ExitFailure;
+    }
     if (!plan.refusals.empty()) {
         for (const std::string& refusal : plan.refusals)
             err << "orvalo: " << refusal << '\n';
@@ -349,6 +378,7 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
         settings.outputPath = job.output;
         settings.mode = mode;
         settings.blockCount = facts.blockCount;
+        settings.stageOutput = true;
         if (IsStream(job.input))
             settings.inputFd = STDIN_FILENO;
         if (IsStream(job.output))
@@ -382,16 +412,22 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
     const std::size_t workers =
         std::min<std::size_t>(options.jobs != 0 ? options.jobs : processors, plan.jobs.size());
     std::atomic<std::size_t> next{0};
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t w = 0; w < workers; ++w) {
-            threads.emplace_back([&] {
-                for (std::size_t i; (i = next++) < plan.jobs.size();) {
-                    convert(plan.jobs[i]);
-                    progress.FileDone();
-                }
-            });
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < plan.jobs.size();) {
+            convert(plan.jobs[i]);
+            progress.FileDone();
         }
+    };
+    {
+        // As many threads as the system lets us start; with none, this thread does the work.
+        std::vector<std::jthread> threads;
+        try {
+            while (threads.size() < workers)
+                threads.emplace_back(work);
+        } catch (const std::system_error&) {
+        }
+        if (threads.empty())
+            work();
         while (showProgress && !progress.AllDone()) {
             {
                 const std::lock_guard lock(reporting);
@@ -408,7 +444,7 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, 
 }
 
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-              bool showProgress) {
+              const BatchContext& context) {
     const ParsedArguments parsed = ParseBatchArguments(arguments);
     switch (parsed.request) {
     case BatchRequest::Help:
@@ -424,7 +460,7 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
     case BatchRequest::Convert:
         break;
     }
-    return RunBatch(parsed.options, out, err, showProgress);
+    return RunBatch(parsed.options, out, err, context);
 }
 
 } // namespace orvalo

@@ -58,13 +58,24 @@ struct BatchPlan {
 };
 [[nodiscard]] BatchPlan PlanBatch(const BatchOptions& options);
 
+// What the program found when it started.
+struct BatchContext {
+    bool showProgress = false; // standard error is a terminal
+    // Standard input or output was closed (and /dev/null put in its place): "-" cannot be read
+    // or written.
+    bool inputClosed = false;
+    bool outputClosed = false;
+};
+
 // Converts every input and reports: a report per converted file on `out` (on `err` when the
-// output is standard output), one line per failed file on `err`, and, with `showProgress`,
-// the overall progress on `err`. Returns the exit status: 0 when every file succeeded, else 1.
-int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err, bool showProgress);
+// output is standard output), one line per failed file on `err`, and, with
+// `context.showProgress`, the overall progress on `err`. Each output file takes its name only
+// once it is complete. Returns the exit status: 0 when every file succeeded, else 1.
+int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
+             const BatchContext& context);
 
 // Parses and runs; the whole command-line mode. Returns the exit status (2 for a usage error).
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-              bool showProgress);
+              const BatchContext& context);
 
 } // namespace orvalo

@@ -1,6 +1,7 @@
 #include "Conversion.h"
 
 #include "RecordLines.h"
+#include "StagedFile.h"
 #include "UniqueFd.h"
 
 #include <algorithm>
@@ -56,8 +57,14 @@ public:
         if (IsOutputTheInput(input))
             return Fail("the output \"" + settings_.outputPath + "\" is the input file");
         platform::UniqueFd ownOutput;
+        platform::StagedFile staged;
         int output = settings_.outputFd;
-        if (output < 0) {
+        if (output < 0 && settings_.stageOutput && IsFileOutput()) {
+            staged = StageOutput();
+            if (!staged.IsOpen())
+                return Fail(Reason("cannot create output", settings_.outputPath, errno));
+            output = staged.Get();
+        } else if (output < 0) {
             ownOutput = platform::UniqueFd(::open(settings_.outputPath.c_str(),
                                                   O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
             if (!ownOutput.IsOpen())
@@ -69,7 +76,7 @@ public:
             return std::move(result_);
         if (!Flush(output))
             return std::move(result_);
-        if (!ownOutput.Close())
+        if (!ownOutput.Close() || (staged.IsOpen() && !staged.Commit()))
             return Fail(Reason("cannot close output", settings_.outputPath, errno));
         return {true, {}};
     }
@@ -86,6 +93,27 @@ private:
         // A pipe is never a file of its own: only regular files can be the same.
         return ::fstat(input, &in) == 0 && outputExists && S_ISREG(in.st_mode) &&
                in.st_dev == out.st_dev && in.st_ino == out.st_ino;
+    }
+
+    // The output is, or will be, a regular file (not a device or a FIFO).
+    bool IsFileOutput() const {
+        struct stat info {};
+        return ::stat(settings_.outputPath.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+    }
+
+    // A file for the output, beside the file the output's name leads to, with that file's
+    // permissions when it exists.
+    platform::StagedFile StageOutput() const {
+        const std::filesystem::path target = platform::FollowLinks(settings_.outputPath);
+        struct stat existing {};
+        const bool exists = ::stat(target.c_str(), &existing) == 0;
+        platform::StagedFile staged(target, 0666);
+        if (staged.IsOpen() && exists && ::fchmod(staged.Get(), existing.st_mode & 07777) != 0) {
+            const int error = errno;
+            staged.Discard();
+            errno = error;
+        }
+        return staged;
     }
 
     bool ConvertBlocks(int input, int output) {

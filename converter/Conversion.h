@@ -27,6 +27,10 @@ struct ConversionSettings {
     // neither opens nor closes them. The paths then only name them in messages.
     int inputFd = -1;
     int outputFd = -1;
+    // The output file is written under a temporary name (or none) and takes its name only once
+    // the run has succeeded, so a failed run leaves whatever was there before. An output that
+    // is not a regular file (a device, a FIFO) is written directly.
+    bool stageOutput = false;
 };
 
 struct ConversionHooks {

@@ -5,7 +5,9 @@
 #include "FormRules.h"
 #include "Main.h"
 #include "ProgramLauncher.h"
+#include "StagedFile.h"
 #include "Translation.h"
+#include "UniqueFd.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -14,11 +16,20 @@
 #include <unistd.h>
 
 int main(int argc, char** argv) {
+    // Before anything is opened: a closed standard stream must never be taken by a file.
+    const std::array<bool, 3> closed = platform::ReserveStandardDescriptors();
     // Under a file-size limit a write must fail with an error the run reports, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
     const std::vector<std::string> arguments(argv + 1, argv + argc);
-    if (orvalo::WantsBatchMode(arguments))
-        return orvalo::BatchMain(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    if (orvalo::WantsBatchMode(arguments)) {
+        // Interrupted, the batch leaves no partial output behind.
+        platform::RemoveStagedFilesOnTermination();
+        orvalo::BatchContext context;
+        context.showProgress = ::isatty(STDERR_FILENO) == 1;
+        context.inputClosed = closed[STDIN_FILENO];
+        context.outputClosed = closed[STDOUT_FILENO];
+        return orvalo::BatchMain(arguments, std::cout, std::cerr, context);
+    }
 
     QApplication app(argc, argv);
     platform::InstallQtTranslation(app);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -51,6 +52,49 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
         size -= static_cast<std::size_t>(n);
     }
     return true;
+}
+
+bool CopyContents(int source, int target) {
+    loff_t in = 0;
+    for (;;) {
+        const ssize_t n = ::copy_file_range(source, &in, target, nullptr, std::size_t{1} << 30, 0);
+        if (n > 0)
+            continue;
+        if (n == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EXDEV && errno != ENOSYS && errno != EINVAL && errno != EOPNOTSUPP)
+            return false;
+        break; // not supported between these files: plain copy from where it stopped
+    }
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        const ssize_t n = ::pread(source, buffer.data(), buffer.size(), in);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        in += n;
+        if (!WriteFully(target, buffer.data(), static_cast<std::size_t>(n)))
+            return false;
+    }
+}
+
+std::array<bool, 3> ReserveStandardDescriptors() {
+    std::array<bool, 3> closed{};
+    for (int fd = 0; fd < 3; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        closed[static_cast<std::size_t>(fd)] = true;
+        // open() takes the lowest free descriptor, which is this one.
+        const int opened = ::open("/dev/null", O_RDWR | O_NOCTTY);
+        if (opened >= 0 && opened != fd)
+            ::close(opened);
+    }
+    return closed;
 }
 
 std::string OpenErrorText(const std::string& name, int error) {

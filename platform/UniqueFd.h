@@ -2,6 +2,7 @@
 
 // Owner of a POSIX file descriptor.
 
+#include <array>
 #include <string>
 #include <utility>
 
@@ -43,6 +44,15 @@ private:
 
 // Writes all `size` bytes; false when any write fails (what went before stays written).
 [[nodiscard]] bool WriteFully(int fd, const void* data, std::size_t size);
+
+// Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
+// program opens later takes its place (and is read or written as a standard stream). Returns
+// which were closed.
+std::array<bool, 3> ReserveStandardDescriptors();
+
+// Copies all of `source` from its start into `target` at its current position. False on a
+// read or write error, with errno set.
+[[nodiscard]] bool CopyContents(int source, int target);
 
 // "Cannot open file "NAME". REASON", with the system's reason for errno.
 [[nodiscard]] std::string OpenErrorText(const std::string& name, int error);

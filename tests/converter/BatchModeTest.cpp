@@ -5,9 +5,16 @@
 #include "FormRules.h"
 #include "TestFiles.h"
 
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace orvalo;
 using namespace testing_support;
@@ -137,7 +144,7 @@ protected:
         arguments.insert(arguments.end(), {"--tables", DATA_DIR});
         out_.str("");
         err_.str("");
-        return BatchMain(arguments, out_, err_, false);
+        return BatchMain(arguments, out_, err_, {});
     }
 
     TempDir dir_;
@@ -171,8 +178,7 @@ TEST_F(BatchRunTest, FailuresGiveOneLineAndANonZeroStatus) {
     EXPECT_EQ(Run({"--convert", dir_ / "in.txt"}), 1) << "the derived output is the input itself";
     EXPECT_EQ(ReadFile(dir_ / "in.txt"), Bytes(4096, 0xF1));
 
-    EXPECT_EQ(BatchMain({"--convert", dir_ / "in.txt", "--tables", dir_.Path()}, out_, err_, false),
-              1)
+    EXPECT_EQ(BatchMain({"--convert", dir_ / "in.txt", "--tables", dir_.Path()}, out_, err_, {}), 1)
         << "EBCDIC input needs its table";
     EXPECT_EQ(Run({"--nonsense"}), 2);
 }
@@ -191,8 +197,7 @@ TEST_F(BatchRunTest, InputsAndTablesThatAreNotRegularFilesAreRefusedFirst) {
     ASSERT_EQ(::mkfifo((dir_ / (std::string("tables/") + EbcdicToAsciiFileName)).c_str(), 0644), 0);
     WriteFile(dir_ / "in.cdr", Bytes(2048, 0xF1));
     EXPECT_EQ(
-        BatchMain({"--convert", dir_ / "in.cdr", "--tables", dir_ / "tables"}, out_, err_, false),
-        1);
+        BatchMain({"--convert", dir_ / "in.cdr", "--tables", dir_ / "tables"}, out_, err_, {}), 1);
     EXPECT_NE(err_.str().find("Not a regular file"), std::string::npos) << err_.str();
 
     // The run itself checks too, before it opens its output.
@@ -313,4 +318,179 @@ TEST(ProgramTest, CommandLineOfTheBuiltProgram) {
         (std::string(ORVALO_EXE) + " --output x.txt 2> '" + err + "' < /dev/null").c_str());
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_NE(ReadText(err).find("--help"), std::string::npos) << ReadText(err);
+}
+
+TEST_F(BatchRunTest, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
+    cdrgen::GeneratorOptions options;
+    options.blocks = 1;
+    WriteFile(dir_ / "a.cdr", cdrgen::GenerateFile(options));
+    WriteFile(dir_ / "b.cdr", cdrgen::GenerateFile(options));
+    std::filesystem::create_directory(dir_ / "o");
+
+    // Two names of one file.
+    WriteFile(dir_ / "o/a.txt", std::string("old"));
+    std::filesystem::create_hard_link(dir_ / "o/a.txt", dir_ / "o/b.txt");
+    EXPECT_EQ(Run({"--convert", dir_ / "a.cdr", dir_ / "b.cdr", "--output-dir", dir_ / "o"}), 1);
+    EXPECT_NE(err_.str().find("would both be written"), std::string::npos) << err_.str();
+    EXPECT_EQ(ReadText(dir_ / "o/a.txt"), "old");
+
+    // A dangling link to the other output's name.
+    std::filesystem::remove(dir_ / "o/a.txt");
+    std::filesystem::remove(dir_ / "o/b.txt");
+    std::filesystem::create_symlink("b.txt", dir_ / "o/a.txt");
+    EXPECT_EQ(Run({"--convert", dir_ / "a.cdr", dir_ / "b.cdr", "--output-dir", dir_ / "o"}), 1);
+    EXPECT_NE(err_.str().find("would both be written"), std::string::npos) << err_.str();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "o/b.txt"));
+
+    // One input alone may write through the link: the file it points to is made.
+    ASSERT_EQ(Run({"--convert", dir_ / "a.cdr", "--output-dir", dir_ / "o"}), 0) << err_.str();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "o/a.txt"));
+    EXPECT_GT(std::filesystem::file_size(dir_ / "o/b.txt"), 0u);
+}
+
+// Runs a shell command line; its exit status, or -1 when it did not exit.
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+std::string Orvalo() {
+    return Quoted(ORVALO_EXE) + " --tables " + Quoted(DATA_DIR);
+}
+
+// The formatted text of `input`, converted in this process.
+Bytes ReferenceText(const std::string& input, const TempDir& dir) {
+    std::ostringstream ignored;
+    const std::string output = dir / "reference.out";
+    EXPECT_EQ(BatchMain({"--convert", input, "--output", output, "--tables", DATA_DIR}, ignored,
+                        ignored, {}),
+              0);
+    const Bytes text = ReadFile(output);
+    std::filesystem::remove(output);
+    return text;
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(ProgramTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
+    TempDir dir;
+    ::chmod(dir.Path().c_str(), 0777);
+    cdrgen::GeneratorOptions options;
+    options.blocks = 3;
+    for (const char* name : {"a.cdr", "b.cdr", "c.cdr"})
+        WriteFile(dir / name, cdrgen::GenerateFile(options));
+    // One process for the user: no thread can be started. Root is exempt from the limit, so
+    // the program runs as nobody there.
+    const std::string limited = (::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 "
+                                                    "--clear-groups prlimit --nproc=1:1 "
+                                                  : "prlimit --nproc=1:1 ");
+    if (Shell("command -v prlimit >/dev/null && command -v setpriv >/dev/null") != 0)
+        GTEST_SKIP() << "needs prlimit and setpriv";
+    EXPECT_EQ(Shell(limited + Orvalo() + " --quiet -j 100 --convert " + Quoted(dir / "a.cdr") +
+                    " " + Quoted(dir / "b.cdr") + " " + Quoted(dir / "c.cdr")),
+              0);
+    const Bytes expected = ReferenceText(dir / "a.cdr", dir);
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        EXPECT_EQ(ReadFile(dir / name), expected) << name;
+}
+
+TEST(ProgramTest, AClosedStandardStreamIsAnErrorNotAFile) {
+    TempDir dir;
+    WriteFile(dir / "kept.txt", std::string("kept"));
+    // Without the fix the output took descriptor 0 and was read as the input.
+    EXPECT_EQ(
+        Shell(Orvalo() + " --convert - --output " + Quoted(dir / "new.txt") + " 0<&- 2>/dev/null"),
+        1);
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.txt"));
+    EXPECT_EQ(
+        Shell(Orvalo() + " --convert - --output " + Quoted(dir / "kept.txt") + " 0<&- 2>/dev/null"),
+        1);
+    EXPECT_EQ(ReadText(dir / "kept.txt"), "kept");
+
+    cdrgen::GeneratorOptions options;
+    options.blocks = 1;
+    WriteFile(dir / "in.cdr", cdrgen::GenerateFile(options));
+    EXPECT_EQ(Shell(Orvalo() + " --convert " + Quoted(dir / "in.cdr") + " --output - 1>&- " +
+                    "2>/dev/null"),
+              1);
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"in.cdr", "kept.txt"}));
+}
+
+TEST(ProgramTest, AFailedOutputLeavesNothingNewUnderItsName) {
+    TempDir dir;
+    std::filesystem::create_directory(dir / "o");
+    cdrgen::GeneratorOptions options;
+    options.blocks = 1;
+    WriteFile(dir / "small.cdr", cdrgen::GenerateFile(options));
+    options.blocks = 40;
+    WriteFile(dir / "big.cdr", cdrgen::GenerateFile(options));
+    WriteFile(dir / "o/big.txt", std::string("old"));
+    // Files may grow to 64 KiB: the small output fits, the big one fails part-way.
+    EXPECT_EQ(Shell("prlimit --fsize=65536 " + Orvalo() + " --quiet -j 1 --convert " +
+                    Quoted(dir / "small.cdr") + " " + Quoted(dir / "big.cdr") + " --output-dir " +
+                    Quoted(dir / "o") + " 2>/dev/null"),
+              1);
+    EXPECT_EQ(Names(dir / "o"), (std::vector<std::string>{"big.txt", "small.txt"}));
+    EXPECT_EQ(ReadText(dir / "o/big.txt"), "old");
+    EXPECT_EQ(ReadFile(dir / "o/small.txt"), ReferenceText(dir / "small.cdr", dir));
+}
+
+// Whether process `pid` has a file open in `folder`.
+bool HasFileOpenIn(pid_t pid, const std::filesystem::path& folder) {
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (!error && target.starts_with(folder.string() + "/"))
+            return true;
+    }
+    return false;
+}
+
+TEST(ProgramTest, AnInterruptedRunLeavesNoPartialOutput) {
+    struct Case {
+        int signal;
+        int status;
+    };
+    for (const Case c : {Case{SIGINT, 130}, Case{SIGTERM, 1}, Case{SIGHUP, 1}}) {
+        TempDir dir;
+        std::filesystem::create_directory(dir / "o");
+        WriteFile(dir / "o/out.txt", std::string("old"));
+        // The input is a pipe that stays open: the run waits for more blocks when it is hit.
+        FILE* input =
+            ::popen(("echo $$ > " + Quoted(dir / "pid") + "; exec " + Orvalo() +
+                     " --convert - --output " + Quoted(dir / "o/out.txt") + " 2>/dev/null")
+                        .c_str(),
+                    "w");
+        ASSERT_NE(input, nullptr);
+        cdrgen::GeneratorOptions options;
+        options.blocks = 600; // more than one read
+        const Bytes blocks = cdrgen::GenerateFile(options);
+        ASSERT_EQ(std::fwrite(blocks.data(), 1, blocks.size(), input), blocks.size());
+        std::fflush(input);
+        pid_t pid = 0;
+        for (int wait = 0; wait < 500 && pid == 0; ++wait) {
+            usleep(10'000);
+            std::ifstream(dir / "pid") >> pid;
+        }
+        for (int wait = 0; wait < 500 && !HasFileOpenIn(pid, dir / "o"); ++wait)
+            usleep(10'000);
+        ASSERT_TRUE(HasFileOpenIn(pid, dir / "o")) << "the output is being written";
+        ::kill(pid, c.signal);
+        const int status = ::pclose(input);
+        EXPECT_TRUE(WIFEXITED(status)) << strsignal(c.signal);
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << strsignal(c.signal);
+        EXPECT_EQ(Names(dir / "o"), std::vector<std::string>{"out.txt"}) << strsignal(c.signal);
+        EXPECT_EQ(ReadText(dir / "o/out.txt"), "old");
+    }
 }
