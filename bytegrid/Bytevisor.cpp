@@ -59,6 +59,7 @@ void TBytevisor::ResetUndo() {
 
 void TBytevisor::ClearSelection(bool repaint) {
     Selecting = false;
+    SelectionRestarts_ = false;
     const std::int32_t first = SelFirst_;
     const std::int32_t last = SelLast_;
     SelFirst_ = SelAnchor_ = SelLast_ = -1;

@@ -245,6 +245,9 @@ private:
     std::int32_t SelAnchor_ = -1;
     std::int32_t SelLast_ = -1;
     bool Selecting = false;
+    // Shift went down over a selection the keyboard did not make: the selection stays until a
+    // Shift+movement starts a new one from the caret, so that Shift+Del and Shift+Ins act on it.
+    bool SelectionRestarts_ = false;
     bool CanUndo_ = false;
     const char* UndoDescription_ = bytegrid::NoUndoDescription;
     bool OEMTranslate_ = false;

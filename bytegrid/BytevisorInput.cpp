@@ -60,6 +60,10 @@ bool TBytevisor::CanMoveTo(int col, int row) {
     }
     InvalidateCell(TwinColumn(Col()), Row());
     InvalidateCell(TwinColumn(col), row);
+    if (Selecting && SelectionRestarts_) {
+        ClearSelection(true);
+        Selecting = true;
+    }
     if (Selecting)
         ExtendSelection({Col(), Row()}, {col, row});
     else
@@ -145,8 +149,8 @@ bool TBytevisor::HandleKey(Qt::KeyboardModifiers shift, int key) {
         if (shift != Qt::ShiftModifier)
             return false;
         if (!Selecting) {
-            ClearSelection(true);
             Selecting = true;
+            SelectionRestarts_ = true;
         }
         return true;
     default:

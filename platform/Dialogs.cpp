@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -13,7 +14,10 @@
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QMimeDatabase>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QSettings>
 
 namespace platform {
 
@@ -98,17 +102,66 @@ MessageAnswer SystemDialogs::ShowMessage(QWidget* owner, const MessageRequest& r
     }
 }
 
+QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {
+    if (info.isDir())
+        return QFileIconProvider::icon(Folder);
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension);
+    const QIcon plain = QFileIconProvider::icon(File);
+    return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), plain));
+}
+
+QString NameOnlyIconProvider::type(const QFileInfo& info) const {
+    return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+}
+
+void KeepFileDialogsForTheRun() {
+    // Qt's file dialogs keep their history and last folder in the user's "QtProject" settings;
+    // ours last for the run only. No settings file can exist under a device, so none is read
+    // or written.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
+
+std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& title,
+                                            const QString& folder, const QString& filter) {
+    KeepFileDialogsForTheRun();
+    // Made on the root folder, so that no folder is listed before the icons come from names.
+    auto dialog = std::make_unique<QFileDialog>(owner, title, QDir::rootPath());
+    static NameOnlyIconProvider icons;
+    dialog->setIconProvider(&icons);
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setDirectory(folder.isEmpty() ? QDir::currentPath() : folder);
+    // "*.*" meant every file where it comes from, names without a dot included: shown as
+    // written, matched as "*".
+    static const QRegularExpression allFiles(QStringLiteral(R"(^[^(]*\(\*\.\*\)$)"));
+    if (allFiles.match(filter).hasMatch()) {
+        dialog->setOption(QFileDialog::HideNameFilterDetails);
+        dialog->setNameFilter(filter + QStringLiteral(" (*)"));
+    } else if (!filter.isEmpty()) {
+        dialog->setNameFilter(filter);
+    }
+    return dialog;
+}
+
 QString SystemDialogs::ChooseOpenFile(QWidget* owner, const QString& initialFolder) {
-    return QFileDialog::getOpenFileName(owner, QString(), initialFolder);
+    const std::unique_ptr<QFileDialog> made =
+        MakeFileDialog(owner, QString(), initialFolder, QString());
+    QFileDialog& dialog = *made;
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().constFirst();
 }
 
 OpenFileAnswer SystemDialogs::ChooseFileToOpen(QWidget* owner, const OpenFileRequest& request) {
     // Qt's own dialog, since the read-only box is added to its layout.
-    QFileDialog dialog(owner, request.title, request.state.folder, request.filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const std::unique_ptr<QFileDialog> made =
+        MakeFileDialog(owner, request.title, request.state.folder, request.filter);
+    QFileDialog& dialog = *made;
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    auto* readOnly = new QCheckBox(QFileDialog::tr("Read-only"), &dialog);
+    auto* readOnly = new QCheckBox(QStringLiteral("Только для чтения"), &dialog);
     readOnly->setChecked(request.state.readOnly);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
@@ -122,8 +175,8 @@ OpenFileAnswer SystemDialogs::ChooseFileToOpen(QWidget* owner, const OpenFileReq
 
 QString SystemDialogs::ChooseFileToSave(QWidget* owner, const QString& title, const QString& filter,
                                         const QString& folder) {
-    QFileDialog dialog(owner, title, folder, filter);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    const std::unique_ptr<QFileDialog> made = MakeFileDialog(owner, title, folder, filter);
+    QFileDialog& dialog = *made;
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())

@@ -4,6 +4,7 @@
 // tests can answer them without a person. Windows take a Dialogs& and never call QMessageBox,
 // QFileDialog, QInputDialog or QDialog::exec themselves.
 
+#include <QFileIconProvider>
 #include <QPoint>
 #include <QSize>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <optional>
 
 class QDialog;
+class QFileDialog;
 class QPrinter;
 class QWidget;
 
@@ -95,6 +97,26 @@ public:
     void SetUpPrinter(QWidget* owner, QPrinter& printer) override;
     std::unique_ptr<ProgressReport> ShowProgress(QWidget* owner, const QString& caption) override;
 };
+
+// Icons and type names of files from their names alone. The default provider reads files to
+// learn their type, which blocks for ever on some files of /proc and /dev.
+class NameOnlyIconProvider final : public QFileIconProvider {
+public:
+    [[nodiscard]] QIcon icon(const QFileInfo& info) const override;
+    [[nodiscard]] QString type(const QFileInfo& info) const override;
+    using QFileIconProvider::icon;
+};
+
+// Qt's own file dialog, made ours: nothing kept between runs, no file read to show it, opened
+// on `folder` (the current folder when empty) with `filter` (one "Name (patterns)" entry, or
+// empty); "*.*" takes every file.
+[[nodiscard]] std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& title,
+                                                          const QString& folder,
+                                                          const QString& filter);
+
+// Keeps Qt's file dialogs from reading or writing the user's settings; called before any file
+// dialog is made.
+void KeepFileDialogsForTheRun();
 
 // Message text as Qt shows it: the single carriage returns of the programs' texts become line
 // breaks.

@@ -92,11 +92,16 @@ void TFindForm::RadioGroup1Click() {
 
 bool TFindForm::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
+        // Taken here, so that a focused button cannot act on the key as well.
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Escape)
+        if (key == Qt::Key_Escape) {
             reject();
-        else if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            return true;
+        }
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             accept();
+            return true;
+        }
     }
     return QDialog::eventFilter(watched, event);
 }

@@ -37,7 +37,7 @@ using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::MessageIcon;
 
-const QString AllFiles = QStringLiteral("All Files (*.*) (*)");
+const QString AllFiles = QStringLiteral("All Files (*.*)");
 
 // Jobs longer than this show their progress, with a Cancel button.
 constexpr int PagesWithoutProgress = 3;

@@ -87,6 +87,32 @@ TEST_F(InputTest, ShiftArrowsSelectFromTheAnchor) {
     EXPECT_EQ(grid_->SelCount(), 0) << "a key without modifier drops the selection";
 }
 
+TEST_F(InputTest, ShiftAloneKeepsASelectionTheKeyboardDidNotMake) {
+    Load(Sequence(40));
+    grid_->SetSelStart(9); // as Find and Go to select
+    grid_->SetSelEnd(4);
+    ShiftDown();
+    EXPECT_EQ(grid_->SelCount(), 6) << "still there for Shift+Del and Shift+Ins";
+    Key(Qt::Key_Down, Qt::ShiftModifier);
+    ShiftUp();
+    EXPECT_EQ(grid_->SelAnchor(), 9) << "a Shift+movement starts anew from the caret";
+    EXPECT_EQ(grid_->SelFirst(), 9);
+    EXPECT_EQ(grid_->SelLast(), 25);
+
+    // A mouse selection, then Shift: kept the same way.
+    const int chars = grid_->Layout().FirstCharColumn();
+    Click(chars + 2, 0);
+    live_.leftButton = true;
+    QTest::mousePress(grid_->viewport(), Qt::LeftButton, {}, grid_->CellRect(chars + 2, 0).center());
+    QTest::mouseMove(grid_->viewport(), grid_->CellRect(chars + 6, 0).center());
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, grid_->CellRect(chars + 6, 0).center());
+    live_.leftButton = false;
+    ASSERT_EQ(grid_->SelCount(), 5);
+    ShiftDown();
+    EXPECT_EQ(grid_->SelCount(), 5);
+    ShiftUp();
+}
+
 TEST_F(InputTest, ProgrammaticSelection) {
     Load(Sequence(40));
     grid_->SetSelStart(9);

@@ -1,7 +1,9 @@
 #include "WorkingCopy.h"
 
 #include "FileSaving.h"
+#include "StagedFile.h"
 #include "TestFiles.h"
+#include "UniqueFd.h"
 
 #include <chrono>
 #include <cstring>
@@ -345,4 +347,36 @@ TEST(WorkingCopyTest, CopyFileSafelyReplacesALinkInsteadOfWritingThroughIt) {
 
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     EXPECT_FALSE(CopyFileSafely(dir / "fifo", dir / "d")) << "refused, without blocking";
+}
+
+TEST(WorkingCopyTest, ASaveCutShortLeavesNoFileBehind) {
+    TempDir dir;
+    WriteFile(dir / "doc.bin", std::string("old"));
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+            found.push_back(entry.path().filename().string());
+        return found;
+    };
+    // A process killed while it writes (here: ending without any clean-up) leaves nothing:
+    // the new file has no name until it is complete.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::StagedFile staged(dir / "doc.bin", 0600);
+        const bool written = staged.IsOpen() && platform::WriteFully(staged.Get(), "new", 3);
+        ::_exit(written ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(names(), std::vector<std::string>{"doc.bin"});
+    EXPECT_EQ(ReadText(dir / "doc.bin"), "old");
+
+    platform::StagedFile staged(dir / "doc.bin", 0600);
+    ASSERT_TRUE(platform::WriteFully(staged.Get(), "new", 3));
+    EXPECT_EQ(names(), std::vector<std::string>{"doc.bin"});
+    ASSERT_TRUE(staged.Commit());
+    EXPECT_EQ(names(), std::vector<std::string>{"doc.bin"});
+    EXPECT_EQ(ReadText(dir / "doc.bin"), "new");
 }

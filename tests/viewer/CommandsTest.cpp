@@ -174,6 +174,16 @@ TEST_F(CommandsTest, TheFindDialogRemembersItsStateAndClosesOnKeys) {
         EXPECT_EQ(find.result(), result);
     }
     EXPECT_EQ(find.Text(), "kept");
+
+    // Enter gives OK whichever control has the focus, the Cancel button too.
+    for (const char* control : {"Edit1", "Button1", "Button2", "CheckBox1"}) {
+        find.show();
+        QWidget* focused = find.findChild<QWidget*>(control);
+        focused->setFocus();
+        QTest::keyClick(focused, Qt::Key_Return);
+        EXPECT_FALSE(find.isVisible()) << control;
+        EXPECT_EQ(find.result(), QDialog::Accepted) << control;
+    }
 }
 
 TEST_F(CommandsTest, GoToAndSteps) {
@@ -253,6 +263,24 @@ TEST_F(CommandsTest, CopyAndPasteKeepEveryByteInsideTheViewer) {
     const Bytes before = Contents();
     Key(Qt::Key_Insert, Qt::ShiftModifier);
     EXPECT_EQ(Contents(), before);
+}
+
+TEST_F(CommandsTest, ShiftDelAndShiftInsActOnASelectionMadeByTheProgram) {
+    Load(Bytes{0, 1, 2, 3, 4, 5, 6, 7});
+    Grid().SetSelStart(2); // as Go to and Find select
+    Grid().SetSelEnd(4);
+    // The Shift key goes down on its own before Del arrives.
+    QTest::keyPress(form_->Grid(), Qt::Key_Shift, Qt::ShiftModifier);
+    Key(Qt::Key_Delete, Qt::ShiftModifier);
+    QTest::keyRelease(form_->Grid(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(Contents(), (Bytes{0, 1, 5, 6, 7}));
+
+    Grid().SetSelStart(0);
+    Grid().SetSelEnd(1);
+    QTest::keyPress(form_->Grid(), Qt::Key_Shift, Qt::ShiftModifier);
+    Key(Qt::Key_Insert, Qt::ShiftModifier);
+    QTest::keyRelease(form_->Grid(), Qt::Key_Shift, Qt::NoModifier);
+    EXPECT_EQ(Contents(), (Bytes{2, 3, 4, 5, 6, 7})) << "the clipboard replaced the selection";
 }
 
 TEST_F(CommandsTest, CutShowsTheSmallerDocumentOnceTheNotificationArrives) {
