@@ -141,7 +141,7 @@ int main(int argc, char** argv) {
     int qtArgc = 1;
     platform::GuardedApplication app(qtArgc, argv);
     platform::SystemDialogs dialogs;
-    TForm1 form(dialogs, {QString::fromLocal8Bit(argv[2])});
+    TForm1 form(dialogs, std::filesystem::path(argv[2]));
     TFindForm find(&form);
     TAboutForm about(&form);
     THexCalc calculator(dialogs, &form);

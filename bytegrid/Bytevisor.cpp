@@ -164,9 +164,13 @@ void TBytevisor::InvalidateRange(std::int32_t a, std::int32_t b) {
 // ---- Working file ----
 
 bool TBytevisor::LoadFromFile(const QString& name) {
+    return LoadFromFile(std::filesystem::path(QFile::encodeName(name).toStdString()));
+}
+
+bool TBytevisor::LoadFromFile(const std::filesystem::path& file) {
     WorkingCopy.Close();
     ReadOnly_ = true;
-    const QByteArray path = QFile::encodeName(name);
+    const std::string& path = file.native();
     // Only a plain file is a document: a FIFO would block the open, a device such as /dev/zero
     // would be copied without end. The type is checked before opening (which must not block)
     // and again on what was opened. A document larger than the offsets reach is refused rather
@@ -176,8 +180,8 @@ bool TBytevisor::LoadFromFile(const QString& name) {
     };
     struct stat info {};
     const platform::UniqueFd source(
-        ::stat(path.constData(), &info) == 0 && isDocument(info)
-            ? ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
+        ::stat(path.c_str(), &info) == 0 && isDocument(info)
+            ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
             : -1);
     if (!source.IsOpen() || ::fstat(source.Get(), &info) != 0 || !isDocument(info)) {
         UpdateGridSize();
@@ -185,8 +189,8 @@ bool TBytevisor::LoadFromFile(const QString& name) {
     }
     // Read-only when we may not write it, or when no one may (the file's read-only attribute,
     // which would not stop the superuser).
-    ReadOnly_ = ::faccessat(AT_FDCWD, path.constData(), W_OK, AT_EACCESS) != 0 ||
-                (info.st_mode & 0222) == 0;
+    ReadOnly_ =
+        ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || (info.st_mode & 0222) == 0;
 
     const platform::WaitCursor hourglass;
     struct Finally {
@@ -194,8 +198,14 @@ bool TBytevisor::LoadFromFile(const QString& name) {
         ~Finally() { self->AfterLoad(); }
     } finally{this};
     WorkingCopy.LoadFrom(source.Get());
-    FileName_ = name;
+    SetFilePath(file);
     return true;
+}
+
+void TBytevisor::SetFilePath(const std::filesystem::path& path) {
+    FilePath_ = path;
+    // Shown with replacement characters where the name is not valid text; used as it is.
+    FileName_ = QFile::decodeName(QByteArray::fromStdString(path.native()));
 }
 
 void TBytevisor::AfterLoad() {
@@ -208,13 +218,17 @@ void TBytevisor::AfterLoad() {
 }
 
 bool TBytevisor::SaveToFile(const QString& name) {
+    return SaveToFile(std::filesystem::path(QFile::encodeName(name).toStdString()));
+}
+
+bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
     const platform::WaitCursor hourglass;
-    const std::filesystem::path target(QFile::encodeName(name).toStdString());
     // A file that has gone meanwhile leaves nothing to back up.
     std::error_code noFile;
-    if (CreateBackup && Modified_ && FileName_ == name && std::filesystem::exists(target, noFile)) {
-        const std::filesystem::path backup(
-            QFile::encodeName(BackupFileName(name, BackupExtension)).toStdString());
+    if (CreateBackup && Modified_ && FilePath_ == target &&
+        std::filesystem::exists(target, noFile)) {
+        const std::filesystem::path backup =
+            BackupFilePath(target, QFile::encodeName(BackupExtension).toStdString());
         if (!bytegrid::CopyFileSafely(target, backup))
             return false;
     }
@@ -223,7 +237,7 @@ bool TBytevisor::SaveToFile(const QString& name) {
     ChangeMarks.Clear();
     Modified_ = false;
     ReadOnly_ = false;
-    FileName_ = name;
+    SetFilePath(target);
     ResetUndo();
     InvalidateGrid();
     return true;
@@ -231,7 +245,7 @@ bool TBytevisor::SaveToFile(const QString& name) {
 
 void TBytevisor::CreateEmptyFile(const QString& name) {
     WorkingCopy.Close();
-    FileName_ = name;
+    SetFilePath(QFile::encodeName(name).toStdString());
     ResetUndo();
     ClearSelection(false);
     ChangeMarks.Clear();
@@ -542,9 +556,18 @@ void TBytevisor::ColorsChanged(bool background) {
 }
 
 QString BackupFileName(const QString& name, const QString& extension) {
-    const int slash = name.lastIndexOf(QLatin1Char('/'));
-    const int dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > slash)
-        return name.left(dot) + extension;
+    return QFile::decodeName(
+        QByteArray::fromStdString(BackupFilePath(QFile::encodeName(name).toStdString(),
+                                                 QFile::encodeName(extension).toStdString())
+                                      .native()));
+}
+
+std::filesystem::path BackupFilePath(const std::filesystem::path& file,
+                                     const std::string& extension) {
+    const std::string& name = file.native();
+    const std::size_t slash = name.rfind('/');
+    const std::size_t dot = name.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
+        return name.substr(0, dot) + extension;
     return name + extension;
 }

@@ -41,7 +41,9 @@ public:
     [[nodiscard]] std::int32_t DataSize() const {
         return static_cast<std::int32_t>(WorkingCopy.Size());
     }
+    // The document's name as shown; FilePath() is the name as the file system spells it.
     [[nodiscard]] const QString& FileName() const { return FileName_; }
+    [[nodiscard]] const std::filesystem::path& FilePath() const { return FilePath_; }
     [[nodiscard]] bool Modified() const { return Modified_; }
     [[nodiscard]] bool ReadOnly() const { return ReadOnly_; }
     [[nodiscard]] bool CanUndo() const { return CanUndo_; }
@@ -50,7 +52,9 @@ public:
     [[nodiscard]] const std::string& WorkingFileName() const { return WorkingCopy.FileName(); }
 
     bool LoadFromFile(const QString& name);
+    bool LoadFromFile(const std::filesystem::path& file);
     bool SaveToFile(const QString& name);
+    bool SaveToFile(const std::filesystem::path& target);
     void CreateEmptyFile(const QString& name);
     void SetReadOnly(bool flag);
     [[nodiscard]] std::uint8_t ReadByte(std::int32_t pos) const;
@@ -217,6 +221,7 @@ private:
     void WriteByte(std::int32_t pos, std::uint8_t value);
     void MoveBlock(std::int32_t from, std::int32_t to, std::int32_t count);
     void AfterLoad();
+    void SetFilePath(const std::filesystem::path& path);
     void RestoreCaretAndSelection(const bytegrid::UndoRecord& header);
     void PopRecord();
     [[nodiscard]] bool CaretInCharPane() const { return CellToOffset(Col(), Row()).inCharPane; }
@@ -239,6 +244,7 @@ private:
     std::vector<std::uint8_t> ReadWindow;
     std::int32_t WindowStart_ = -1;
     QString FileName_;
+    std::filesystem::path FilePath_;
     bytegrid::ChangeMarks ChangeMarks;
     std::array<int, 10> Markers_;
     std::int32_t SelFirst_ = -1;
@@ -267,3 +273,5 @@ private:
 // The backup's name: `name` with its extension (from the last "." of the last path element)
 // replaced by `extension`, or `extension` appended when it has none.
 [[nodiscard]] QString BackupFileName(const QString& name, const QString& extension);
+[[nodiscard]] std::filesystem::path BackupFilePath(const std::filesystem::path& file,
+                                                   const std::string& extension);

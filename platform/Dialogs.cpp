@@ -4,17 +4,18 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QMimeDatabase>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QMimeDatabase>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
@@ -100,6 +101,33 @@ MessageAnswer SystemDialogs::ShowMessage(QWidget* owner, const MessageRequest& r
     default:
         return MessageAnswer::Cancel;
     }
+}
+
+std::filesystem::path NativePath(const QString& name) {
+    const std::filesystem::path encoded(QFile::encodeName(name).toStdString());
+    std::error_code error;
+    if (!name.contains(QChar::ReplacementCharacter) ||
+        std::filesystem::exists(std::filesystem::symlink_status(encoded, error)))
+        return encoded;
+    std::filesystem::path found;
+    for (const std::filesystem::path& part : encoded) {
+        const std::filesystem::path spelled = found / part;
+        const QString shown = QFile::decodeName(QByteArray::fromStdString(part.native()));
+        if (!shown.contains(QChar::ReplacementCharacter) ||
+            std::filesystem::exists(std::filesystem::symlink_status(spelled, error))) {
+            found = spelled;
+            continue;
+        }
+        std::vector<std::filesystem::path> matches;
+        for (const auto& entry : std::filesystem::directory_iterator(
+                 found.empty() ? std::filesystem::path(".") : found, error)) {
+            const std::string& entryName = entry.path().filename().native();
+            if (QFile::decodeName(QByteArray::fromStdString(entryName)) == shown)
+                matches.push_back(entry.path().filename());
+        }
+        found /= matches.size() == 1 ? matches.front() : part;
+    }
+    return found;
 }
 
 QIcon NameOnlyIconProvider::icon(const QFileInfo& info) const {

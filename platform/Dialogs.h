@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QSize>
 #include <QString>
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -110,13 +111,17 @@ public:
 // Qt's own file dialog, made ours: nothing kept between runs, no file read to show it, opened
 // on `folder` (the current folder when empty) with `filter` (one "Name (patterns)" entry, or
 // empty); "*.*" takes every file.
-[[nodiscard]] std::unique_ptr<QFileDialog> MakeFileDialog(QWidget* owner, const QString& title,
-                                                          const QString& folder,
-                                                          const QString& filter);
+[[nodiscard]] std::unique_ptr<QFileDialog>
+MakeFileDialog(QWidget* owner, const QString& title, const QString& folder, const QString& filter);
 
 // Keeps Qt's file dialogs from reading or writing the user's settings; called before any file
 // dialog is made.
 void KeepFileDialogsForTheRun();
+
+// The file a name from a dialog stands for, as the file system spells it. Qt shows bytes that
+// are not valid UTF-8 as replacement characters, which no longer name the file; such a name is
+// matched against the folder's entries, and a single entry that shows the same is the one.
+[[nodiscard]] std::filesystem::path NativePath(const QString& name);
 
 // Message text as Qt shows it: the single carriage returns of the programs' texts become line
 // breaks.

@@ -5,6 +5,7 @@
 #include "BytevisVersion.h"
 #include "Dialogs.h"
 #include "GuardedApplication.h"
+#include "ProgramArguments.h"
 #include "TerminationSignals.h"
 #include "Translation.h"
 #include "calch.h"
@@ -12,27 +13,31 @@
 #include "sample1.h"
 
 #include <QIcon>
-#include <cstring>
 #include <iostream>
 
 namespace {
 
-constexpr const char* Usage = "Usage: bytevis [FILE]\n"
+constexpr const char* Usage = "Usage: bytevis [--] [FILE]\n"
                               "A hexadecimal viewer and editor. Opens FILE, if given, in the\n"
                               "window; the file changes only when it is saved.\n"
                               "\n"
-                              "  --help, --version    this text; the version\n";
+                              "  --help, --version    this text; the version\n"
+                              "  --                   the next argument is FILE, even when it\n"
+                              "                       is one of the options\n";
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    const ProgramArguments arguments = ParseProgramArguments({argv + 1, argv + argc});
+    switch (arguments.request) {
+    case ProgramArguments::Request::Help:
         std::cout << Usage;
         return 0;
-    }
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+    case ProgramArguments::Request::Version:
         std::cout << "Bytevis " << BytevisVersion << '\n';
         return 0;
+    case ProgramArguments::Request::Open:
+        break;
     }
 
     platform::GuardedApplication app(argc, argv);
@@ -42,7 +47,11 @@ int main(int argc, char** argv) {
     platform::InstallQtTranslation(app);
 
     platform::SystemDialogs dialogs;
-    TForm1 Form1(dialogs, QApplication::arguments().mid(1));
+    // The file's name as the bytes it was given in: not every name is valid text.
+    std::optional<std::filesystem::path> file;
+    if (arguments.file)
+        file = *arguments.file;
+    TForm1 Form1(dialogs, file);
     TAboutForm AboutForm(&Form1);
     TFindForm FindForm(&Form1);
     THexCalc HexCalc(dialogs, &Form1);

@@ -27,6 +27,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <cmath>
@@ -43,9 +44,10 @@ const QString AllFiles = QStringLiteral("All Files (*.*)");
 constexpr int PagesWithoutProgress = 3;
 
 // A file of that name exists (a folder does not count).
-bool IsExistingFile(const QString& name) {
-    const QFileInfo info(name);
-    return info.exists() && !info.isDir();
+bool IsExistingFile(const std::filesystem::path& file) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    return std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
 QFont WindowFont(int pointSize, bool bold) {
@@ -56,11 +58,11 @@ QFont WindowFont(int pointSize, bool bold) {
 
 } // namespace
 
-TForm1::TForm1(platform::Dialogs& dialogs, QStringList arguments,
+TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> file,
                std::filesystem::path workingFolder, QWidget* parent)
     : QMainWindow(parent)
     , dialogs_(dialogs)
-    , arguments_(std::move(arguments)) {
+    , commandLineFile_(std::move(file)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("KV TBytevisor sample app"));
     setFont(WindowFont(10, true));
@@ -133,6 +135,7 @@ void TForm1::ConfigureGrid() {
     c.SetOddColumn(bytegrid::clSilver);
     c.SetEvenColumn(bytegrid::clAqua);
     grid.installEventFilter(this);
+    grid.viewport()->installEventFilter(this);
 }
 
 void TForm1::BuildToolbar() {
@@ -403,18 +406,25 @@ void TForm1::changeEvent(QEvent* event) {
 void TForm1::FormActivate() {
     if (FirstActivation) {
         FirstActivation = false;
-        if (!arguments_.isEmpty() && IsExistingFile(arguments_.first())) {
-            QCoreApplication::processEvents();
-            Bytevisor1->LoadFromFile(arguments_.first());
-        }
+        OpenCommandLineFile();
     }
     Bytevisor1->SetBytesPerColumn(1);
+}
+
+void TForm1::OpenCommandLineFile() {
+    if (!commandLineFile_)
+        return;
+    const std::filesystem::path file = *std::exchange(commandLineFile_, std::nullopt);
+    if (IsExistingFile(file)) {
+        QCoreApplication::processEvents();
+        Bytevisor1->LoadFromFile(file);
+    }
 }
 
 bool TForm1::QuerySaveChanges() {
     if (!Bytevisor1->Modified())
         return true;
-    const QString name = IsExistingFile(Bytevisor1->FileName()) ? Bytevisor1->FileName()
+    const QString name = IsExistingFile(Bytevisor1->FilePath()) ? Bytevisor1->FileName()
                                                                 : QStringLiteral("Unnamed File");
     const MessageAnswer answer = dialogs_.ShowMessage(
         this,
@@ -431,9 +441,9 @@ bool TForm1::QuerySaveChanges() {
 }
 
 bool TForm1::SaveDocument() {
-    const QString name = Bytevisor1->FileName();
-    if (IsExistingFile(name) && !Bytevisor1->ReadOnly())
-        return SaveUnder(name);
+    const std::filesystem::path file = Bytevisor1->FilePath();
+    if (IsExistingFile(file) && !Bytevisor1->ReadOnly())
+        return SaveUnder(file);
     return SaveAs();
 }
 
@@ -444,13 +454,13 @@ bool TForm1::SaveAs() {
     if (chosen.isEmpty())
         return false;
     saveFolder_ = QFileInfo(chosen).absolutePath();
-    return SaveUnder(chosen);
+    return SaveUnder(platform::NativePath(chosen));
 }
 
-bool TForm1::SaveUnder(const QString& name) {
-    if (Bytevisor1->SaveToFile(name))
+bool TForm1::SaveUnder(const std::filesystem::path& file) {
+    if (Bytevisor1->SaveToFile(file))
         return true;
-    ShowWriteError(name);
+    ShowWriteError(QFile::decodeName(QByteArray::fromStdString(file.native())));
     return false;
 }
 
@@ -483,7 +493,7 @@ void TForm1::ffnen1Click() {
     openState_ = answer.state;
     if (answer.path.isEmpty())
         return;
-    Bytevisor1->LoadFromFile(answer.path);
+    Bytevisor1->LoadFromFile(platform::NativePath(answer.path));
     if (answer.state.readOnly)
         Bytevisor1->SetReadOnly(true);
 }
@@ -647,6 +657,9 @@ void TForm1::Showmarkers1Click() {
 // The grid's own key event: Ctrl+A alone appends a byte FF. The menu takes Ctrl+A first (Go to
 // address), so this never happens from the keyboard.
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // The first frame is on the screen: the command line's file comes next, activated or not.
+    if (watched == Bytevisor1->viewport() && event->type() == QEvent::Paint && commandLineFile_)
+        QTimer::singleShot(0, this, &TForm1::OpenCommandLineFile);
     if (watched == Bytevisor1 && event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_A && key->modifiers() == Qt::ControlModifier) {

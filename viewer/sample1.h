@@ -12,6 +12,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QPrinter;
@@ -30,8 +31,8 @@ class MenuTable;
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    // `arguments` are the program's command-line arguments without the program's name.
-    TForm1(platform::Dialogs& dialogs, QStringList arguments,
+    // `file` is the file named on the command line, opened once the window is up.
+    TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> file,
            std::filesystem::path workingFolder = bytegrid::WorkingCopy::DefaultFolder(),
            QWidget* parent = nullptr);
     ~TForm1() override;
@@ -111,8 +112,9 @@ private:
     void Caretstyle1Click();
     void Offsetdisplay1Click();
 
+    void OpenCommandLineFile();
     bool SaveAs();
-    bool SaveUnder(const QString& name);
+    bool SaveUnder(const std::filesystem::path& file);
     void ShowWriteError(const QString& name);
     [[nodiscard]] bool ClipboardHasText() const;
     static void PutBytesOnClipboard(const std::vector<std::uint8_t>& bytes);
@@ -124,7 +126,10 @@ private:
     static void CheckByTag(QActionGroup* group, int tag);
 
     platform::Dialogs& dialogs_;
-    const QStringList arguments_;
+    // The command line's file until it is opened: on the first activation, or once the window
+    // has been shown and painted when no activation comes (some desktops never activate a new
+    // window), whichever is first.
+    std::optional<std::filesystem::path> commandLineFile_;
     platform::MenuTable* menus_ = nullptr;
     TBytevisor* Bytevisor1 = nullptr;
     THexToCanvas HexToCanvas1;

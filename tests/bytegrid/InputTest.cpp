@@ -103,9 +103,11 @@ TEST_F(InputTest, ShiftAloneKeepsASelectionTheKeyboardDidNotMake) {
     const int chars = grid_->Layout().FirstCharColumn();
     Click(chars + 2, 0);
     live_.leftButton = true;
-    QTest::mousePress(grid_->viewport(), Qt::LeftButton, {}, grid_->CellRect(chars + 2, 0).center());
+    QTest::mousePress(grid_->viewport(), Qt::LeftButton, {},
+                      grid_->CellRect(chars + 2, 0).center());
     QTest::mouseMove(grid_->viewport(), grid_->CellRect(chars + 6, 0).center());
-    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {}, grid_->CellRect(chars + 6, 0).center());
+    QTest::mouseRelease(grid_->viewport(), Qt::LeftButton, {},
+                        grid_->CellRect(chars + 6, 0).center());
     live_.leftButton = false;
     ASSERT_EQ(grid_->SelCount(), 5);
     ShiftDown();

@@ -1,5 +1,7 @@
 #include "CommandRules.h"
 
+#include "ProgramArguments.h"
+
 #include <gtest/gtest.h>
 
 TEST(ReadNumberTest, DecimalHexadecimalAndWhatIsRefused) {
@@ -90,5 +92,30 @@ TEST(ClipboardRulesTest, PlainTextStopsAtZeroAndUsesCodePage1251) {
         if (b != 0) {
             EXPECT_EQ(BytesOfClipboardText(ClipboardText(one)), one) << b;
         }
+    }
+}
+
+TEST(ProgramArgumentsTest, OnlyHelpAndVersionAreOptions) {
+    using Request = ProgramArguments::Request;
+    struct Case {
+        std::vector<std::string> arguments;
+        Request request;
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {{}, Request::Open, std::nullopt},
+        {{"--help"}, Request::Help, std::nullopt},
+        {{"--version"}, Request::Version, std::nullopt},
+        {{"-h"}, Request::Open, "-h"},
+        {{"--bogus"}, Request::Open, "--bogus"},
+        {{"--", "--help"}, Request::Open, "--help"},
+        {{"--"}, Request::Open, std::nullopt},
+        {{"a.bin", "b.bin"}, Request::Open, "a.bin"},
+        {{"lat\xE9.bin"}, Request::Open, "lat\xE9.bin"},
+    };
+    for (const Case& c : cases) {
+        const ProgramArguments parsed = ParseProgramArguments(c.arguments);
+        EXPECT_EQ(parsed.request, c.request) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.file, c.file) << ::testing::PrintToString(c.arguments);
     }
 }

@@ -29,7 +29,7 @@ namespace {
 class CommandsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        form_ = std::make_unique<TForm1>(dialogs_, QStringList{}, dir_.Path());
+        form_ = std::make_unique<TForm1>(dialogs_, std::nullopt, dir_.Path());
         find_ = new TFindForm(form_.get());
         calculator_ = new THexCalc(dialogs_, form_.get());
         form_->SetFindForm(find_);

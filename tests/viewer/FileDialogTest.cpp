@@ -16,19 +16,18 @@
 using namespace testing_support;
 
 TEST(FileDialogTest, AllFilesShowsThePatternAndTakesNamesWithoutADot) {
-    const auto dialog =
-        platform::MakeFileDialog(nullptr, QStringLiteral("Open file"), QString(),
-                                 QStringLiteral("All Files (*.*)"));
+    const auto dialog = platform::MakeFileDialog(nullptr, QStringLiteral("Open file"), QString(),
+                                                 QStringLiteral("All Files (*.*)"));
     EXPECT_EQ(dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"))->currentText(),
               "All Files (*.*)");
     const QStringList patterns = dialog->findChild<QFileSystemModel*>()->nameFilters();
     EXPECT_TRUE(QDir::match(patterns, QStringLiteral("noext"))) << patterns.join(' ').toStdString();
     EXPECT_TRUE(QDir::match(patterns, QStringLiteral("a.bin")));
 
-    const auto pdf = platform::MakeFileDialog(nullptr, QString(), QString(),
-                                              QStringLiteral("PDF (*.pdf)"));
-    EXPECT_FALSE(QDir::match(pdf->findChild<QFileSystemModel*>()->nameFilters(),
-                             QStringLiteral("a.bin")));
+    const auto pdf =
+        platform::MakeFileDialog(nullptr, QString(), QString(), QStringLiteral("PDF (*.pdf)"));
+    EXPECT_FALSE(
+        QDir::match(pdf->findChild<QFileSystemModel*>()->nameFilters(), QStringLiteral("a.bin")));
 }
 
 TEST(FileDialogTest, NothingIsKeptBetweenRuns) {

@@ -28,9 +28,9 @@ class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { Create({}); }
 
-    void Create(const QStringList& arguments) {
+    void Create(std::optional<std::filesystem::path> file) {
         form_.reset();
-        form_ = std::make_unique<TForm1>(dialogs_, arguments, dir_.Path());
+        form_ = std::make_unique<TForm1>(dialogs_, std::move(file), dir_.Path());
         form_->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
         Settle();
@@ -252,20 +252,46 @@ TEST_F(MainWindowTest, GroupingReturnsToSingleBytesOnActivation) {
 
 TEST_F(MainWindowTest, TheCommandLineFileOpensOnFirstActivation) {
     WriteFile(dir_ / "with blank.bin", Bytes(20, 0x33));
-    Create({Path("with blank.bin"), Path("ignored.bin")});
+    Create(dir_ / "with blank.bin");
     form_->FormActivate();
     Settle();
     EXPECT_EQ(Grid().DataSize(), 20);
     EXPECT_EQ(Grid().FileName(), Path("with blank.bin"));
 
-    for (const QStringList& arguments :
-         {QStringList{Path("with")}, QStringList{QString::fromStdString(dir_.Path().string())}}) {
-        Create(arguments);
+    for (const std::string& file : {dir_ / "with", dir_.Path().string()}) {
+        Create(file);
         form_->FormActivate();
         Settle();
-        EXPECT_EQ(Grid().FileName(), "Untitled") << arguments.first().toStdString();
+        EXPECT_EQ(Grid().FileName(), "Untitled") << file;
         EXPECT_TRUE(dialogs_.messages.empty());
     }
+}
+
+TEST_F(MainWindowTest, TheCommandLineFileOpensWithoutActivationOnceTheWindowIsPainted) {
+    // Not valid UTF-8: the name reaches the file system byte for byte all the same.
+    const std::string name = dir_ / "lat\xE9.bin";
+    WriteFile(name, Bytes(20, 0x33));
+    Create(name); // shown and painted; no activation comes
+    for (int i = 0; i < 100 && Grid().DataSize() == 0; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(Grid().DataSize(), 20);
+    EXPECT_EQ(Grid().FilePath(), name);
+    EXPECT_TRUE(Grid().FileName().endsWith(QStringLiteral("lat\uFFFD.bin")));
+    Grid().SetSelStart(0);
+    Grid().SetSelEnd(19);
+    Grid().DeleteSelection();
+    ASSERT_TRUE(Grid().Modified());
+    form_->FormActivate();
+    Settle();
+    EXPECT_TRUE(Grid().Modified()) << "the first activation opens nothing more";
+
+    // Saved under its own name, with its backup beside it.
+    form_->Speichern1Click();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(std::filesystem::file_size(name), 0u);
+    EXPECT_EQ(ReadFile(dir_ / "lat\xE9.bak"), Bytes(20, 0x33));
+    // A dialog's answer names the same file.
+    EXPECT_EQ(platform::NativePath(Grid().FileName()), name);
 }
 
 TEST_F(MainWindowTest, TheAboutBox) {
@@ -331,7 +357,7 @@ TEST(BytevisProgramTest, VersionHelpAndATerminatedRun) {
     EXPECT_EQ(std::system((exe + " --version > '" + out + "'").c_str()), 0);
     EXPECT_EQ(ReadText(out), "Bytevis 1.2.0.1\n");
     EXPECT_EQ(std::system((exe + " --help > '" + out + "'").c_str()), 0);
-    EXPECT_NE(ReadText(out).find("bytevis [FILE]"), std::string::npos);
+    EXPECT_NE(ReadText(out).find("bytevis [--] [FILE]"), std::string::npos);
 
     // Started on a file, then terminated: it ends in order and leaves no working copy.
     WriteFile(dir / "doc.bin", Bytes(5000, 0x42));

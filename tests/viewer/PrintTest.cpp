@@ -50,7 +50,7 @@ protected:
     void SetUp() override {
         if (Output("command -v pdftotext").empty())
             GTEST_SKIP() << "poppler-utils is not installed";
-        form_ = std::make_unique<TForm1>(dialogs_, QStringList{}, dir_.Path());
+        form_ = std::make_unique<TForm1>(dialogs_, std::nullopt, dir_.Path());
         form_->Printer().setOutputFormat(QPrinter::PdfFormat);
         form_->Printer().setPageSize(QPageSize(QPageSize::A4));
     }
