@@ -36,13 +36,20 @@ public:
     ~PdfOutput();
 
     [[nodiscard]] const QString& Target() const { return target_; }
-    // Writes the finished job to the target; false when that fails.
+    // Writes the finished job to the target; false when the job is not whole (the printer
+    // reports an error, or a write of the job was lost) or the target cannot be written.
     [[nodiscard]] bool Commit();
 
 private:
+    QPrinter& printer_;
     QString target_;
     QString job_;
 };
+
+// True when the PDF file open at `fd` is whole: it ends with its trailer, and the
+// cross-reference table the trailer points to, and every object that table lists, stand at the
+// offsets the writer counted. A write lost on the way (a full disk) shifts or cuts them.
+[[nodiscard]] bool IsCompletePdf(int fd);
 
 // Prints the whole document of the renderer's editor on `printer`, every page, on the printer's
 // whole sheet (set it to full-page). The renderer's settings must have been taken from the

@@ -115,7 +115,8 @@ void TForm1::ConfigureGrid() {
     grid.SetOEMTranslate(false);
     grid.SetFocusFrame(false);
     grid.BackupExtension = QStringLiteral(".bak");
-    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Wide lines (32 or 64 bytes) need a way to their right-hand columns.
+    grid.setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     grid.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     grid.viewport()->setCursor(Qt::IBeamCursor);
     QFont font = platform::NamedFont(QStringLiteral("Courier New Cyr"), 10);
@@ -747,12 +748,21 @@ void TForm1::Print1Click() {
         pdf.emplace(printer, target);
     }
     std::unique_ptr<platform::ProgressReport> progress;
-    const PrintOutcome outcome =
-        PrintDocument(HexToCanvas1, printer, [this, &progress](int done, int total) {
+    PrintOutcome outcome = PrintOutcome::Cancelled;
+    try {
+        outcome = PrintDocument(HexToCanvas1, printer, [this, &progress](int done, int total) {
             if (!progress && total > PagesWithoutProgress)
                 progress = dialogs_.ShowProgress(this, QStringLiteral("Печать"));
             return !progress || progress->Report(done, total);
         });
+    } catch (const std::runtime_error&) {
+        if (!pdf)
+            throw;
+        // The PDF printer fails when its file cannot be written.
+        progress.reset();
+        ShowWriteError(pdf->Target());
+        return;
+    }
     progress.reset();
     if (outcome == PrintOutcome::PageTooSmall)
         ShowError(QStringLiteral("Страница слишком мала: на ней не помещается ни одной строки"));

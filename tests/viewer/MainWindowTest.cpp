@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -368,4 +369,22 @@ TEST(BytevisProgramTest, VersionHelpAndATerminatedRun) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
         EXPECT_NE(entry.path().extension(), ".KVHT") << entry.path();
+}
+
+TEST_F(MainWindowTest, AHorizontalScrollBarWhenTheColumnsDoNotFit) {
+    Load("doc.bin", Bytes(4096, 0x41));
+    struct Case {
+        int bytesPerLine;
+        bool scrollBar;
+    };
+    for (const Case c : {Case{64, true}, Case{16, false}, Case{32, true}, Case{8, false}}) {
+        Grid().SetBytesPerLine(c.bytesPerLine);
+        Settle();
+        EXPECT_EQ(Grid().horizontalScrollBar()->isVisible(), c.scrollBar) << c.bytesPerLine;
+    }
+    Grid().SetBytesPerLine(64);
+    Settle();
+    Grid().horizontalScrollBar()->setValue(Grid().horizontalScrollBar()->maximum());
+    EXPECT_EQ(Grid().LeftCol() + Grid().VisibleColCount(), Grid().ColCount())
+        << "the last column is reached";
 }

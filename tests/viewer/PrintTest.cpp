@@ -1,16 +1,22 @@
 // Printing to PDF files and the page preview, read back with poppler's tools.
 
+#include "Printing.h"
 #include "ScriptedPlatform.h"
 #include "TestFiles.h"
+#include "UniqueFd.h"
 #include "sample1.h"
 #include "sample2.h"
 
 #include <QLabel>
 #include <QPageSize>
+#include <QPainter>
 #include <QPrinter>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 using namespace testing_support;
 
@@ -193,4 +199,61 @@ TEST_F(PrintTest, APageTooSmallForOneLineStopsWithAMessage) {
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].request.icon, platform::MessageIcon::Error);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "tiny.pdf"));
+}
+
+TEST_F(PrintTest, AJobCutShortByAFullDiskIsAFailureAndLeavesNothing) {
+    Load(16 * 3000);
+    ASSERT_GT(Print("whole.pdf").size(), 3u);
+    const auto wholeSize = static_cast<rlim_t>(std::filesystem::file_size(dir_ / "whole.pdf"));
+    {
+        const platform::UniqueFd whole(::open((dir_ / "whole.pdf").c_str(), O_RDONLY));
+        EXPECT_TRUE(IsCompletePdf(whole.Get()));
+    }
+    // Files may grow only so far, as on a nearly full temporary folder: the printer's own
+    // writes fail part-way, early or at the very end, and the cut job would fit under the
+    // chosen name.
+    for (const rlim_t limit : {rlim_t{24 * 1024}, wholeSize - 64}) {
+        dialogs_.messages.clear();
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit saved{};
+        ::getrlimit(RLIMIT_FSIZE, &saved);
+        rlimit lowered = saved;
+        lowered.rlim_cur = limit;
+        ::setrlimit(RLIMIT_FSIZE, &lowered);
+        dialogs_.saveFiles.push_back(QString::fromStdString(dir_ / "cut.pdf"));
+        form_->Print1Click();
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, oldHandler);
+
+        EXPECT_FALSE(std::filesystem::exists(dir_ / "cut.pdf")) << limit;
+        ASSERT_EQ(dialogs_.messages.size(), 1u) << limit;
+        EXPECT_EQ(dialogs_.messages[0].request.text,
+                  "Не могу записать файл\r\n" + QString::fromStdString(dir_ / "cut.pdf"));
+    }
+}
+
+TEST(PdfCheckTest, ATruncatedOrShiftedFileIsNotWhole) {
+    TempDir dir;
+    {
+        QPrinter printer;
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(QString::fromStdString(dir / "x.pdf"));
+        QPainter canvas(&printer);
+        canvas.drawText(100, 100, QStringLiteral("first"));
+        printer.newPage();
+        canvas.drawText(100, 100, QStringLiteral("second"));
+    }
+    const Bytes whole = ReadFile(dir / "x.pdf");
+    const auto check = [&](const Bytes& bytes) {
+        WriteFile(dir / "y.pdf", bytes);
+        const platform::UniqueFd file(::open((dir / "y.pdf").c_str(), O_RDONLY));
+        return IsCompletePdf(file.Get());
+    };
+    EXPECT_TRUE(check(whole));
+    EXPECT_FALSE(check(Bytes(whole.begin(), whole.end() - 10))) << "cut at the end";
+    Bytes lost = whole;
+    lost.erase(lost.begin() + 200, lost.begin() + 300); // a lost write in the middle
+    EXPECT_FALSE(check(lost));
+    EXPECT_FALSE(check(Bytes(whole.begin(), whole.begin() + whole.size() / 2)));
+    EXPECT_FALSE(check({}));
 }
