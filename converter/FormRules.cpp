@@ -43,8 +43,13 @@ std::string FileSizeText(const FileFacts& facts) {
 }
 
 std::string RecordInfoText(const FileFacts& facts) {
-    return "Записей: " + std::to_string(facts.recordCount) +
-           " Блоков: " + std::to_string(facts.blockCount);
+    const std::vector<std::string> parts = RecordInfoFacts(facts);
+    return parts[0] + " " + parts[1];
+}
+
+std::vector<std::string> RecordInfoFacts(const FileFacts& facts) {
+    return {"Записей: " + std::to_string(facts.recordCount),
+            "Блоков: " + std::to_string(facts.blockCount)};
 }
 
 } // namespace orvalo

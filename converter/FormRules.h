@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvalo {
 
@@ -26,6 +27,8 @@ namespace orvalo {
 [[nodiscard]] std::string FileSizeText(const FileFacts& facts);
 // "Записей: 68 Блоков: 2"
 [[nodiscard]] std::string RecordInfoText(const FileFacts& facts);
+// The facts of RecordInfoText one by one: "Записей: 68", "Блоков: 2".
+[[nodiscard]] std::vector<std::string> RecordInfoFacts(const FileFacts& facts);
 
 inline constexpr const char* ApplicationTitle = "Orvalo v.1.0.1";
 inline constexpr const char* ApplicationVersion = "1.0.1";

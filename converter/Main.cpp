@@ -30,6 +30,12 @@ namespace {
 
 using platform::MessageAnswer;
 using platform::MessageButtons;
+
+// A fact such as "Записей: 136" for a label that wraps: its spaces do not break, so a line
+// ends between facts, never inside one.
+QString UnbrokenFact(const std::string& fact) {
+    return QString::fromStdString(fact).replace(QLatin1Char(' '), QChar::Nbsp);
+}
 using platform::MessageIcon;
 
 const QString AttentionCaption = QStringLiteral("Внимание !");
@@ -322,8 +328,11 @@ void TOrvaloForm::ChooseInputFile(const QString& path) {
         ReportFailure(QString::fromStdString(error.what()));
         return;
     }
-    FileSizeLabel1->setText(QString::fromStdString(orvalo::FileSizeText(Facts_)));
-    InfoInpFileLabel1->setText(QString::fromStdString(orvalo::RecordInfoText(Facts_)));
+    FileSizeLabel1->setText(UnbrokenFact(orvalo::FileSizeText(Facts_)));
+    QStringList recordFacts;
+    for (const std::string& fact : orvalo::RecordInfoFacts(Facts_))
+        recordFacts.append(UnbrokenFact(fact));
+    InfoInpFileLabel1->setText(recordFacts.join(QLatin1Char(' ')));
     ConvBitBtn1->setEnabled(true);
     ViewInpBitBtn1->setEnabled(true);
     ViewOutBitBtn1->setEnabled(false);

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextLayout>
 #include <QTranslator>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -76,7 +77,8 @@ protected:
     QString Text(const char* name) const {
         if (auto* edit = form_->findChild<QLineEdit*>(QLatin1String(name)))
             return edit->text();
-        return Child<QLabel>(name)->text();
+        // As read: a space that does not break is a space.
+        return Child<QLabel>(name)->text().replace(QChar::Nbsp, QLatin1Char(' '));
     }
 
     // A call-record file of `blocks` blocks in the working folder.
@@ -199,6 +201,31 @@ TEST_F(OrvaloFormTest, TheWindowKeepsItsSizeWhateverTheFile) {
     EXPECT_EQ(form_->minimumSizeHint().width(), neededBefore) << "the facts never widen it";
     const QLabel* facts = Child<QLabel>("InfoInpFileLabel1");
     EXPECT_GE(facts->height(), facts->heightForWidth(facts->width())) << "shown whole";
+}
+
+TEST_F(OrvaloFormTest, FactsWrapBetweenEachOtherNeverInside) {
+    WriteFile(dir_ / "four.dat", Bytes(4 * 2048, 0x40));
+    form_->ChooseInputFile(QString::fromStdString(dir_ / "four.dat"));
+    QCoreApplication::processEvents();
+    for (const char* name : {"InfoInpFileLabel1", "FileSizeLabel1"}) {
+        const QLabel* label = Child<QLabel>(name);
+        // The label's text laid out as it wraps, at its own width and a narrower one.
+        for (const int width : {label->width(), 60}) {
+            QTextLayout layout(label->text(), label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                const QString shown = label->text().mid(line.textStart(), line.textLength());
+                EXPECT_TRUE(shown.front().isLetter())
+                    << name << " " << width << ": " << shown.toStdString();
+            }
+            layout.endLayout();
+        }
+    }
+    EXPECT_EQ(Text("InfoInpFileLabel1"), "Записей: 136 Блоков: 4");
 }
 
 TEST(QtTranslationTest, ThePlatformsOwnTextsAreRussian) {
