@@ -16,8 +16,9 @@ test: build
 
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_SANITIZERS=ON
-	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target bytegrid_model_tests bytevisor_tests converter_tests viewer_tests
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target bytegrid_model_tests bytevisor_tests callrecords_tests converter_tests viewer_tests
 	$(SANITIZE_DIR)/bin/bytegrid_model_tests --gtest_brief=1
+	$(SANITIZE_DIR)/bin/callrecords_tests --gtest_brief=1
 	$(SANITIZE_DIR)/bin/converter_tests --gtest_brief=1
 	# Qt's own libraries are not instrumented; leaks are checked in the suite above.
 	ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen $(SANITIZE_DIR)/bin/bytevisor_tests --gtest_brief=1

@@ -7,17 +7,9 @@ namespace orvalo {
 
 namespace {
 
-struct Field {
-    std::size_t offset;
-    std::size_t length;
-};
-
-// Fields 1 to 14 of a record.
-constexpr Field Fields[14] = {{0, 1},  {1, 3},  {4, 8},  {12, 15}, {27, 4}, {31, 6}, {37, 6},
-                              {43, 6}, {49, 2}, {51, 2}, {53, 1},  {54, 1}, {55, 4}, {59, 1}};
+constexpr const auto& Fields = RecordFields;
 
 constexpr std::uint8_t LetterF = 'F';
-constexpr std::size_t FieldCount = std::size(Fields);
 constexpr std::size_t SeparatorCount = FieldCount - 1;
 // Longest formatted line without separators: 60 bytes, plus 1 for the date, 2 + 2 for the two
 // times, 6 for the hexadecimal field, plus the line end.
@@ -176,6 +168,20 @@ void WriteFormattedRecord(ByteBuffer& out, CallRecord record, Separator separato
     std::uint8_t* p = out.Reserve(FormattedBodyMax + SeparatorCount * separator.size());
     out.Commit(separator.size() == 1 ? FormatRecord(p, r, OneByteSeparator{separator[0]})
                                      : FormatRecord(p, r, AnySeparator{separator}));
+}
+
+std::optional<std::array<std::string, FieldCount>> FormattedFields(CallRecord record) {
+    ByteBuffer line;
+    WriteFormattedRecord(line, record, {});
+    if (line.Size() == 0)
+        return std::nullopt;
+    std::array<std::string, FieldCount> fields;
+    const std::uint8_t* p = line.View().data();
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        fields[f].assign(reinterpret_cast<const char*>(p), FormattedFieldWidths[f]);
+        p += FormattedFieldWidths[f];
+    }
+    return fields;
 }
 
 } // namespace orvalo

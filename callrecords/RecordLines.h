@@ -5,10 +5,13 @@
 
 #include "CallRecords.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string>
 
 namespace orvalo {
 
@@ -55,5 +58,14 @@ void WritePlainRecord(ByteBuffer& out, CallRecord record, Separator separator);
 // fields 3 and 4, field 5 as DD/MM, fields 6 and 7 as HH:MM:SS, field 13 as XXXXH XXXXH digits,
 // and always a line end.
 void WriteFormattedRecord(ByteBuffer& out, CallRecord record, Separator separator);
+
+// The width of each field in the formatted layout, fields 1 to 14: dates gain a "/", times two
+// ":", field 13 becomes "XXXXH XXXXH" digits.
+inline constexpr std::size_t FormattedFieldWidths[FieldCount] = {1, 3, 8, 15, 5, 8,  8,
+                                                                 6, 2, 2, 1,  1, 10, 1};
+
+// The record's fields as the formatted layout writes them, cut from WriteFormattedRecord's own
+// line; nothing for a record that the layout leaves out.
+[[nodiscard]] std::optional<std::array<std::string, FieldCount>> FormattedFields(CallRecord record);
 
 } // namespace orvalo

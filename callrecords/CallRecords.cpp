@@ -69,4 +69,10 @@ void TranslateBlock(CallRecordBlock block, ConversionMode mode) {
     }
 }
 
+void TranslateRecord(std::span<std::uint8_t, RecordSize> record, const TranslationTable& table) {
+    for (std::size_t i = 0; i < BinaryFieldOffset; ++i)
+        record[i] = table[record[i]];
+    record[RecordSize - 1] = table[record[RecordSize - 1]];
+}
+
 } // namespace orvalo

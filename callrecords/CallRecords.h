@@ -22,6 +22,19 @@ static_assert(BlockHeaderSize + RecordsPerBlock * RecordSize == BlockSize);
 // Field 13: four binary bytes that no translation touches.
 inline constexpr std::size_t BinaryFieldOffset = 55;
 inline constexpr std::size_t BinaryFieldSize = 4;
+inline constexpr int BinaryField = 13;
+
+// Where a field lies in its record.
+struct RecordField {
+    std::size_t offset;
+    std::size_t length;
+};
+
+inline constexpr std::size_t FieldCount = 14;
+// Fields 1 to 14 of a record, at index 0 to 13.
+inline constexpr RecordField RecordFields[FieldCount] = {
+    {0, 1},  {1, 3},  {4, 8},  {12, 15}, {27, 4}, {31, 6}, {37, 6},
+    {43, 6}, {49, 2}, {51, 2}, {53, 1},  {54, 1}, {55, 4}, {59, 1}};
 
 // One 60-byte call record, viewed in place.
 struct CallRecord {
@@ -105,5 +118,8 @@ struct FileFacts {
 
 // Translates the header and every record byte except field 13, in place.
 void TranslateBlock(CallRecordBlock block, ConversionMode mode);
+
+// The same for one record: every byte but field 13 through `table`.
+void TranslateRecord(std::span<std::uint8_t, RecordSize> record, const TranslationTable& table);
 
 } // namespace orvalo
