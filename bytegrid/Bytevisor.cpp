@@ -1,5 +1,6 @@
 #include "Bytevisor.h"
 
+#include "CodePages.h"
 #include "FileSaving.h"
 #include "Fonts.h"
 #include "UniqueFd.h"
@@ -526,6 +527,26 @@ void TBytevisor::SetOEMTranslate(bool value) {
     if (value == OEMTranslate_)
         return;
     OEMTranslate_ = value;
+    if (value)
+        EbcdicTranslate_ = false;
+    InvalidateGrid();
+}
+
+void TBytevisor::SetEbcdicTables(const ByteTable& toAscii, const ByteTable& toEbcdic) {
+    EbcdicToAscii_ = toAscii;
+    AsciiToEbcdic_ = toEbcdic;
+    for (std::size_t b = 0; b < EbcdicFold_.size(); ++b)
+        EbcdicFold_[b] = toEbcdic[platform::AnsiLower(toAscii[b])];
+    if (EbcdicTranslate_)
+        InvalidateGrid();
+}
+
+void TBytevisor::SetEbcdicTranslate(bool value) {
+    if (value == EbcdicTranslate_)
+        return;
+    EbcdicTranslate_ = value;
+    if (value)
+        OEMTranslate_ = false;
     InvalidateGrid();
 }
 

@@ -81,7 +81,15 @@ public:
     [[nodiscard]] bool FocusFrame() const { return FocusFrame_; }
     void SetFocusFrame(bool value);
     [[nodiscard]] bool OEMTranslate() const { return OEMTranslate_; }
+    // Setting it clears EbcdicTranslate: the two exclude each other.
     void SetOEMTranslate(bool value);
+    // EBCDIC characters: the character pane (and the printed page) shows each byte through the
+    // EBCDIC-to-ASCII table, typed characters are stored through the ASCII-to-EBCDIC table, and
+    // text searches convert their pattern through it. Setting it clears OEMTranslate.
+    using ByteTable = std::array<std::uint8_t, 256>;
+    void SetEbcdicTables(const ByteTable& toAscii, const ByteTable& toEbcdic);
+    [[nodiscard]] bool EbcdicTranslate() const { return EbcdicTranslate_; }
+    void SetEbcdicTranslate(bool value);
     [[nodiscard]] bool ShowMarkerColumn() const { return Geometry.showMarkerColumn; }
     void SetShowMarkerColumn(bool value);
     // The colour of the control's font: characters, and text outside the coloured columns.
@@ -129,7 +137,8 @@ public:
     // Cell text: the offset column, blanks, a hex digit or a character.
     [[nodiscard]] QString CellText(int col, int row, std::int32_t& offset);
     // The character a byte shows as, a byte of code page 1251: "." below 0x20; with
-    // OEMTranslate the byte is taken as code page 866 first.
+    // OEMTranslate the byte is taken as code page 866 first; with EbcdicTranslate it is
+    // translated to ASCII first, and "." shows a result below 0x20.
     [[nodiscard]] std::uint8_t GetDisplayChar(std::uint8_t b) const;
 
     // Changes (every change passes PrepareChange, which records it for undo)
@@ -180,7 +189,9 @@ public:
     void AppendBuffer(const std::uint8_t* data, std::int32_t count);
     void ReplaceSelection(const std::uint8_t* data, std::int32_t count);
     // The offset of the lowest match lying wholly in start … last, or -1. Converts the pattern in
-    // place: to code page 866 with `translate` and OEMTranslate, to lower case with `ignoreCase`.
+    // place: to code page 866 with `translate` and OEMTranslate (to EBCDIC with
+    // EbcdicTranslate), to lower case with `ignoreCase`; with EbcdicTranslate, case is ignored
+    // on the ASCII characters the bytes stand for.
     std::int32_t Find(std::uint8_t* data, std::int32_t len, std::int32_t start, std::int32_t last,
                       bool ignoreCase, bool translate);
     // Moves the caret; origin 0 from the start, 1 from the caret, 2 from the last byte.
@@ -257,6 +268,10 @@ private:
     bool CanUndo_ = false;
     const char* UndoDescription_ = bytegrid::NoUndoDescription;
     bool OEMTranslate_ = false;
+    bool EbcdicTranslate_ = false;
+    ByteTable EbcdicToAscii_{};
+    ByteTable AsciiToEbcdic_{};
+    ByteTable EbcdicFold_{}; // an EBCDIC byte to the EBCDIC byte of its ASCII lower case
     bool Modified_ = false;
     TOffsetDisplayStyle OffsetDisplay_ = bytegrid::odHex;
     char OffsetSeparator_ = ':';

@@ -123,13 +123,16 @@ std::int32_t TBytevisor::Find(std::uint8_t* data, std::int32_t len, std::int32_t
     if (len < 1 || static_cast<std::int64_t>(start) + len > static_cast<std::int64_t>(last) + 1)
         return -1;
     const platform::WaitCursor hourglass;
-    if (translate && OEMTranslate_) {
+    if (translate && EbcdicTranslate_) {
+        for (std::int32_t i = 0; i < len; ++i)
+            data[i] = AsciiToEbcdic_[data[i]];
+    } else if (translate && OEMTranslate_) {
         for (std::int32_t i = 0; i < len; ++i)
             data[i] = platform::AnsiToOem(data[i]);
     }
     const std::uint8_t* fold = nullptr;
     if (ignoreCase) {
-        fold = LowerCaseTable().data();
+        fold = EbcdicTranslate_ ? EbcdicFold_.data() : LowerCaseTable().data();
         for (std::int32_t i = 0; i < len; ++i)
             data[i] = fold[data[i]];
     }

@@ -219,7 +219,9 @@ void TBytevisor::TypeCharacter(QChar character) {
     if (!ansi || *ansi < 0x20)
         return;
     ClearSelection(true);
-    const std::uint8_t value = OEMTranslate_ ? platform::AnsiToOem(*ansi) : *ansi;
+    const std::uint8_t value = EbcdicTranslate_ ? AsciiToEbcdic_[*ansi]
+                               : OEMTranslate_  ? platform::AnsiToOem(*ansi)
+                                                : *ansi;
     ChangeByte(ReadByte(offset), value, row, offset);
     int nextCol = col + 1;
     int nextRow = row;

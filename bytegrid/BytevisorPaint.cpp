@@ -21,6 +21,10 @@ int RoundHalfEven(double value) {
 } // namespace
 
 std::uint8_t TBytevisor::GetDisplayChar(std::uint8_t b) const {
+    if (EbcdicTranslate_) {
+        const std::uint8_t ascii = EbcdicToAscii_[b];
+        return ascii < 0x20 ? std::uint8_t{'.'} : ascii;
+    }
     const std::uint8_t shown = b < 0x20 ? std::uint8_t{'.'} : b;
     return OEMTranslate_ ? platform::OemToAnsi(shown) : shown;
 }

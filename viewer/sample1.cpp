@@ -2,7 +2,10 @@
 
 #include "AboutBox.h"
 #include "Byteviss.h"
+#include "CallRecordCommands.h"
+#include "CallRecords.h"
 #include "CommandRules.h"
+#include "DataFiles.h"
 #include "Fonts.h"
 #include "MenuTable.h"
 #include "Printing.h"
@@ -92,6 +95,8 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
     BuildStatusBar();
     menus_ = new platform::MenuTable(this, menuBar());
     menuBar()->setFont(QApplication::font());
+    records_ = new CallRecordCommands(*this, *Bytevisor1, dialogs_);
+    records_->LoadTables(orvalo::DataFolders(orvalo::ProgramFolder()));
     BuildMenus();
     ConfigureGrid();
 
@@ -295,11 +300,16 @@ void TForm1::BuildMenus() {
         {{"Hex1", "В hex - виде", 0}, {"Dec1", "В dec - виде", 1}, {"None1", "Не показывать", 2}},
         &TForm1::None1Click);
     m.AddSeparator(view);
+    m.AddItem(view, "ASCIItoANSI1", QStringLiteral("OEM - &Символы"), {},
+              run(&TForm1::ASCIItoANSI1Click))
+        ->setCheckable(true);
+    records_->AddViewItem(m, view);
     for (const auto& [name, caption, command] :
-         {std::tuple{"ASCIItoANSI1", "OEM - &Символы", &TForm1::ASCIItoANSI1Click},
-          std::tuple{"Grid1", "&Сетка", &TForm1::Grid1Click},
+         {std::tuple{"Grid1", "&Сетка", &TForm1::Grid1Click},
           std::tuple{"Showmarkers1", "&Отступ в пробел", &TForm1::Showmarkers1Click}})
         m.AddItem(view, name, QString::fromUtf8(caption), {}, run(command))->setCheckable(true);
+
+    records_->AddRecordsMenu(m);
 
     QMenu* help = m.AddMenu(nullptr, "Hilfe1", QStringLiteral("&Информация"));
     m.AddItem(help, "Info1", QStringLiteral("&Информация"), QKeySequence(Qt::Key_F1),
@@ -418,7 +428,8 @@ void TForm1::OpenCommandLineFile() {
     const std::filesystem::path file = *std::exchange(commandLineFile_, std::nullopt);
     if (IsExistingFile(file)) {
         QCoreApplication::processEvents();
-        Bytevisor1->LoadFromFile(file);
+        if (Bytevisor1->LoadFromFile(file))
+            records_->DocumentLoaded();
     }
 }
 
@@ -494,7 +505,8 @@ void TForm1::ffnen1Click() {
     openState_ = answer.state;
     if (answer.path.isEmpty())
         return;
-    Bytevisor1->LoadFromFile(platform::NativePath(answer.path));
+    if (Bytevisor1->LoadFromFile(platform::NativePath(answer.path)))
+        records_->DocumentLoaded();
     if (answer.state.readOnly)
         Bytevisor1->SetReadOnly(true);
 }
@@ -537,7 +549,13 @@ void TForm1::Kopieren1Click() {
         return;
     std::int32_t count = Bytevisor1->SelCount();
     const std::int32_t start = std::min(Bytevisor1->GetSelStart(), Bytevisor1->GetSelEnd());
-    PutBytesOnClipboard(Bytevisor1->BufferFromFile(start, count));
+    const Bytes bytes = Bytevisor1->BufferFromFile(start, count);
+    Bytes text = bytes;
+    if (Bytevisor1->EbcdicTranslate()) {
+        for (std::uint8_t& b : text)
+            b = orvalo::EbcdicToAscii[b];
+    }
+    PutBytesOnClipboard(bytes, text);
 }
 
 void TForm1::Ausschneiden1Click() {
@@ -558,9 +576,9 @@ void TForm1::Einfgen1Click() {
 
 // The bytes as plain text for other programs (up to the first zero byte, as they can take
 // it), and every byte under our own type for a paste in the viewer.
-void TForm1::PutBytesOnClipboard(const Bytes& bytes) {
+void TForm1::PutBytesOnClipboard(const Bytes& bytes, const Bytes& text) {
     auto data = std::make_unique<QMimeData>();
-    data->setText(ClipboardText(bytes));
+    data->setText(ClipboardText(text));
     data->setData(QLatin1String(BytesMimeType),
                   QByteArray(reinterpret_cast<const char*>(bytes.data()),
                              static_cast<qsizetype>(bytes.size())));
@@ -645,6 +663,7 @@ void TForm1::None1Click(int tag) {
 void TForm1::ASCIItoANSI1Click() {
     Bytevisor1->SetOEMTranslate(!Bytevisor1->OEMTranslate());
     Item("ASCIItoANSI1")->setChecked(Bytevisor1->OEMTranslate());
+    records_->CharactersChosenByHand();
 }
 
 void TForm1::Grid1Click() {

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 
+class CallRecordCommands;
 class QAction;
 class QPrinter;
 class QActionGroup;
@@ -43,6 +44,7 @@ public:
     void SetFindForm(TFindForm* find) { FindForm = find; }
 
     [[nodiscard]] TBytevisor* Grid() const { return Bytevisor1; }
+    [[nodiscard]] CallRecordCommands& CallRecords() const { return *records_; }
     [[nodiscard]] platform::MenuTable& Menus() const { return *menus_; }
     [[nodiscard]] QString PanelText(int panel) const;
     // The current printer: chosen in the printer setup, kept for the run.
@@ -117,7 +119,10 @@ private:
     bool SaveUnder(const std::filesystem::path& file);
     void ShowWriteError(const QString& name);
     [[nodiscard]] bool ClipboardHasText() const;
-    static void PutBytesOnClipboard(const std::vector<std::uint8_t>& bytes);
+    // `bytes` under our own type, `text` (the same bytes, or the characters they stand for) as
+    // plain text.
+    static void PutBytesOnClipboard(const std::vector<std::uint8_t>& bytes,
+                                    const std::vector<std::uint8_t>& text);
     [[nodiscard]] std::vector<std::uint8_t> ClipboardBytes() const;
     std::int32_t FindFrom(std::int32_t start, bool translate);
     void ShowFindResult();
@@ -132,6 +137,7 @@ private:
     std::optional<std::filesystem::path> commandLineFile_;
     platform::MenuTable* menus_ = nullptr;
     TBytevisor* Bytevisor1 = nullptr;
+    CallRecordCommands* records_ = nullptr;
     THexToCanvas HexToCanvas1;
     std::unique_ptr<QPrinter> printer_;
     std::array<QToolButton*, 8> SpeedButtons{};

@@ -1,0 +1,250 @@
+// The viewer on call-record files: EBCDIC characters, the record steps, "Перейти к записи..."
+// and the record panel, driven through the main window with scripted dialogs.
+
+#include "CallRecordCommands.h"
+#include "CallRecordGenerator.h"
+#include "CallRecords.h"
+#include "HexToCanvas.h"
+#include "MenuTable.h"
+#include "RecordLines.h"
+#include "RecordPanel.h"
+#include "ScriptedPlatform.h"
+#include "TRadioGroup.h"
+#include "TestFiles.h"
+#include "findf.h"
+#include "sample1.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace testing_support;
+
+namespace {
+
+class CallRecordsViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        form_ = std::make_unique<TForm1>(dialogs_, std::nullopt, dir_.Path());
+        find_ = new TFindForm(form_.get());
+        form_->SetFindForm(find_);
+        form_->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form_.get()));
+        ASSERT_TRUE(Commands().LoadTables({DATA_DIR}));
+    }
+
+    CallRecordCommands& Commands() const { return form_->CallRecords(); }
+    TBytevisor& Grid() const { return *form_->Grid(); }
+    QAction* Item(const char* name) const { return form_->Menus().Item(name); }
+    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(form_->Grid(), static_cast<Qt::Key>(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+    // Opens a file as the Open command does.
+    void Open(const Bytes& bytes) {
+        WriteFile(dir_ / "calls.cdr", bytes);
+        dialogs_.files.push_back(QString::fromStdString(dir_ / "calls.cdr"));
+        form_->ffnen1Click();
+        QCoreApplication::processEvents();
+    }
+    static Bytes Sample(bool ebcdic, std::int64_t blocks = 4) {
+        cdrgen::GeneratorOptions options;
+        options.blocks = blocks;
+        options.ebcdic = ebcdic;
+        options.tailBytes = 100;
+        return cdrgen::GenerateFile(options);
+    }
+    std::int32_t Caret() const { return Grid().GetCursorPosition(); }
+
+    TempDir dir_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<TForm1> form_;
+    TFindForm* find_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(CallRecordsViewTest, EbcdicAndOemCharactersExcludeEachOther) {
+    Open(Sample(false));
+    ASSERT_FALSE(Grid().EbcdicTranslate()) << "an ASCII file is not taken for EBCDIC";
+    form_->Menus().Trigger(Item("EBCDIC1"));
+    EXPECT_TRUE(Grid().EbcdicTranslate());
+    EXPECT_TRUE(Item("EBCDIC1")->isChecked());
+    form_->Menus().Trigger(Item("ASCIItoANSI1"));
+    EXPECT_TRUE(Grid().OEMTranslate());
+    EXPECT_FALSE(Grid().EbcdicTranslate());
+    EXPECT_FALSE(Item("EBCDIC1")->isChecked());
+    EXPECT_TRUE(Item("ASCIItoANSI1")->isChecked());
+    form_->Menus().Trigger(Item("EBCDIC1"));
+    EXPECT_FALSE(Grid().OEMTranslate());
+    EXPECT_FALSE(Item("ASCIItoANSI1")->isChecked());
+    form_->Menus().Trigger(Item("EBCDIC1"));
+    EXPECT_FALSE(Grid().EbcdicTranslate()) << "neither: code page 1251";
+    EXPECT_EQ(Grid().GetDisplayChar(0xC1), 0xC1);
+}
+
+TEST_F(CallRecordsViewTest, AnEbcdicFileTicksTheItemUnlessTheUserChose) {
+    Open(Sample(true));
+    EXPECT_TRUE(Grid().EbcdicTranslate());
+    EXPECT_TRUE(Item("EBCDIC1")->isChecked());
+    Open(Sample(false));
+    EXPECT_FALSE(Grid().EbcdicTranslate());
+    Open(Bytes(1000, 0xF1));
+    EXPECT_FALSE(Grid().EbcdicTranslate()) << "no whole block";
+    // A choice by hand holds for the rest of the run.
+    form_->Menus().Trigger(Item("EBCDIC1"));
+    Open(Sample(false));
+    EXPECT_TRUE(Grid().EbcdicTranslate());
+    form_->Menus().Trigger(Item("EBCDIC1"));
+    Open(Sample(true));
+    EXPECT_FALSE(Grid().EbcdicTranslate());
+}
+
+TEST_F(CallRecordsViewTest, WithoutTablesTheItemIsDisabledAndSaysWhy) {
+    TempDir empty;
+    EXPECT_FALSE(Commands().LoadTables({empty.Path()}));
+    EXPECT_FALSE(Item("EBCDIC1")->isEnabled());
+    EXPECT_TRUE(Item("EBCDIC1")->toolTip().contains(QStringLiteral("ebcdic-ascii")))
+        << Item("EBCDIC1")->toolTip().toStdString();
+    Open(Sample(true));
+    EXPECT_FALSE(Grid().EbcdicTranslate());
+}
+
+TEST_F(CallRecordsViewTest, TypingFindingAndCopyingGoThroughTheTables) {
+    Bytes bytes(64, 0x40); // EBCDIC spaces
+    const Bytes abc{0xC1, 0xC2, 0xC3};
+    std::copy(abc.begin(), abc.end(), bytes.begin() + 20);
+    Open(bytes);
+    form_->Menus().Trigger(Item("EBCDIC1"));
+    ASSERT_TRUE(Grid().EbcdicTranslate());
+    EXPECT_EQ(Grid().GetDisplayChar(0xC1), 'A');
+    EXPECT_EQ(Grid().GetDisplayChar(0x25), '.') << "a control character after translation";
+
+    // Typed in the character pane: stored in EBCDIC.
+    Key(Qt::Key_Tab);
+    QTest::keyClick(form_->Grid(), 'Z');
+    EXPECT_EQ(Grid().ReadByte(0), 0xE9);
+
+    // A text search ignoring case finds the EBCDIC "ABC" from "abc"; Find next goes on.
+    dialogs_.onModal = [](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("abc"));
+        dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(false);
+        return static_cast<int>(QDialog::Accepted);
+    };
+    Grid().SetSelStart(1);
+    form_->Find1Click();
+    EXPECT_EQ(form_->LastFound(), 20);
+    form_->FindNext1Click();
+    EXPECT_EQ(form_->LastFound(), -1);
+    // A code search is never converted.
+    dialogs_.onModal = [](QDialog& dialog) {
+        dialog.findChild<QLineEdit*>("Edit1")->setText(QStringLiteral("C1C2"));
+        dialog.findChild<platform::TRadioGroup*>("RadioGroup1")->Button(1)->click();
+        return static_cast<int>(QDialog::Accepted);
+    };
+    Grid().SetSelStart(1);
+    form_->Find1Click();
+    EXPECT_EQ(form_->LastFound(), 20);
+
+    // Copy: the characters as text, the exact bytes under our own type.
+    Grid().SetSelStart(22);
+    Grid().SetSelEnd(20);
+    form_->Kopieren1Click();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(data->text(), "ABC");
+    const QByteArray exact = data->data(QStringLiteral("application/x-bytevis-bytes"));
+    EXPECT_EQ(Bytes(exact.begin(), exact.end()), abc);
+
+    // The printed page shows the same characters.
+    THexToCanvas canvas;
+    canvas.SetBytevisor(&Grid());
+    canvas.AssignFromEditor();
+    EXPECT_NE(canvas.FormatLine(16, 31).find("ABC"), std::string::npos)
+        << canvas.FormatLine(16, 31);
+}
+
+TEST_F(CallRecordsViewTest, StepsStopAtTheFirstAndLastWholeBlock) {
+    Open(Sample(true, 3));
+    const std::int32_t lastRecord = 2 * 2048 + 8 + 33 * 60;
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(Caret(), 8) << "from the first header to the first record";
+    Key(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Caret(), 8) << "nothing before the first record";
+    Key(Qt::Key_PageDown, Qt::AltModifier);
+    EXPECT_EQ(Caret(), 2048);
+    Key(Qt::Key_PageDown, Qt::AltModifier);
+    Key(Qt::Key_PageDown, Qt::AltModifier);
+    EXPECT_EQ(Caret(), 2 * 2048) << "the last whole block";
+    Grid().SetSelStart(lastRecord);
+    Key(Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(Caret(), lastRecord);
+    Grid().SetSelStart(3 * 2048 + 50); // the trailing part
+    Key(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(Caret(), lastRecord);
+    Key(Qt::Key_PageUp, Qt::AltModifier);
+    EXPECT_EQ(Caret(), 2048);
+
+    Open(Bytes(2000, 0x40));
+    form_->Menus().OpenMenusOf(Item("NextRecord1"));
+    EXPECT_FALSE(Item("NextRecord1")->isEnabled()) << "no whole block";
+    EXPECT_FALSE(Item("GoToRecord1")->isEnabled());
+}
+
+TEST_F(CallRecordsViewTest, GoToRecordAndThePanel) {
+    const Bytes file = Sample(true);
+    Open(file);
+    form_->Menus().Trigger(Item("RecordPanel1"));
+    TRecordPanel& panel = Commands().Panel();
+    ASSERT_TRUE(panel.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.PlaceText(), "Блок 1 из 4, заголовок");
+
+    // Out of range: nothing moves, the box says so.
+    dialogs_.texts.push_back(QStringLiteral("137"));
+    form_->Menus().Trigger(Item("GoToRecord1"));
+    EXPECT_EQ(Caret(), 0);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].request.text.contains(QStringLiteral("136")));
+
+    // Record 38: block 2, record 4.
+    dialogs_.texts.push_back(QStringLiteral("38"));
+    form_->Menus().Trigger(Item("GoToRecord1"));
+    QCoreApplication::processEvents();
+    const std::int32_t start = 2048 + 8 + 3 * 60;
+    EXPECT_EQ(Caret(), start);
+    EXPECT_EQ(panel.PlaceText(), "Блок 2 из 4, запись 4 из 34");
+    // The line as the converter writes it, translated from EBCDIC.
+    std::array<std::uint8_t, orvalo::RecordSize> record{};
+    std::copy_n(file.begin() + start, orvalo::RecordSize, record.begin());
+    orvalo::TranslateRecord(record, orvalo::EbcdicToAscii);
+    orvalo::ByteBuffer line;
+    const std::uint8_t star = '*';
+    orvalo::WriteFormattedRecord(line, orvalo::CallRecord{record}, {&star, 1});
+    const std::string expected(line.View().begin(), line.View().end() - 2);
+    if (expected.empty())
+        EXPECT_EQ(panel.LineText(), "Запись пропускается (поле 1 = F)");
+    else
+        EXPECT_EQ(panel.LineText().toStdString(), expected);
+    EXPECT_EQ(panel.Fields()->currentRow(), 0) << "field 1 under the caret";
+
+    // Moving into field 5 marks its row; a click on row 6 selects field 6's bytes.
+    Grid().SetSelStart(start + 28);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.Fields()->currentRow(), 4);
+    EXPECT_EQ(panel.Fields()->item(4, 2)->text(), "4");
+    emit panel.Fields()->cellClicked(5, 0);
+    EXPECT_EQ(Grid().SelFirst(), start + 31);
+    EXPECT_EQ(Grid().SelLast(), start + 36);
+
+    Grid().SetSelStart(4 * 2048 + 10);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel.PlaceText(), "Вне блоков");
+}

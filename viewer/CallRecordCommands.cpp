@@ -1,0 +1,187 @@
+#include "CallRecordCommands.h"
+
+#include "Bytevisor.h"
+#include "CallRecords.h"
+#include "CommandRules.h"
+#include "DataFiles.h"
+#include "Dialogs.h"
+#include "EbcdicDetection.h"
+#include "MenuTable.h"
+#include "RecordLocator.h"
+#include "RecordPanel.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+
+namespace {
+
+constexpr std::int64_t RecordsPerBlock = static_cast<std::int64_t>(orvalo::RecordsPerBlock);
+
+} // namespace
+
+CallRecordCommands::CallRecordCommands(QMainWindow& window, TBytevisor& grid,
+                                       platform::Dialogs& dialogs)
+    : QObject(&window)
+    , window_(window)
+    , grid_(grid)
+    , dialogs_(dialogs) {
+    panel_ = new TRecordPanel(grid, &window);
+    window.addDockWidget(Qt::RightDockWidgetArea, panel_);
+    panel_->hide();
+    connect(&grid, &TBytevisor::OnStateChanged, panel_, &TRecordPanel::Refresh);
+}
+
+bool CallRecordCommands::LoadTables(const std::vector<std::filesystem::path>& folders) {
+    try {
+        orvalo::LoadTranslationTables(
+            orvalo::FindDataFolder(folders, orvalo::EbcdicToAsciiFileName));
+        grid_.SetEbcdicTables(orvalo::EbcdicToAscii, orvalo::AsciiToEbcdic);
+        tablesLoaded_ = true;
+        tablesMissing_.clear();
+    } catch (const orvalo::FileError& error) {
+        tablesLoaded_ = false;
+        tablesMissing_ =
+            QStringLiteral("Нет таблицы перекодировки: ") + QString::fromStdString(error.what());
+        grid_.SetEbcdicTranslate(false);
+    }
+    if (menus_ != nullptr) {
+        QAction* item = menus_->Item("EBCDIC1");
+        item->setEnabled(tablesLoaded_);
+        item->setToolTip(tablesMissing_);
+        item->setStatusTip(tablesMissing_);
+    }
+    return tablesLoaded_;
+}
+
+void CallRecordCommands::AddViewItem(platform::MenuTable& menus, QMenu* view) {
+    menus_ = &menus;
+    QAction* item = menus.AddItem(view, "EBCDIC1", QStringLiteral("EBCDIC - Символы"), {},
+                                  [this] { EbcdicClick(); });
+    item->setCheckable(true);
+    item->setEnabled(tablesLoaded_);
+    item->setToolTip(tablesMissing_);
+    item->setStatusTip(tablesMissing_);
+    view->setToolTipsVisible(true);
+}
+
+void CallRecordCommands::AddRecordsMenu(platform::MenuTable& menus) {
+    menus_ = &menus;
+    QMenu* records = menus.AddMenu(nullptr, "Records1", QStringLiteral("&Записи"),
+                                   [this] { RecordsMenuOpening(); });
+    menus
+        .AddItem(records, "RecordPanel1", QStringLiteral("&Панель записи"),
+                 QKeySequence(Qt::Key_F9), [this] { PanelClick(); })
+        ->setCheckable(true);
+    menus.AddSeparator(records);
+    menus.AddItem(records, "NextRecord1", QStringLiteral("&Следующая запись"),
+                  QKeySequence(Qt::ALT | Qt::Key_Down), [this] { NextRecordClick(); });
+    menus.AddItem(records, "PreviousRecord1", QStringLiteral("П&редыдущая запись"),
+                  QKeySequence(Qt::ALT | Qt::Key_Up), [this] { PreviousRecordClick(); });
+    menus.AddItem(records, "NextBlock1", QStringLiteral("Следующий &блок"),
+                  QKeySequence(Qt::ALT | Qt::Key_PageDown), [this] { NextBlockClick(); });
+    menus.AddItem(records, "PreviousBlock1", QStringLiteral("Пре&дыдущий блок"),
+                  QKeySequence(Qt::ALT | Qt::Key_PageUp), [this] { PreviousBlockClick(); });
+    menus.AddSeparator(records);
+    menus.AddItem(records, "GoToRecord1", QStringLiteral("Перейти к &записи..."), {},
+                  [this] { GoToRecordClick(); });
+}
+
+void CallRecordCommands::RecordsMenuOpening() {
+    const bool wholeBlock = grid_.DataSize() >= static_cast<std::int32_t>(orvalo::BlockSize);
+    for (const char* name :
+         {"NextRecord1", "PreviousRecord1", "NextBlock1", "PreviousBlock1", "GoToRecord1"})
+        menus_->Item(name)->setEnabled(wholeBlock);
+    menus_->Item("RecordPanel1")->setChecked(panel_->isVisible());
+}
+
+void CallRecordCommands::SyncCheckMarks() {
+    if (menus_ == nullptr)
+        return;
+    menus_->Item("EBCDIC1")->setChecked(grid_.EbcdicTranslate());
+    if (QAction* oem = menus_->Item("ASCIItoANSI1"))
+        oem->setChecked(grid_.OEMTranslate());
+    panel_->Refresh();
+}
+
+void CallRecordCommands::DocumentLoaded() {
+    if (chosenByHand_ || !tablesLoaded_)
+        return;
+    bool ebcdic = false;
+    if (grid_.DataSize() >= static_cast<std::int32_t>(orvalo::BlockSize)) {
+        std::int32_t count = static_cast<std::int32_t>(orvalo::BlockSize);
+        const std::vector<std::uint8_t> first = grid_.BufferFromFile(0, count);
+        ebcdic = first.size() == orvalo::BlockSize &&
+                 orvalo::LooksLikeEbcdicRecords(
+                     std::span<const std::uint8_t, orvalo::BlockSize>(first.data(), first.size()));
+    }
+    grid_.SetEbcdicTranslate(ebcdic);
+    SyncCheckMarks();
+}
+
+void CallRecordCommands::CharactersChosenByHand() {
+    chosenByHand_ = true;
+    SyncCheckMarks();
+}
+
+void CallRecordCommands::EbcdicClick() {
+    if (!tablesLoaded_)
+        return;
+    grid_.SetEbcdicTranslate(!grid_.EbcdicTranslate());
+    CharactersChosenByHand();
+}
+
+void CallRecordCommands::PanelClick() {
+    panel_->setVisible(!panel_->isVisible());
+    menus_->Item("RecordPanel1")->setChecked(panel_->isVisible());
+}
+
+void CallRecordCommands::MoveTo(std::optional<std::int64_t> offset) {
+    if (offset)
+        grid_.Seek(static_cast<std::int32_t>(*offset), 0, true);
+}
+
+void CallRecordCommands::NextRecordClick() {
+    MoveTo(orvalo::NextRecord(grid_.GetCursorPosition(), grid_.DataSize()));
+}
+
+void CallRecordCommands::PreviousRecordClick() {
+    MoveTo(orvalo::PreviousRecord(grid_.GetCursorPosition(), grid_.DataSize()));
+}
+
+void CallRecordCommands::NextBlockClick() {
+    MoveTo(orvalo::NextBlock(grid_.GetCursorPosition(), grid_.DataSize()));
+}
+
+void CallRecordCommands::PreviousBlockClick() {
+    MoveTo(orvalo::PreviousBlock(grid_.GetCursorPosition(), grid_.DataSize()));
+}
+
+void CallRecordCommands::GoToRecordClick() {
+    const std::int64_t size = grid_.DataSize();
+    const std::int64_t records =
+        size / static_cast<std::int64_t>(orvalo::BlockSize) * RecordsPerBlock;
+    if (records == 0)
+        return;
+    const orvalo::RecordPlace place = orvalo::LocateRecord(grid_.GetCursorPosition(), size);
+    const std::int64_t current = place.kind == orvalo::RecordPlace::Kind::Record
+                                     ? place.block * RecordsPerBlock + place.record + 1
+                                     : 1;
+    const std::optional<QString> typed = dialogs_.AskText(
+        &window_, QStringLiteral("Перейти к записи..."),
+        QStringLiteral("Номер записи (1 - %1):").arg(records), QString::number(current));
+    if (!typed)
+        return;
+    const std::optional<std::int32_t> number = ReadNumber(*typed);
+    const std::optional<std::int64_t> start =
+        number ? orvalo::RecordNumberStart(*number, size) : std::nullopt;
+    if (!start) {
+        dialogs_.ShowMessage(
+            &window_, {QStringLiteral("Нет записи с номером %1: в файле записи с 1 по %2")
+                           .arg(typed->trimmed())
+                           .arg(records),
+                       QString(), platform::MessageIcon::Error, platform::MessageButtons::Ok});
+        return;
+    }
+    MoveTo(start);
+}

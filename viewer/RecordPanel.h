@@ -1,0 +1,56 @@
+#pragma once
+
+// The record panel: a dock beside the grid that reads the call record under the caret (or under
+// the start of a selection). It names the block and record, shows a header's characters, or a
+// record's 14 fields (offset, length, bytes, characters as the grid shows them, the field as the
+// formatted layout writes it) and the whole formatted line as the converter writes it. Plain
+// labels and a table, so that a screen reader reads them. It reads the record's 60 bytes on
+// each caret move, never more of the file.
+
+#include <QDockWidget>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QLabel;
+class QTableWidget;
+class TBytevisor;
+
+class TRecordPanel : public QDockWidget {
+    Q_OBJECT
+public:
+    explicit TRecordPanel(TBytevisor& grid, QWidget* parent = nullptr);
+
+    // Reads the place the grid shows now; nothing while the panel is hidden.
+    void Refresh();
+
+    // What the panel shows, for tests and screen readers alike.
+    [[nodiscard]] QString PlaceText() const;
+    [[nodiscard]] QString HeaderText() const;
+    [[nodiscard]] QString LineText() const;
+    [[nodiscard]] QTableWidget* Fields() const { return fields_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowHeader(std::int64_t block);
+    void ShowRecord(std::int64_t recordStart, int field);
+    void SelectField(int row);
+
+    TBytevisor& grid_;
+    QLabel* place_ = nullptr;
+    QLabel* header_ = nullptr;
+    QTableWidget* fields_ = nullptr;
+    QLabel* line_ = nullptr;
+
+    // What is on show, so that a move inside the same record redraws nothing but the mark.
+    struct Shown {
+        std::int64_t start = -1;
+        bool ebcdic = false;
+        bool oem = false;
+        std::vector<std::uint8_t> bytes;
+        friend bool operator==(const Shown&, const Shown&) = default;
+    } shown_;
+    std::int64_t recordStart_ = -1; // the record in the table, -1 for none
+};
