@@ -9,8 +9,16 @@
 //                               Prints "find SECONDS found OFFSET".
 //   viewer_bench print FILE PDF the Print command on the PDF printer, into PDF.
 //                               Prints "print SECONDS peak KIB".
+//   viewer_bench records FILE shown|hidden PRESSES
+//                               seconds of PRESSES Down keys through FILE with EBCDIC characters,
+//                               each painted, with the record panel shown or hidden.
+//                               Prints "records SECONDS".
+//   viewer_bench findtext FILE TEXT ebcdic|plain
+//                               seconds of Find for TEXT ignoring case, with EBCDIC characters or
+//                               code page 1251. Prints "findtext SECONDS found OFFSET".
 
 #include "AboutBox.h"
+#include "CallRecordCommands.h"
 #include "Dialogs.h"
 #include "GuardedApplication.h"
 #include "TRadioGroup.h"
@@ -19,12 +27,15 @@
 #include "sample1.h"
 
 #include <QAbstractScrollArea>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/resource.h>
 
@@ -60,8 +71,9 @@ private:
 // answers every message with OK.
 class FindAnswers final : public platform::Dialogs {
 public:
-    explicit FindAnswers(QString code)
-        : code_(std::move(code)) {}
+    explicit FindAnswers(QString code, bool text = false)
+        : code_(std::move(code))
+        , text_(text) {}
     platform::MessageAnswer ShowMessage(QWidget*, const platform::MessageRequest&) override {
         return platform::MessageAnswer::Ok;
     }
@@ -84,12 +96,16 @@ public:
     }
     int RunModal(QDialog& dialog) override {
         dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(code_);
-        dialog.findChild<platform::TRadioGroup*>(QStringLiteral("RadioGroup1"))->SetItemIndex(1);
+        dialog.findChild<platform::TRadioGroup*>(QStringLiteral("RadioGroup1"))
+            ->SetItemIndex(text_ ? 0 : 1);
+        if (text_)
+            dialog.findChild<QCheckBox*>(QStringLiteral("CheckBox1"))->setChecked(false);
         return QDialog::Accepted;
     }
 
 private:
     QString code_;
+    bool text_ = false; // a text ignoring case rather than a code
     QString save_;
 };
 
@@ -127,6 +143,49 @@ int Find(int argc, char** argv) {
 
 } // namespace
 
+int Records(char** argv) {
+    int qtArgc = 1;
+    platform::GuardedApplication app(qtArgc, argv);
+    FindAnswers dialogs({});
+    TForm1 form(dialogs, {});
+    form.resize(1000, 700);
+    form.show();
+    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])))
+        return 1;
+    form.CallRecords().EbcdicClick();
+    if (std::strcmp(argv[3], "shown") == 0)
+        form.CallRecords().PanelClick();
+    QCoreApplication::processEvents();
+    const int presses = std::atoi(argv[4]);
+    const auto start = Clock::now();
+    for (int i = 0; i < presses; ++i) {
+        QTest::keyClick(form.Grid(), Qt::Key_Down);
+        form.Grid()->viewport()->repaint(); // each step on the screen, as a held key shows it
+        QCoreApplication::processEvents();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("records %.3f caret %d\n", seconds, form.Grid()->GetCursorPosition());
+    return 0;
+}
+
+int FindText(char** argv) {
+    int qtArgc = 1;
+    platform::GuardedApplication app(qtArgc, argv);
+    FindAnswers dialogs(QString::fromLatin1(argv[3]), true);
+    TForm1 form(dialogs, {});
+    TFindForm find(&form);
+    form.SetFindForm(&find);
+    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])))
+        return 1;
+    if (std::strcmp(argv[4], "ebcdic") == 0)
+        form.CallRecords().EbcdicClick();
+    const auto start = Clock::now();
+    form.Find1Click();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("findtext %.3f found %d\n", seconds, form.LastFound());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const auto start = Clock::now();
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -134,8 +193,14 @@ int main(int argc, char** argv) {
         return Find(argc, argv);
     if (argc == 4 && std::strcmp(argv[1], "print") == 0)
         return Print(argv);
+    if (argc == 5 && std::strcmp(argv[1], "records") == 0)
+        return Records(argv);
+    if (argc == 5 && std::strcmp(argv[1], "findtext") == 0)
+        return FindText(argv);
     if (argc != 3 || std::strcmp(argv[1], "startup") != 0) {
-        std::fprintf(stderr, "usage: viewer_bench startup FILE | find FILE HEX\n");
+        std::fprintf(stderr,
+                     "usage: viewer_bench startup FILE | find FILE HEX | print FILE PDF |"
+                     " records FILE shown|hidden PRESSES | findtext FILE TEXT ebcdic|plain\n");
         return 2;
     }
     int qtArgc = 1;

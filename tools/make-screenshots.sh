@@ -9,7 +9,7 @@ out="$root/docs"
 mkdir -p "$out"
 work=$(mktemp -d "${TMPDIR:-/tmp}/screenshots-XXXXXX") # no "." in the path: the window names outputs after the first one
 display=:97
-Xvfb "$display" -screen 0 1280x900x24 > /dev/null 2>&1 &
+Xvfb "$display" -screen 0 1680x1050x24 > /dev/null 2>&1 &
 xvfb=$!
 trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
 export DISPLAY=$display
@@ -32,5 +32,10 @@ pkill -f "$build/bin/orvalo" || true
 
 "$build/bin/bytevis" "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &
 shoot "Редактируемый файл" bytevis.png
+# The record panel (F9) on the fourth record, its field 5 marked.
+id=$(xdotool search --name "Редактируемый файл" | head -n 1)
+xdotool windowactivate --sync "$id" key F9 alt+Down alt+Down alt+Down alt+Down Right Right Right Right
+sleep 1
+import -window "$id" -frame "$out/bytevis-records.png"
 kill $! || true
-echo "written: $out/orvalo.png $out/bytevis.png"
+echo "written: $out/orvalo.png $out/bytevis.png $out/bytevis-records.png"

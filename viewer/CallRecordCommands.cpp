@@ -13,6 +13,8 @@
 #include <QAction>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
+#include <algorithm>
 
 namespace {
 
@@ -29,7 +31,7 @@ CallRecordCommands::CallRecordCommands(QMainWindow& window, TBytevisor& grid,
     panel_ = new TRecordPanel(grid, &window);
     window.addDockWidget(Qt::RightDockWidgetArea, panel_);
     panel_->hide();
-    connect(&grid, &TBytevisor::OnStateChanged, panel_, &TRecordPanel::Refresh);
+    connect(&grid, &TBytevisor::OnStateChanged, panel_, &TRecordPanel::ScheduleRefresh);
 }
 
 bool CallRecordCommands::LoadTables(const std::vector<std::filesystem::path>& folders) {
@@ -132,7 +134,18 @@ void CallRecordCommands::EbcdicClick() {
 }
 
 void CallRecordCommands::PanelClick() {
-    panel_->setVisible(!panel_->isVisible());
+    // The window grows by the panel's width, so that the grid keeps its room, and gives it
+    // back when the panel goes; as far as the screen allows.
+    const bool show = !panel_->isVisible();
+    const int width = panel_->minimumSizeHint().width();
+    panel_->setVisible(show);
+    if (!window_.isMaximized() && !window_.isFullScreen()) {
+        const QScreen* screen = window_.screen();
+        const int room = screen != nullptr ? screen->availableGeometry().width() : window_.width();
+        window_.resize(std::min(room, window_.width() + (show ? width : -width)), window_.height());
+    }
+    if (show)
+        window_.resizeDocks({panel_}, {width}, Qt::Horizontal);
     menus_->Item("RecordPanel1")->setChecked(panel_->isVisible());
 }
 

@@ -5,8 +5,13 @@
 #include "RecordLines.h"
 #include "RecordLocator.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QStaticText>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -35,6 +40,36 @@ QString HexText(const std::uint8_t* bytes, std::size_t count) {
     return text;
 }
 
+// Cells as plain text on a plain background: the panel repaints rows at every caret move, and
+// the style's full item drawing costs several times as much. Each cell's laid-out text is kept
+// until its text changes, so a row that only changes its mark is cheap to repaint.
+class PlainCells final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        painter->fillRect(option.rect,
+                          selected ? option.palette.highlight() : option.palette.base());
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
+                                 : option.palette.color(QPalette::Text));
+        const QString text = index.data().toString();
+        QStaticText& shown = texts_[index.row() * 8 + index.column()];
+        if (shown.text() != text) {
+            shown.setText(text);
+            shown.setTextFormat(Qt::PlainText);
+            shown.prepare(painter->transform(), option.font);
+        }
+        const int top =
+            option.rect.top() + (option.rect.height() - option.fontMetrics.height()) / 2;
+        painter->drawStaticText(option.rect.left() + 4, top, shown);
+    }
+
+private:
+    mutable std::array<QStaticText, 8 * orvalo::FieldCount> texts_;
+};
+
 } // namespace
 
 TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
@@ -42,12 +77,23 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     , grid_(grid) {
     setObjectName(QStringLiteral("RecordPanel"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    // The system's font, as menus have it: the window's large bold font would make the panel
+    // wider than the grid.
+    QFont plain = QApplication::font();
+    plain.setBold(false); // set explicitly, so that nothing of the window's font comes through
+    plain.setPointSizeF(plain.pointSizeF());
+    plain.setFamily(plain.family());
+    setFont(plain);
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
+    // Texts that change with every caret move must not change the panel's size: that would lay
+    // the whole window out again, grid included, at each step.
     place_ = new QLabel(body);
     place_->setObjectName(QStringLiteral("RecordPlace"));
+    place_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     header_ = new QLabel(body);
     header_->setObjectName(QStringLiteral("RecordHeader"));
+    header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     fields_ = new QTableWidget(static_cast<int>(orvalo::FieldCount), 6, body);
     fields_->setObjectName(QStringLiteral("RecordFields"));
     fields_->setAccessibleName(QStringLiteral("Поля записи"));
@@ -59,6 +105,11 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     fields_->setSelectionBehavior(QAbstractItemView::SelectRows);
     fields_->setSelectionMode(QAbstractItemView::SingleSelection);
     fields_->setFocusPolicy(Qt::ClickFocus);
+    // Cheap to repaint at every caret move: no eliding, no wrapping, no header marks.
+    fields_->setTextElideMode(Qt::ElideNone);
+    fields_->setItemDelegate(new PlainCells(fields_));
+    fields_->setWordWrap(false);
+    fields_->horizontalHeader()->setHighlightSections(false);
     for (int row = 0; row < fields_->rowCount(); ++row) {
         const orvalo::RecordField field = orvalo::RecordFields[row];
         const QString fixed[] = {QString::number(row + 1), QString::number(field.offset),
@@ -68,12 +119,22 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
             fields_->setItem(row, col, item);
         }
     }
+    // The columns' widths once, for the widest field (15 bytes): fixed from then on.
+    const int widest = 3;
+    fields_->item(widest, BytesColumn)->setText(QStringLiteral("DD ").repeated(14) + "DD");
+    fields_->item(widest, CharsColumn)->setText(QString(15, QLatin1Char('0')));
+    fields_->item(widest, OutputColumn)->setText(QString(15, QLatin1Char('0')));
     fields_->resizeColumnsToContents();
+    fields_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    fields_->setMinimumWidth(fields_->horizontalHeader()->length() + 2 * fields_->frameWidth() +
+                             fields_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    for (int col = BytesColumn; col <= OutputColumn; ++col)
+        fields_->item(widest, col)->setText(QString());
     connect(fields_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectField(row); });
-    line_ = new QLabel(body);
+    line_ = new QLineEdit(body);
     line_->setObjectName(QStringLiteral("RecordLine"));
-    line_->setWordWrap(true);
-    line_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    line_->setAccessibleName(QStringLiteral("Строка записи"));
+    line_->setReadOnly(true);
     column->addWidget(place_);
     column->addWidget(header_);
     column->addWidget(fields_, 1);
@@ -98,7 +159,15 @@ void TRecordPanel::showEvent(QShowEvent* event) {
     Refresh();
 }
 
+void TRecordPanel::ScheduleRefresh() {
+    if (refreshPending_ || !isVisible())
+        return;
+    refreshPending_ = true;
+    QMetaObject::invokeMethod(this, &TRecordPanel::Refresh, Qt::QueuedConnection);
+}
+
 void TRecordPanel::Refresh() {
+    refreshPending_ = false;
     if (!isVisible())
         return;
     const std::int64_t size = grid_.DataSize();
@@ -180,14 +249,18 @@ void TRecordPanel::ShowRecord(std::int64_t recordStart, int field) {
             orvalo::WriteFormattedRecord(line, translated, {&star, 1});
             const auto view = line.View();
             line_->setText(ShownText(view.data(), view.size() - sizeof orvalo::LineEnd));
+            line_->setCursorPosition(0);
         } else {
             line_->setText(QStringLiteral("Запись пропускается (поле 1 = F)"));
         }
-        fields_->resizeColumnsToContents();
         shown_ = std::move(now);
     }
     recordStart_ = recordStart;
-    fields_->selectRow(field - 1);
+    // The field's row marked as selected; the current cell stays, which spares the header a
+    // repaint at every move.
+    fields_->selectionModel()->select(fields_->model()->index(field - 1, 0),
+                                      QItemSelectionModel::ClearAndSelect |
+                                          QItemSelectionModel::Rows);
 }
 
 void TRecordPanel::SelectField(int row) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 class QLabel;
+class QLineEdit;
 class QTableWidget;
 class TBytevisor;
 
@@ -23,6 +24,9 @@ public:
 
     // Reads the place the grid shows now; nothing while the panel is hidden.
     void Refresh();
+    // Refreshes once the events at hand are handled: the grid reports one caret move in
+    // several notifications.
+    void ScheduleRefresh();
 
     // What the panel shows, for tests and screen readers alike.
     [[nodiscard]] QString PlaceText() const;
@@ -42,7 +46,7 @@ private:
     QLabel* place_ = nullptr;
     QLabel* header_ = nullptr;
     QTableWidget* fields_ = nullptr;
-    QLabel* line_ = nullptr;
+    QLineEdit* line_ = nullptr;
 
     // What is on show, so that a move inside the same record redraws nothing but the mark.
     struct Shown {
@@ -53,4 +57,5 @@ private:
         friend bool operator==(const Shown&, const Shown&) = default;
     } shown_;
     std::int64_t recordStart_ = -1; // the record in the table, -1 for none
+    bool refreshPending_ = false;
 };
