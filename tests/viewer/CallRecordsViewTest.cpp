@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
@@ -62,6 +63,15 @@ protected:
         return cdrgen::GenerateFile(options);
     }
     std::int32_t Caret() const { return Grid().GetCursorPosition(); }
+    // The grid's notifications, then the panel's refresh they ask for.
+    static void Settle() {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    static int MarkedRow(const TRecordPanel& panel) {
+        const QModelIndexList rows = panel.Fields()->selectionModel()->selectedRows();
+        return rows.size() == 1 ? rows.front().row() : -1;
+    }
 
     TempDir dir_;
     ScriptedDialogs dialogs_;
@@ -204,7 +214,7 @@ TEST_F(CallRecordsViewTest, GoToRecordAndThePanel) {
     form_->Menus().Trigger(Item("RecordPanel1"));
     TRecordPanel& panel = Commands().Panel();
     ASSERT_TRUE(panel.isVisible());
-    QCoreApplication::processEvents();
+    Settle();
     EXPECT_EQ(panel.PlaceText(), "Блок 1 из 4, заголовок");
 
     // Out of range: nothing moves, the box says so.
@@ -217,7 +227,7 @@ TEST_F(CallRecordsViewTest, GoToRecordAndThePanel) {
     // Record 38: block 2, record 4.
     dialogs_.texts.push_back(QStringLiteral("38"));
     form_->Menus().Trigger(Item("GoToRecord1"));
-    QCoreApplication::processEvents();
+    Settle();
     const std::int32_t start = 2048 + 8 + 3 * 60;
     EXPECT_EQ(Caret(), start);
     EXPECT_EQ(panel.PlaceText(), "Блок 2 из 4, запись 4 из 34");
@@ -233,18 +243,18 @@ TEST_F(CallRecordsViewTest, GoToRecordAndThePanel) {
         EXPECT_EQ(panel.LineText(), "Запись пропускается (поле 1 = F)");
     else
         EXPECT_EQ(panel.LineText().toStdString(), expected);
-    EXPECT_EQ(panel.Fields()->currentRow(), 0) << "field 1 under the caret";
+    EXPECT_EQ(MarkedRow(panel), 0) << "field 1 under the caret";
 
     // Moving into field 5 marks its row; a click on row 6 selects field 6's bytes.
     Grid().SetSelStart(start + 28);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(panel.Fields()->currentRow(), 4);
+    Settle();
+    EXPECT_EQ(MarkedRow(panel), 4);
     EXPECT_EQ(panel.Fields()->item(4, 2)->text(), "4");
     emit panel.Fields()->cellClicked(5, 0);
     EXPECT_EQ(Grid().SelFirst(), start + 31);
     EXPECT_EQ(Grid().SelLast(), start + 36);
 
     Grid().SetSelStart(4 * 2048 + 10);
-    QCoreApplication::processEvents();
+    Settle();
     EXPECT_EQ(panel.PlaceText(), "Вне блоков");
 }
