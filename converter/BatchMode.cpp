@@ -1,8 +1,11 @@
 #include "BatchMode.h"
 
+#include "CheckReports.h"
 #include "Conversion.h"
 #include "DataFiles.h"
+#include "FileCheck.h"
 #include "FormRules.h"
+#include "SqliteOutput.h"
 #include "StagedFile.h"
 
 #include <algorithm>
@@ -10,6 +13,7 @@
 #include <charconv>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -131,6 +135,8 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     BatchOptions& options = parsed.options;
     bool haveConvert = false;
+    bool haveCheck = false;
+    bool haveReport = false;
     bool haveSeparator = false;
     bool haveTab = false;
     for (ArgumentReader reader(arguments); !reader.AtEnd(); reader.Next()) {
@@ -155,6 +161,10 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             options.quiet = true;
             continue;
         }
+        if (argument == "--replace") {
+            options.replace = true;
+            continue;
+        }
         if (argument == StandardStream || !argument.starts_with("-")) {
             options.inputs.push_back(argument);
             continue;
@@ -169,8 +179,8 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             continue;
         }
         static constexpr std::string_view Named[] = {
-            "--convert",     "--output",    "--output-dir", "--input-type",
-            "--output-type", "--separator", "--tables"};
+            "--convert",   "--output", "--output-dir", "--input-type", "--output-type",
+            "--separator", "--tables", "--check",      "--report"};
         std::string_view name;
         for (std::string_view candidate : Named) {
             if (IsFlag(argument, candidate))
@@ -182,9 +192,19 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         if (!value)
             return Error(std::string(name) + " needs a value");
 
-        if (name == "--convert") {
+        if (name == "--convert" || name == "--check") {
             options.inputs.push_back(*value);
-            haveConvert = true;
+            (name == "--check" ? haveCheck : haveConvert) = true;
+        } else if (name == "--report") {
+            if (*value == "human")
+                options.report = ReportFormat::Human;
+            else if (*value == "json")
+                options.report = ReportFormat::Json;
+            else if (*value == "html")
+                options.report = ReportFormat::Html;
+            else
+                return Error("--report takes human, json or html");
+            haveReport = true;
         } else if (name == "--output") {
             options.output = *value;
         } else if (name == "--output-dir") {
@@ -197,12 +217,19 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             else
                 return Error("--input-type takes ebcdic or ascii");
         } else if (name == "--output-type") {
+            options.outputType = TextOutput;
             if (*value == "text")
-                options.outputType = TextOutput;
+                options.outputFormat = BatchOutput::Lines;
             else if (*value == "binary")
                 options.outputType = BinaryOutput;
+            else if (*value == "csv")
+                options.outputFormat = BatchOutput::Csv;
+            else if (*value == "jsonl")
+                options.outputFormat = BatchOutput::JsonLines;
+            else if (*value == "sqlite")
+                options.outputFormat = BatchOutput::Sqlite;
             else
-                return Error("--output-type takes text or binary");
+                return Error("--output-type takes text, binary, csv, jsonl or sqlite");
         } else if (name == "--separator") {
             options.separator = *value;
             haveSeparator = true;
@@ -210,8 +237,17 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             options.tablesFolder = *value;
         }
     }
-    if (!haveConvert)
-        return Error("--convert INPUT is required");
+    if (haveConvert && haveCheck)
+        return Error("--convert and --check exclude each other");
+    if (!haveConvert && !haveCheck)
+        return Error("--convert INPUT or --check INPUT is required");
+    options.check = haveCheck;
+    if (haveReport && !haveCheck)
+        return Error("--report goes with --check");
+    if (haveCheck && (options.output || options.outputDir))
+        return Error("--check writes a report only: no --output or --output-dir");
+    if (options.replace && options.outputFormat != BatchOutput::Sqlite)
+        return Error("--replace goes with --output-type sqlite");
     if (std::any_of(options.inputs.begin(), options.inputs.end(),
                     [](const std::string& input) { return input.empty(); }))
         return Error("an input path is empty");
@@ -219,10 +255,13 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
                                       StandardStream) != options.inputs.end();
     if (fromStream && options.inputs.size() > 1)
         return Error("\"-\" (standard input) must be the only input");
-    if (fromStream && !options.output)
+    if (fromStream && !options.output && !haveCheck)
         return Error("reading standard input needs --output");
-    if (options.output && options.inputs.size() > 1)
+    const bool sqlite = options.outputFormat == BatchOutput::Sqlite;
+    if (options.output && options.inputs.size() > 1 && !sqlite)
         return Error("--output takes a single input; use --output-dir for several");
+    if (sqlite && options.output && *options.output == StandardStream)
+        return Error("a database cannot be standard output");
     if (options.output && options.outputDir)
         return Error("--output and --output-dir exclude each other");
     if (haveSeparator && haveTab)
@@ -270,6 +309,19 @@ std::string BatchUsage() {
 
 BatchPlan PlanBatch(const BatchOptions& options) {
     const ConversionMode mode = MakeMode(options.inputType, options.outputType);
+    // The derived name, with the extension of the output type for the new types.
+    const auto derive = [&](const std::string& input) {
+        std::string name = DeriveBatchOutputName(input, mode).value_or(input);
+        static constexpr std::pair<BatchOutput, const char*> Extensions[] = {
+            {BatchOutput::Csv, ".csv"},
+            {BatchOutput::JsonLines, ".jsonl"},
+            {BatchOutput::Sqlite, ".sqlite"}};
+        for (const auto& [format, extension] : Extensions) {
+            if (options.outputFormat == format && name.ends_with(".txt"))
+                name = name.substr(0, name.size() - 4) + extension;
+        }
+        return name;
+    };
     BatchPlan plan;
     for (const std::string& input : options.inputs) {
         std::string output;
@@ -277,14 +329,14 @@ BatchPlan PlanBatch(const BatchOptions& options) {
             output = *options.output;
         } else if (options.outputDir) {
             const std::string name = std::filesystem::path(input).filename().string();
-            output = (std::filesystem::path(*options.outputDir) /
-                      DeriveBatchOutputName(name, mode).value_or(name))
-                         .string();
+            output = (std::filesystem::path(*options.outputDir) / derive(name)).string();
         } else {
-            output = DeriveBatchOutputName(input, mode).value_or(input);
+            output = derive(input);
         }
         plan.jobs.push_back({input, output});
     }
+    // One database takes many files.
+    const bool shared = options.outputFormat == BatchOutput::Sqlite;
 
     // Outputs are told apart by what they are: an existing file by its identity (a hard link or
     // a link to it is the same file), any other by the path that writing it would create.
@@ -300,7 +352,7 @@ BatchPlan PlanBatch(const BatchOptions& options) {
         const std::optional<FileIdentity> identity = Identity(job.output);
         const auto [at, fresh] = outputs.emplace(
             identity ? OutputKey(*identity) : OutputKey(PathItWouldCreate(job.output)), &job);
-        if (!fresh)
+        if (!fresh && !shared)
             plan.refusals.push_back("\"" + at->second->input + "\" and \"" + job.input +
                                     "\" would both be written to \"" + job.output + "\"");
         for (const auto& [inputIdentity, owner] : inputs) {
@@ -310,6 +362,92 @@ BatchPlan PlanBatch(const BatchOptions& options) {
         }
     }
     return plan;
+}
+
+namespace {
+
+// Starts up to `count` threads running `work`, as many as the system allows, and waits for
+// them; with none, runs `work` on this thread.
+void RunOnThreads(std::size_t count, const std::function<void()>& work) {
+    std::vector<std::jthread> threads;
+    try {
+        while (threads.size() < count)
+            threads.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    if (threads.empty())
+        work();
+}
+
+unsigned JobCount(const BatchOptions& options, std::size_t files) {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return static_cast<unsigned>(std::min<std::size_t>(
+        options.jobs != 0 ? options.jobs : processors, std::max<std::size_t>(files, 1)));
+}
+
+} // namespace
+
+int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
+              const BatchContext& context) {
+    const bool fromStream = std::find(options.inputs.begin(), options.inputs.end(),
+                                      StandardStream) != options.inputs.end();
+    if (fromStream && context.inputClosed) {
+        err << "orvalo: standard input is closed\n";
+        return ExitFailure;
+    }
+    std::vector<FileReport> reports(options.inputs.size());
+    std::atomic<std::size_t> next{0};
+    RunOnThreads(JobCount(options, reports.size()), [&] {
+        for (std::size_t i; (i = next++) < reports.size();) {
+            const std::string& input = options.inputs[i];
+            reports[i] = CheckFile(input, options.inputType, IsStream(input) ? STDIN_FILENO : -1);
+        }
+    });
+    switch (options.report) {
+    case ReportFormat::Human:
+        WriteHumanReport(out, reports);
+        break;
+    case ReportFormat::Json:
+        WriteJsonReport(out, reports);
+        break;
+    case ReportFormat::Html:
+        WriteHtmlReport(out, reports);
+        break;
+    }
+    out.flush();
+    return CheckExitStatus(reports);
+}
+
+int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostream& out,
+                 std::ostream& err) {
+    // The inputs of each database, in the order given.
+    std::vector<std::pair<std::string, std::vector<SqliteInput>>> databases;
+    for (const BatchJob& job : plan.jobs) {
+        auto at = std::find_if(databases.begin(), databases.end(),
+                               [&](const auto& entry) { return entry.first == job.output; });
+        if (at == databases.end())
+            at = databases.insert(databases.end(), {job.output, {}});
+        at->second.push_back({job.input, IsStream(job.input) ? STDIN_FILENO : -1});
+    }
+    bool anyFailed = false;
+    for (const auto& [database, inputs] : databases) {
+        WriteRecordDatabase(database, inputs, options.inputType, options.replace,
+                            JobCount(options, inputs.size()), [&](const SqliteOutcome& outcome) {
+                                if (!outcome.succeeded) {
+                                    anyFailed = true;
+                                    err << "orvalo: " << outcome.input << ": " << outcome.failure
+                                        << '\n';
+                                    return;
+                                }
+                                if (options.quiet)
+                                    return;
+                                out << "Входной файл  " << outcome.input << '\n'
+                                    << "Выходной файл " << database << '\n'
+                                    << "Записей в базе: " << outcome.records << '\n'
+                                    << EndOfRunHeading << ' ' << RunSucceededText << '\n';
+                            });
+    }
+    return anyFailed ? ExitFailure : ExitSuccess;
 }
 
 int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
@@ -327,6 +465,8 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
             return ExitFailure;
         }
     }
+    if (options.check)
+        return RunChecks(options, out, err, context);
     const BatchPlan plan = PlanBatch(options);
     const auto usesStream = [&plan](bool input) {
         return std::any_of(plan.jobs.begin(), plan.jobs.end(), [input](const BatchJob& job) {
@@ -346,6 +486,8 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
             err << "orvalo: " << refusal << '\n';
         return ExitFailure;
     }
+    if (options.outputFormat == BatchOutput::Sqlite)
+        return RunDatabases(options, plan, out, err);
 
     std::int64_t totalBytes = 0;
     for (const BatchJob& job : plan.jobs) {
@@ -386,6 +528,10 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
         if (IsTextMode(mode)) {
             settings.separator = options.separator;
             settings.formatted = options.formatted;
+            if (options.outputFormat == BatchOutput::Csv)
+                settings.format = RecordFormat::Csv;
+            else if (options.outputFormat == BatchOutput::JsonLines)
+                settings.format = RecordFormat::JsonLines;
         }
         ConversionHooks hooks;
         hooks.advanced = [&progress](std::int64_t bytes) {

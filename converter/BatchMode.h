@@ -4,6 +4,7 @@
 // Unix tools: many files at once, parallel jobs, standard input and output in a pipe.
 
 #include "CallRecords.h"
+#include "RecordRows.h"
 
 #include <iosfwd>
 #include <optional>
@@ -15,12 +16,19 @@ namespace orvalo {
 // "-" as the input or the output: standard input or output.
 inline constexpr const char* StandardStream = "-";
 
+enum class BatchOutput { Lines, Csv, JsonLines, Sqlite };
+enum class ReportFormat { Human, Json, Html };
+
 struct BatchOptions {
+    bool check = false; // --check: a report, no output
+    ReportFormat report = ReportFormat::Human;
     std::vector<std::string> inputs;
     std::optional<std::string> output;    // a single input only
     std::optional<std::string> outputDir; // every output there, named as the window would
     std::int32_t inputType = AlcatelEbcdic;
     std::int32_t outputType = TextOutput;
+    BatchOutput outputFormat = BatchOutput::Lines; // text output: lines, CSV, JSON Lines, SQLite
+    bool replace = false; // SQLite: replace a file the database already holds
     std::string separator = "*";
     bool formatted = true;
     std::string tablesFolder; // empty: looked for (DataFiles.h)
@@ -73,6 +81,14 @@ struct BatchContext {
 // once it is complete. Returns the exit status: 0 when every file succeeded, else 1.
 int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
              const BatchContext& context);
+
+// `--check`: a report of every input on `out`. Returns 0 when every file is sound, else 1.
+int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
+              const BatchContext& context);
+
+// `--output-type sqlite`: the planned jobs into their databases.
+int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostream& out,
+                 std::ostream& err);
 
 // Parses and runs; the whole command-line mode. Returns the exit status (2 for a usage error).
 int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,

@@ -72,6 +72,8 @@ public:
             output = ownOutput.Get();
         }
 
+        if (settings_.format == RecordFormat::Csv)
+            WriteCsvHeader(output_);
         if (!ConvertBlocks(input, output))
             return std::move(result_);
         if (!Flush(output))
@@ -143,8 +145,8 @@ private:
             bool stopped = false;
             std::size_t done = 0;
             while (done < blocks && !stopped) {
-                ConvertBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(
-                    buffer.get() + done * BlockSize, BlockSize)});
+                ConvertBlock(converted, CallRecordBlock{std::span<std::uint8_t, BlockSize>(
+                                            buffer.get() + done * BlockSize, BlockSize)});
                 ++done;
                 if (output_.Size() >= FlushThreshold && !Flush(output))
                     return false;
@@ -165,8 +167,21 @@ private:
         return separator_.empty() && !settings_.formatted;
     }
 
-    void ConvertBlock(CallRecordBlock block) {
+    void ConvertBlock(std::int64_t index, CallRecordBlock block) {
         TranslateBlock(block, settings_.mode);
+        if (settings_.format != RecordFormat::Lines) {
+            for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+                PassGate();
+                const auto fields = FormattedFields(block.Record(r));
+                if (!fields)
+                    continue;
+                if (settings_.format == RecordFormat::Csv)
+                    WriteCsvRow(output_, index + 1, static_cast<int>(r) + 1, *fields);
+                else
+                    WriteJsonLine(output_, index + 1, static_cast<int>(r) + 1, *fields);
+            }
+            return;
+        }
         if (PassesBlocksThrough()) {
             for (std::size_t r = 0; r < RecordsPerBlock; ++r)
                 PassGate();

@@ -6,6 +6,7 @@
 
 #include "CallRecords.h"
 #include "PauseGate.h"
+#include "RecordRows.h"
 
 #include <atomic>
 #include <cstdint>
@@ -31,6 +32,9 @@ struct ConversionSettings {
     // the run has succeeded, so a failed run leaves whatever was there before. An output that
     // is not a regular file (a device, a FIFO) is written directly.
     bool stageOutput = false;
+    // Text modes: lines as above, or rows of CSV or JSON Lines (formatted fields; the
+    // separator is not used).
+    RecordFormat format = RecordFormat::Lines;
 };
 
 struct ConversionHooks {

@@ -2,6 +2,7 @@
 
 #include "Bytevisor.h"
 #include "CodePages.h"
+#include "RecordChecks.h"
 #include "RecordLines.h"
 #include "RecordLocator.h"
 
@@ -138,7 +139,12 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     column->addWidget(place_);
     column->addWidget(header_);
     column->addWidget(fields_, 1);
+    problems_ = new QLabel(body);
+    problems_->setObjectName(QStringLiteral("RecordProblems"));
+    problems_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    problems_->setStyleSheet(QStringLiteral("color: #b00000"));
     column->addWidget(line_);
+    column->addWidget(problems_);
     setWidget(body);
 }
 
@@ -152,6 +158,15 @@ QString TRecordPanel::HeaderText() const {
 
 QString TRecordPanel::LineText() const {
     return line_->text();
+}
+
+QString TRecordPanel::ProblemsText() const {
+    return problems_->text();
+}
+
+void TRecordPanel::ShowProblems(const QStringList& lines) {
+    problems_->setText(lines.join(QLatin1Char('\n')));
+    problems_->setVisible(!lines.isEmpty());
 }
 
 void TRecordPanel::showEvent(QShowEvent* event) {
@@ -181,6 +196,7 @@ void TRecordPanel::Refresh() {
         header_->hide();
         fields_->hide();
         line_->hide();
+        ShowProblems({});
         shown_ = {};
         recordStart_ = -1;
         return;
@@ -213,6 +229,13 @@ void TRecordPanel::ShowHeader(std::int64_t block) {
     }
     header_->setText(QStringLiteral("Заголовок: ") + ShownText(bytes.data(), bytes.size()));
     header_->show();
+    QStringList problems;
+    if (bytes.size() == orvalo::BlockHeaderSize) {
+        if (const auto problem = orvalo::CheckHeader(
+                std::span<const std::uint8_t, orvalo::BlockHeaderSize>(bytes.data(), bytes.size())))
+            problems.append(QString::fromStdString(problem->reason));
+    }
+    ShowProblems(problems);
     shown_ = {};
 }
 
@@ -243,6 +266,15 @@ void TRecordPanel::ShowRecord(std::int64_t recordStart, int field) {
                 ->setText(
                     ShownText(reinterpret_cast<const std::uint8_t*>(output.data()), output.size()));
         }
+        QStringList problems;
+        if (orvalo::ClassifySlot(orvalo::RecordBytes(now.bytes.data(), orvalo::RecordSize),
+                                 record) == orvalo::SlotKind::Record) {
+            for (const orvalo::RecordProblem& problem : orvalo::CheckRecord(record))
+                problems.append(QStringLiteral("Поле %1: %2")
+                                    .arg(problem.field)
+                                    .arg(QString::fromStdString(problem.reason)));
+        }
+        ShowProblems(problems);
         if (formatted) {
             orvalo::ByteBuffer line;
             const std::uint8_t star = '*';

@@ -8,6 +8,7 @@
 // each caret move, never more of the file.
 
 #include <QDockWidget>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,8 @@ public:
     [[nodiscard]] QString PlaceText() const;
     [[nodiscard]] QString HeaderText() const;
     [[nodiscard]] QString LineText() const;
+    // The record's or header's problems by the converter's check rules, one per line.
+    [[nodiscard]] QString ProblemsText() const;
     [[nodiscard]] QTableWidget* Fields() const { return fields_; }
 
 protected:
@@ -41,12 +44,14 @@ private:
     void ShowHeader(std::int64_t block);
     void ShowRecord(std::int64_t recordStart, int field);
     void SelectField(int row);
+    void ShowProblems(const QStringList& lines);
 
     TBytevisor& grid_;
     QLabel* place_ = nullptr;
     QLabel* header_ = nullptr;
     QTableWidget* fields_ = nullptr;
     QLineEdit* line_ = nullptr;
+    QLabel* problems_ = nullptr;
 
     // What is on show, so that a move inside the same record redraws nothing but the mark.
     struct Shown {

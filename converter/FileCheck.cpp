@@ -1,0 +1,112 @@
+#include "FileCheck.h"
+
+#include "RecordChecks.h"
+#include "UniqueFd.h"
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <sys/stat.h>
+
+namespace orvalo {
+
+namespace {
+
+constexpr std::size_t BlocksPerRead = 256;
+
+class Checker {
+public:
+    Checker(FileReport& report, std::int32_t inputType)
+        : report_(report)
+        , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr) {}
+
+    void Block(const std::uint8_t* raw, std::int64_t index) {
+        std::uint8_t translated[BlockSize];
+        std::memcpy(translated, raw, BlockSize);
+        if (table_ != nullptr)
+            TranslateBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(translated)}, 1);
+        const std::int64_t blockStart = index * static_cast<std::int64_t>(BlockSize);
+        if (auto problem = CheckHeader(
+                std::span<const std::uint8_t, BlockHeaderSize>(translated, BlockHeaderSize)))
+            Note({index + 1, 0, blockStart, 0, std::move(problem->reason)});
+        for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+            const std::size_t at = BlockHeaderSize + r * RecordSize;
+            const RecordBytes rawRecord(raw + at, RecordSize);
+            const RecordBytes record(translated + at, RecordSize);
+            switch (ClassifySlot(rawRecord, record)) {
+            case SlotKind::Empty:
+                ++report_.empty;
+                continue;
+            case SlotKind::LeftOut:
+                ++report_.leftOut;
+                continue;
+            case SlotKind::Record:
+                break;
+            }
+            ++report_.dates[RecordDate(record)];
+            if (const std::optional<int> hour = RecordHour(record))
+                ++report_.hours[static_cast<std::size_t>(*hour)];
+            for (RecordProblem& problem : CheckRecord(record))
+                Note({index + 1, static_cast<int>(r) + 1,
+                      blockStart + static_cast<std::int64_t>(at), problem.field,
+                      std::move(problem.reason)});
+        }
+    }
+
+private:
+    void Note(CheckProblem problem) {
+        ++report_.problemCount;
+        if (report_.problems.size() < MaxListedProblems)
+            report_.problems.push_back(std::move(problem));
+    }
+
+    FileReport& report_;
+    const TranslationTable* table_;
+};
+
+} // namespace
+
+FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd) {
+    FileReport report;
+    report.path = path;
+    platform::UniqueFd own;
+    if (fd < 0) {
+        std::string failure;
+        own = platform::OpenRegularFile(path, failure);
+        if (!own.IsOpen()) {
+            report.error = failure;
+            return report;
+        }
+        fd = own.Get();
+    }
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+    Checker checker(report, inputType);
+    std::int64_t block = 0;
+    std::size_t pending = 0; // bytes in the buffer not yet a whole block
+    for (;;) {
+        const long long got =
+            platform::ReadFully(fd, buffer.get() + pending, BlocksPerRead * BlockSize - pending);
+        if (got < 0) {
+            report = FileReport{};
+            report.path = path;
+            report.error = "cannot read \"" + path + "\": " + std::strerror(errno);
+            return report;
+        }
+        report.size += got;
+        const std::size_t have = pending + static_cast<std::size_t>(got);
+        const std::size_t whole = have / BlockSize;
+        for (std::size_t b = 0; b < whole; ++b)
+            checker.Block(buffer.get() + b * BlockSize, block++);
+        pending = have - whole * BlockSize;
+        if (pending > 0 && whole > 0)
+            std::memmove(buffer.get(), buffer.get() + whole * BlockSize, pending);
+        if (got == 0 || have < BlocksPerRead * BlockSize)
+            break;
+    }
+    report.blocks = block;
+    report.records = block * static_cast<std::int64_t>(RecordsPerBlock);
+    report.trailingBytes = static_cast<std::int64_t>(pending);
+    return report;
+}
+
+} // namespace orvalo

@@ -1,0 +1,49 @@
+#pragma once
+
+// `orvalo --check`: reads a call-record file and finds what is wrong with it, by the record
+// checks of the call-record library. Plain C++.
+
+#include "CallRecords.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvalo {
+
+struct CheckProblem {
+    std::int64_t block = 0;  // counted from 1
+    int record = 0;          // counted from 1; 0 for the block header
+    std::int64_t offset = 0; // of the record (or header) in the file
+    int field = 0;           // 1 to 14; 0 for the block header
+    std::string reason;
+};
+
+struct FileReport {
+    std::string path;
+    std::optional<std::string> error; // the file could not be read; no counts then
+    std::int64_t size = 0;
+    std::int64_t blocks = 0;
+    std::int64_t records = 0;       // record slots
+    std::int64_t trailingBytes = 0; // after the last whole block
+    std::int64_t leftOut = 0;       // field 1 "F"
+    std::int64_t empty = 0;
+    std::int64_t problemCount = 0;             // every problem found
+    std::map<std::string, std::int64_t> dates; // field 5 as "DD/MM" → records
+    std::array<std::int64_t, 24> hours{};      // field 6's hour → records
+    std::vector<CheckProblem> problems;        // the first MaxListedProblems of them
+
+    [[nodiscard]] bool Sound() const { return !error && problemCount == 0; }
+};
+
+// A file's problems are listed up to this many; all are counted.
+inline constexpr std::size_t MaxListedProblems = 100000;
+
+// Checks the file at `path`, or the open stream `fd` (named `path`) when it is not -1. The
+// characters are translated from EBCDIC first for `inputType` AlcatelEbcdic.
+[[nodiscard]] FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd = -1);
+
+} // namespace orvalo

@@ -1,0 +1,378 @@
+#include "SqliteOutput.h"
+
+#include "RecordLines.h"
+#include "RecordRows.h"
+#include "UniqueFd.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sqlite3.h>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <system_error>
+#include <thread>
+
+namespace orvalo {
+
+namespace {
+
+// ---- A small owner of the SQLite handles ----
+
+class SqliteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct CloseDatabase {
+    void operator()(sqlite3* db) const { sqlite3_close(db); }
+};
+struct FinalizeStatement {
+    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+};
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+        : db_(db) {
+        sqlite3_stmt* made = nullptr;
+        if (sqlite3_prepare_v2(db, sql, -1, &made, nullptr) != SQLITE_OK)
+            throw SqliteError(sqlite3_errmsg(db));
+        statement_.reset(made);
+    }
+    Statement& Bind(int index, std::int64_t value) {
+        Check(sqlite3_bind_int64(statement_.get(), index, value));
+        return *this;
+    }
+    Statement& Bind(int index, const std::string& text) {
+        Check(sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
+                                SQLITE_TRANSIENT));
+        return *this;
+    }
+    // Runs the statement; true while it yields rows.
+    bool Step() {
+        const int rc = sqlite3_step(statement_.get());
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw SqliteError(sqlite3_errmsg(db_));
+        return false;
+    }
+    void Reset() {
+        sqlite3_reset(statement_.get());
+        sqlite3_clear_bindings(statement_.get());
+    }
+    [[nodiscard]] std::int64_t Column(int index) const {
+        return sqlite3_column_int64(statement_.get(), index);
+    }
+
+private:
+    void Check(int rc) const {
+        if (rc != SQLITE_OK)
+            throw SqliteError(sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement_;
+};
+
+class Database {
+public:
+    explicit Database(const std::string& path) {
+        sqlite3* made = nullptr;
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &made, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+            nullptr);
+        db_.reset(made);
+        if (rc != SQLITE_OK)
+            throw SqliteError(made != nullptr ? sqlite3_errmsg(made) : "cannot open");
+        Exec("PRAGMA foreign_keys = ON");
+        Exec("CREATE TABLE IF NOT EXISTS files (id INTEGER PRIMARY KEY, path TEXT, size INTEGER, "
+             "mtime INTEGER, blocks INTEGER, converted_at TEXT)");
+        std::string records =
+            "CREATE TABLE IF NOT EXISTS records (file_id INTEGER REFERENCES files, "
+            "block INTEGER, record INTEGER";
+        for (std::size_t f = 1; f <= FieldCount; ++f)
+            records += ", f" + std::to_string(f) + " TEXT";
+        Exec(records + ")");
+        Exec("CREATE INDEX IF NOT EXISTS records_by_place ON records (file_id, block, record)");
+    }
+    void Exec(const std::string& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message != nullptr ? message : "failed";
+            sqlite3_free(message);
+            throw SqliteError(text);
+        }
+    }
+    [[nodiscard]] sqlite3* Get() const { return db_.get(); }
+    [[nodiscard]] std::int64_t LastId() const { return sqlite3_last_insert_rowid(db_.get()); }
+
+private:
+    std::unique_ptr<sqlite3, CloseDatabase> db_;
+};
+
+// ---- Decoding, one file at a time per worker, handed to the writer in batches ----
+
+struct Row {
+    std::int64_t block;
+    int record;
+    FormattedRow fields;
+};
+using Batch = std::vector<Row>;
+constexpr std::size_t RowsPerBatch = 4096;
+constexpr std::size_t BatchesAhead = 4; // per file: what memory may hold before the writer
+
+class DecodedFile {
+public:
+    // The worker's side. False once the writer has given up on the file.
+    bool Push(Batch batch) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock,
+                      [&] { return !bounded_ || batches_.size() < BatchesAhead || abandoned_; });
+        if (abandoned_)
+            return false;
+        batches_.push_back(std::move(batch));
+        changed_.notify_all();
+        return true;
+    }
+    void Finish(std::string failure, std::int64_t blocks, std::int64_t size, std::int64_t mtime) {
+        const std::lock_guard lock(mutex_);
+        failure_ = std::move(failure);
+        blocks_ = blocks;
+        size_ = size;
+        mtime_ = mtime;
+        finished_ = true;
+        changed_.notify_all();
+    }
+    // The writer's side: the next batch, or nothing when the file is done.
+    std::optional<Batch> Pop() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return !batches_.empty() || finished_; });
+        if (batches_.empty())
+            return std::nullopt;
+        Batch batch = std::move(batches_.front());
+        batches_.pop_front();
+        changed_.notify_all();
+        return batch;
+    }
+    // Takes the whole file without waiting for the writer (when no thread decodes beside it).
+    void Unbound() { bounded_ = false; }
+    void Abandon() {
+        const std::lock_guard lock(mutex_);
+        abandoned_ = true;
+        batches_.clear();
+        changed_.notify_all();
+    }
+    // Once Pop returned nothing.
+    [[nodiscard]] const std::string& Failure() const { return failure_; }
+    [[nodiscard]] std::int64_t Blocks() const { return blocks_; }
+
+    // The file's identity as the worker found it, known before its first batch.
+    void SetIdentity(std::int64_t size, std::int64_t mtime) {
+        const std::lock_guard lock(mutex_);
+        size_ = size;
+        mtime_ = mtime;
+        identified_ = true;
+        changed_.notify_all();
+    }
+    std::pair<std::int64_t, std::int64_t> Identity() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return identified_ || finished_; });
+        return {size_, mtime_};
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Batch> batches_;
+    bool finished_ = false;
+    bool abandoned_ = false;
+    bool bounded_ = true;
+    bool identified_ = false;
+    std::string failure_;
+    std::int64_t blocks_ = 0;
+    std::int64_t size_ = 0;
+    std::int64_t mtime_ = 0;
+};
+
+void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file) {
+    platform::UniqueFd own;
+    int fd = input.fd;
+    if (fd < 0) {
+        std::string failure;
+        own = platform::OpenRegularFile(input.path, failure);
+        if (!own.IsOpen()) {
+            file.Finish(failure, 0, 0, 0);
+            return;
+        }
+        fd = own.Get();
+    }
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    file.SetIdentity(regular ? info.st_size : 0, regular ? info.st_mtime : 0);
+    const ConversionMode mode = MakeMode(inputType, BinaryOutput); // the table of the input
+    constexpr std::size_t BlocksPerRead = 64;
+    std::vector<std::uint8_t> buffer(BlocksPerRead * BlockSize);
+    Batch batch;
+    batch.reserve(RowsPerBatch);
+    std::int64_t block = 0;
+    for (;;) {
+        const long long got = platform::ReadFully(fd, buffer.data(), buffer.size());
+        if (got < 0) {
+            file.Finish("cannot read input \"" + input.path + "\": " + std::strerror(errno), block,
+                        0, 0);
+            return;
+        }
+        const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
+        for (std::size_t b = 0; b < whole; ++b, ++block) {
+            const CallRecordBlock view{
+                std::span<std::uint8_t, BlockSize>(buffer.data() + b * BlockSize, BlockSize)};
+            if (inputType == AlcatelEbcdic)
+                TranslateBlock(view, mode);
+            for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+                auto fields = FormattedFields(view.Record(r));
+                if (!fields)
+                    continue;
+                for (std::string& field : *fields)
+                    field = Utf8FromCp1251(field);
+                batch.push_back({block + 1, static_cast<int>(r) + 1, std::move(*fields)});
+                if (batch.size() == RowsPerBatch) {
+                    if (!file.Push(std::move(batch)))
+                        return;
+                    batch = {};
+                    batch.reserve(RowsPerBatch);
+                }
+            }
+        }
+        if (static_cast<std::size_t>(got) < buffer.size())
+            break;
+    }
+    if (!batch.empty() && !file.Push(std::move(batch)))
+        return;
+    file.Finish({}, block, 0, 0);
+}
+
+std::string Now() {
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+std::string StoredPath(const std::string& path) {
+    if (path == "-")
+        return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+// Writes one decoded file in one transaction; the number of records, or a failure.
+SqliteOutcome WriteFile(Database& db, const SqliteInput& input, DecodedFile& file, bool replace) {
+    SqliteOutcome outcome{input.path};
+    bool open = false;
+    try {
+        const auto [size, mtime] = file.Identity();
+        db.Exec("BEGIN IMMEDIATE");
+        open = true;
+        const std::string path = StoredPath(input.path);
+        Statement existing(db.Get(),
+                           "SELECT id FROM files WHERE path = ? AND size = ? AND mtime = ?");
+        existing.Bind(1, path).Bind(2, size).Bind(3, mtime);
+        std::vector<std::int64_t> ids;
+        while (existing.Step())
+            ids.push_back(existing.Column(0));
+        if (!ids.empty() && !replace) {
+            db.Exec("ROLLBACK");
+            file.Abandon();
+            outcome.failure =
+                "the database already holds \"" + input.path + "\" (give --replace to replace it)";
+            return outcome;
+        }
+        for (const std::int64_t id : ids) {
+            Statement records(db.Get(), "DELETE FROM records WHERE file_id = ?");
+            records.Bind(1, id).Step();
+            Statement files(db.Get(), "DELETE FROM files WHERE id = ?");
+            files.Bind(1, id).Step();
+        }
+        Statement addFile(db.Get(), "INSERT INTO files (path, size, mtime, blocks, converted_at) "
+                                    "VALUES (?, ?, ?, 0, ?)");
+        addFile.Bind(1, path).Bind(2, size).Bind(3, mtime).Bind(4, Now()).Step();
+        const std::int64_t id = db.LastId();
+        std::string sql = "INSERT INTO records VALUES (?, ?, ?";
+        for (std::size_t f = 0; f < FieldCount; ++f)
+            sql += ", ?";
+        Statement addRecord(db.Get(), (sql + ")").c_str());
+        while (std::optional<Batch> batch = file.Pop()) {
+            for (const Row& row : *batch) {
+                addRecord.Bind(1, id).Bind(2, row.block).Bind(3, row.record);
+                for (std::size_t f = 0; f < FieldCount; ++f)
+                    addRecord.Bind(static_cast<int>(f) + 4, row.fields[f]);
+                addRecord.Step();
+                addRecord.Reset();
+                ++outcome.records;
+            }
+        }
+        if (!file.Failure().empty())
+            throw SqliteError(file.Failure());
+        Statement blocks(db.Get(), "UPDATE files SET blocks = ? WHERE id = ?");
+        blocks.Bind(1, file.Blocks()).Bind(2, id).Step();
+        db.Exec("COMMIT");
+        outcome.succeeded = true;
+    } catch (const SqliteError& error) {
+        file.Abandon();
+        if (open)
+            sqlite3_exec(db.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
+        outcome.failure = error.what();
+        outcome.records = 0;
+    }
+    return outcome;
+}
+
+} // namespace
+
+void WriteRecordDatabase(const std::string& database, const std::vector<SqliteInput>& inputs,
+                         std::int32_t inputType, bool replace, unsigned jobs,
+                         const std::function<void(const SqliteOutcome&)>& done) {
+    std::optional<Database> db;
+    try {
+        db.emplace(database);
+    } catch (const SqliteError& error) {
+        for (const SqliteInput& input : inputs)
+            done({input.path, false, "cannot open database \"" + database + "\": " + error.what()});
+        return;
+    }
+    std::vector<DecodedFile> files(inputs.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < inputs.size();)
+            Decode(inputs[i], inputType, files[i]);
+    };
+    std::vector<std::jthread> workers;
+    try {
+        while (workers.size() < std::max(1u, jobs) && workers.size() < inputs.size())
+            workers.emplace_back(work);
+    } catch (const std::system_error&) {
+    }
+    if (workers.empty()) {
+        // No thread could be started: decode each file whole before it is written.
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            files[i].Unbound();
+            Decode(inputs[i], inputType, files[i]);
+            done(WriteFile(*db, inputs[i], files[i], replace));
+        }
+        return;
+    }
+    for (std::size_t i = 0; i < inputs.size(); ++i)
+        done(WriteFile(*db, inputs[i], files[i], replace));
+}
+
+} // namespace orvalo

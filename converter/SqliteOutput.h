@@ -1,0 +1,35 @@
+#pragma once
+
+// The SQLite output of the command line: every record that the formatted layout writes, with its
+// fields as that layout shows them, in a table `records` beside a table `files` that names each
+// converted file. Each file goes in in one transaction: a failure leaves the database as it was
+// before that file, and a file the database already holds (same path, size and modification
+// time) is refused unless it is to be replaced. Files are decoded in parallel; one writer.
+
+#include "CallRecords.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvalo {
+
+struct SqliteInput {
+    std::string path; // "-": standard input
+    int fd = -1;      // an open stream to read instead of the path
+};
+
+struct SqliteOutcome {
+    std::string input;
+    bool succeeded = false;
+    std::string failure; // why not, with the reason
+    std::int64_t records = 0;
+};
+
+// Converts `inputs` (of `inputType`) into the database `database`, made when missing, with up to
+// `jobs` files decoded at once. Called once per finished file, in input order.
+void WriteRecordDatabase(const std::string& database, const std::vector<SqliteInput>& inputs,
+                         std::int32_t inputType, bool replace, unsigned jobs,
+                         const std::function<void(const SqliteOutcome&)>& done);
+
+} // namespace orvalo
