@@ -141,12 +141,10 @@ public:
         changed_.notify_all();
         return true;
     }
-    void Finish(std::string failure, std::int64_t blocks, std::int64_t size, std::int64_t mtime) {
+    void Finish(std::string failure, std::int64_t blocks) {
         const std::lock_guard lock(mutex_);
         failure_ = std::move(failure);
         blocks_ = blocks;
-        size_ = size;
-        mtime_ = mtime;
         finished_ = true;
         changed_.notify_all();
     }
@@ -208,7 +206,7 @@ void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file)
         std::string failure;
         own = platform::OpenRegularFile(input.path, failure);
         if (!own.IsOpen()) {
-            file.Finish(failure, 0, 0, 0);
+            file.Finish(failure, 0);
             return;
         }
         fd = own.Get();
@@ -225,8 +223,7 @@ void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file)
     for (;;) {
         const long long got = platform::ReadFully(fd, buffer.data(), buffer.size());
         if (got < 0) {
-            file.Finish("cannot read input \"" + input.path + "\": " + std::strerror(errno), block,
-                        0, 0);
+            file.Finish("cannot read input \"" + input.path + "\": " + std::strerror(errno), block);
             return;
         }
         const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
@@ -255,7 +252,7 @@ void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file)
     }
     if (!batch.empty() && !file.Push(std::move(batch)))
         return;
-    file.Finish({}, block, 0, 0);
+    file.Finish({}, block);
 }
 
 std::string Now() {
@@ -293,6 +290,7 @@ SqliteOutcome WriteFile(Database& db, const SqliteInput& input, DecodedFile& fil
         if (!ids.empty() && !replace) {
             db.Exec("ROLLBACK");
             file.Abandon();
+            outcome.refused = true;
             outcome.failure =
                 "the database already holds \"" + input.path + "\" (give --replace to replace it)";
             return outcome;
@@ -347,7 +345,7 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
         db.emplace(database);
     } catch (const SqliteError& error) {
         for (const SqliteInput& input : inputs)
-            done({input.path, false, "cannot open database \"" + database + "\": " + error.what()});
+            done({input.path, false, false, "cannot open database \"" + database + "\": " + error.what()});
         return;
     }
     std::vector<DecodedFile> files(inputs.size());
@@ -371,8 +369,27 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
         }
         return;
     }
-    for (std::size_t i = 0; i < inputs.size(); ++i)
-        done(WriteFile(*db, inputs[i], files[i], replace));
+    for (std::size_t i = 0; i < inputs.size(); ++i) {
+        SqliteOutcome outcome = WriteFile(*db, inputs[i], files[i], replace);
+        if (!outcome.succeeded && !outcome.refused) {
+            // After an I/O error the transaction's journal may still be waiting: a fresh
+            // connection rolls it back at once, so that the file holds what it held before.
+            db.reset();
+            try {
+                db.emplace(database);
+            } catch (const SqliteError& error) {
+                outcome.failure += "; reopening the database: " + std::string(error.what());
+            }
+        }
+        done(outcome);
+        if (!db) {
+            for (std::size_t j = i + 1; j < inputs.size(); ++j) {
+                files[j].Abandon();
+                done({inputs[j].path, false, false, "the database \"" + database + "\" cannot be used"});
+            }
+            return;
+        }
+    }
 }
 
 } // namespace orvalo

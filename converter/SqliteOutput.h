@@ -22,7 +22,8 @@ struct SqliteInput {
 struct SqliteOutcome {
     std::string input;
     bool succeeded = false;
-    std::string failure; // why not, with the reason
+    bool refused = false; // the database holds the file already
+    std::string failure;  // why not, with the reason
     std::int64_t records = 0;
 };
 

@@ -1,0 +1,231 @@
+// `orvalo --check` and its reports, and the CSV, JSON Lines and SQLite outputs, through the
+// command-line mode.
+
+#include "BatchMode.h"
+#include "CallRecordGenerator.h"
+#include "RecordLines.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sqlite3.h>
+#include <sstream>
+#include <sys/wait.h>
+
+using namespace orvalo;
+using namespace testing_support;
+
+namespace {
+
+// A sound ASCII record: 31 December, 23:59:59.
+Bytes SoundRecord() {
+    const std::string text = "1ABC1234FFFF5556677FFFFFFFF3112235959000130000042"
+                             "0712AB";
+    Bytes record(text.begin(), text.end());
+    record.insert(record.end(), {0x00, 0xFF, 0x0A, 0x0D, 'Z'});
+    return record;
+}
+
+// One block of sound records, "HDR00001" as its header.
+Bytes SoundBlock() {
+    const std::string header = "HDR00001";
+    Bytes block(header.begin(), header.end());
+    for (int r = 0; r < 34; ++r) {
+        const Bytes record = SoundRecord();
+        block.insert(block.end(), record.begin(), record.end());
+    }
+    return block;
+}
+
+void Put(Bytes& file, std::size_t offset, std::string_view bytes) {
+    std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
+}
+
+class CheckTest : public ::testing::Test {
+protected:
+    int Run(std::vector<std::string> arguments) {
+        arguments.insert(arguments.end(), {"--tables", DATA_DIR});
+        out_.str("");
+        err_.str("");
+        return BatchMain(arguments, out_, err_, {});
+    }
+
+    TempDir dir_;
+    std::ostringstream out_;
+    std::ostringstream err_;
+};
+
+} // namespace
+
+TEST_F(CheckTest, DamagedRecordsAndAFileCutMidBlock) {
+    Bytes file = SoundBlock();
+    const Bytes second = SoundBlock();
+    file.insert(file.end(), second.begin(), second.end());
+    Put(file, 8 + 2 * 60 + 27, "3113");           // block 1, record 3: month 13
+    Put(file, 8 + 5 * 60 + 31, "245959");         // block 1, record 6: hour 24
+    Put(file, 2048 + 3, std::string_view("\0", 1)); // block 2: its header
+    Put(file, 2048 + 8, "F");                     // block 2, record 1: left out
+    file.resize(file.size() + 100, 'x');          // cut short of a third block
+    WriteFile(dir_ / "day.cdr", file);
+    WriteFile(dir_ / "sound.cdr", SoundBlock());
+
+    EXPECT_EQ(Run({"--check", dir_ / "sound.cdr", "--input-type", "ascii"}), 0);
+    EXPECT_EQ(Run({"--check", dir_ / "day.cdr", dir_ / "sound.cdr", dir_ / "none.cdr",
+                   "--input-type", "ascii"}),
+              1);
+    EXPECT_EQ(out_.str(),
+              dir_ / "day.cdr" +
+                  ": 4196 байт, блоков 2, записей 68, хвост 100 байт, пропущено 1, пустых 0, "
+                  "ошибок 3\n"
+                  "  блок 1, запись 3, смещение 128, поле 5: месяц вне 01–12\n"
+                  "  блок 1, запись 6, смещение 308, поле 6: часы вне 00–23\n"
+                  "  блок 2, заголовок, смещение 2048: заголовок: непечатаемый байт 0x00\n"
+                  "  даты: 31/12 — 66, 31/13 — 1\n" +
+                  dir_ / "sound.cdr" +
+                  ": 2048 байт, блоков 1, записей 34, хвост 0 байт, пропущено 0, пустых 0, "
+                  "ошибок 0\n"
+                  "  даты: 31/12 — 34\n" +
+                  dir_ / "none.cdr" + ": ошибка: Cannot open file \"" + dir_ / "none.cdr" +
+                  "\". No such file or directory\n"
+                  "Итого: файлов 3, записей 102, с ошибками 1, не прочитано 1, ошибок 3\n");
+    EXPECT_EQ(Run({"--check", dir_ / "day.cdr", "--report", "xml"}), 2);
+    EXPECT_EQ(Run({"--check", dir_ / "day.cdr", "--output", "x"}), 2);
+}
+
+TEST_F(CheckTest, TwentyProblemLinesAndTheRestCounted) {
+    Bytes file = SoundBlock();
+    for (int r = 0; r < 25; ++r)
+        Put(file, 8 + static_cast<std::size_t>(r) * 60 + 29, "13");
+    WriteFile(dir_ / "many.cdr", file);
+    EXPECT_EQ(Run({"--check", dir_ / "many.cdr", "--input-type", "ascii"}), 1);
+    const std::string report = out_.str();
+    EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1 + 20 + 1 + 1 + 1);
+    EXPECT_NE(report.find("  … и ещё 5\n"), std::string::npos) << report;
+}
+
+TEST_F(CheckTest, TheJsonReportReadsBack) {
+    cdrgen::GeneratorOptions options;
+    options.blocks = 3;
+    Bytes file = cdrgen::GenerateFile(options); // EBCDIC
+    file[2048 + 8 + 60 + 27 + 2] = 0xF9;       // block 2, record 2: month 9x
+    file[2048 + 8 + 60 + 27 + 3] = 0xF9;
+    WriteFile(dir_ / "a.cdr", file);
+    ASSERT_EQ(Run({"--check", dir_ / "a.cdr", dir_ / "gone.cdr", "--report", "json"}), 1);
+    const nlohmann::json report = nlohmann::json::parse(out_.str());
+    ASSERT_EQ(report["files"].size(), 2u);
+    const nlohmann::json& a = report["files"][0];
+    EXPECT_EQ(a["path"], dir_ / "a.cdr");
+    EXPECT_EQ(a["size"], 3 * 2048);
+    EXPECT_EQ(a["blocks"], 3);
+    EXPECT_EQ(a["records"], 102);
+    EXPECT_EQ(a["trailing_bytes"], 0);
+    EXPECT_EQ(a["left_out"], options.emptySlots);
+    EXPECT_EQ(a["empty"], 0);
+    std::int64_t dated = 0;
+    for (const auto& [date, count] : a["dates"].items())
+        dated += count.get<std::int64_t>();
+    EXPECT_EQ(dated, 102 - options.emptySlots);
+    ASSERT_EQ(a["problems"].size(), 1u);
+    EXPECT_EQ(a["problems"][0]["block"], 2);
+    EXPECT_EQ(a["problems"][0]["record"], 2);
+    EXPECT_EQ(a["problems"][0]["offset"], 2048 + 8 + 60);
+    EXPECT_EQ(a["problems"][0]["field"], 5);
+    EXPECT_EQ(a["problems"][0]["reason"], "месяц вне 01–12");
+    const nlohmann::json& gone = report["files"][1];
+    EXPECT_TRUE(gone.contains("error"));
+    EXPECT_FALSE(gone.contains("size"));
+    EXPECT_EQ(report["problems"], 1);
+}
+
+namespace {
+
+// The answer of one SQL query: its rows, their columns joined by "|".
+std::vector<std::string> Query(const std::string& database, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::vector<std::string> rows;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return {"cannot open"};
+    }
+    sqlite3_exec(
+        db, sql.c_str(),
+        [](void* out, int columns, char** values, char**) {
+            std::string row;
+            for (int c = 0; c < columns; ++c)
+                row += (c > 0 ? "|" : "") + std::string(values[c] != nullptr ? values[c] : "NULL");
+            static_cast<std::vector<std::string>*>(out)->push_back(row);
+            return 0;
+        },
+        &rows, nullptr);
+    sqlite3_close(db);
+    return rows;
+}
+
+} // namespace
+
+TEST_F(CheckTest, ADatabaseOfRecords) {
+    cdrgen::GeneratorOptions options;
+    options.blocks = 3;
+    WriteFile(dir_ / "a.cdr", cdrgen::GenerateFile(options));
+    options.seed = 2;
+    options.blocks = 2;
+    WriteFile(dir_ / "b.cdr", cdrgen::GenerateFile(options));
+    const std::string db = dir_ / "calls.sqlite";
+    ASSERT_EQ(Run({"--convert", dir_ / "a.cdr", dir_ / "b.cdr", "--output-type", "sqlite",
+                   "--output", db, "-j", "2"}),
+              0)
+        << err_.str();
+    const int expected = 3 * 34 - 5 + 2 * 34 - 5;
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM records"),
+              std::vector<std::string>{std::to_string(expected)});
+    EXPECT_EQ(Query(db, "SELECT path, blocks FROM files ORDER BY id"),
+              (std::vector<std::string>{dir_ / "a.cdr|3", dir_ / "b.cdr|2"}));
+    // A record as the formatted layout writes it, field by field.
+    const std::vector<std::string> first =
+        Query(db, "SELECT f5, f6, f13 FROM records WHERE block = 1 AND record = 1 AND file_id = 1");
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].size(), std::string("DD/MM|HH:MM:SS|XXXXHXXXXH").size()) << first[0];
+    // Records per date, as the README shows it.
+    const std::vector<std::string> dates =
+        Query(db, "SELECT f5, COUNT(*) FROM records GROUP BY f5 ORDER BY f5");
+    int dated = 0;
+    for (const std::string& row : dates)
+        dated += std::stoi(row.substr(row.find('|') + 1));
+    EXPECT_EQ(dated, expected);
+
+    // A file already there is refused, and kept; --replace replaces it.
+    EXPECT_EQ(Run({"--convert", dir_ / "a.cdr", "--output-type", "sqlite", "--output", db}), 1);
+    EXPECT_NE(err_.str().find("--replace"), std::string::npos) << err_.str();
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM files"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Run({"--convert", dir_ / "a.cdr", "--output-type", "sqlite", "--output", db,
+                   "--replace"}),
+              0)
+        << err_.str();
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM files"), std::vector<std::string>{"2"});
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM records"),
+              std::vector<std::string>{std::to_string(expected)});
+}
+
+TEST(CheckProgramTest, ADatabaseFailingHalfWayIsLeftAsItWas) {
+    TempDir dir;
+    cdrgen::GeneratorOptions options;
+    options.blocks = 2;
+    WriteFile(dir / "small.cdr", cdrgen::GenerateFile(options));
+    options.blocks = 2000; // far more than the database may grow by
+    WriteFile(dir / "big.cdr", cdrgen::GenerateFile(options));
+    const std::string db = dir / "calls.sqlite";
+    const std::string orvalo = std::string("'") + ORVALO_EXE + "' --tables '" + DATA_DIR + "'";
+    ASSERT_EQ(std::system((orvalo + " -q --convert '" + (dir / "small.cdr") +
+                           "' --output-type sqlite --output '" + db + "'")
+                              .c_str()),
+              0);
+    const Bytes before = ReadFile(db);
+    const int status = std::system(("prlimit --fsize=" + std::to_string(before.size() + 200000) +
+                                    " " + orvalo + " -q --convert '" + (dir / "big.cdr") +
+                                    "' --output-type sqlite --output '" + db + "' 2>/dev/null")
+                                       .c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM files"), std::vector<std::string>{"1"});
+    EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM records"),
+              std::vector<std::string>{std::to_string(2 * 34 - 5)});
+}
