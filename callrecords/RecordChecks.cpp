@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace orvalo {
 
@@ -21,7 +22,7 @@ std::span<const std::uint8_t> Field(RecordBytes record, int number) {
 }
 
 bool AllDigits(std::span<const std::uint8_t> bytes) {
-    return std::all_of(bytes.begin(), bytes.end(), IsDigit);
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return IsDigit(b); });
 }
 
 // The two digits at `at` as a number.
@@ -63,6 +64,9 @@ std::optional<std::string> TimeProblem(std::span<const std::uint8_t> f, bool dur
 } // namespace
 
 SlotKind ClassifySlot(RecordBytes raw, RecordBytes translated) {
+    // An empty slot starts with a zero byte as read or a space after translation.
+    if (raw[0] != 0 && translated[0] != ' ')
+        return translated[0] == 'F' ? SlotKind::LeftOut : SlotKind::Record;
     if (std::all_of(raw.begin(), raw.end(), [](std::uint8_t b) { return b == 0; }))
         return SlotKind::Empty;
     bool blank = true;
@@ -75,13 +79,81 @@ SlotKind ClassifySlot(RecordBytes raw, RecordBytes translated) {
     return translated[0] == 'F' ? SlotKind::LeftOut : SlotKind::Record;
 }
 
+namespace {
+
+// Eight bytes at a time (SWAR): whether any byte is below n, or above n.
+constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+constexpr std::uint64_t AnyBelow(std::uint64_t x, std::uint64_t n) { // n ≤ 128
+    return (x - Ones * n) & ~x & Highs;
+}
+constexpr std::uint64_t AnyAbove(std::uint64_t x, std::uint64_t n) { // n ≤ 127
+    return ((x + Ones * (127 - n)) | x) & Highs;
+}
+std::uint64_t Word(const std::uint8_t* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    return x;
+}
+std::uint64_t NotPrintable8(const std::uint8_t* p) {
+    const std::uint64_t x = Word(p);
+    return AnyBelow(x, 0x20) | AnyAbove(x, 0x7E);
+}
+std::uint64_t NotDigit8(std::uint64_t x) {
+    return AnyBelow(x, '0') | AnyAbove(x, '9');
+}
+// "F" bytes as "0", so that digits or "F" pass as digits.
+std::uint64_t FAsZero(std::uint64_t x) {
+    constexpr std::uint64_t Fs = Ones * 'F';
+    constexpr std::uint64_t Low7 = Ones * 0x7F;
+    const std::uint64_t t = x ^ Fs;
+    const std::uint64_t isF = ~(((t & Low7) + Low7) | t | Low7);
+    const std::uint64_t mask = (isF >> 7) * 0xFF;
+    return (x & ~mask) | (Ones * '0' & mask);
+}
+
+// The rules at once, for the common case of a sound record; no text is made.
+bool IsSound(const std::uint8_t* r) {
+    std::uint64_t bad = 0;
+    for (std::size_t at : {0, 8, 16, 24, 32, 40, 47}) // bytes 0 to 54
+        bad |= NotPrintable8(r + at);
+    bad |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(r[RecordSize - 1] - 0x20) > 0x5E);
+    for (std::size_t at : {4, 12, 19}) // fields 3 and 4: bytes 4 to 26
+        bad |= NotDigit8(FAsZero(Word(r + at)));
+    for (std::size_t at : {27, 35}) // fields 5, 6 and 7: bytes 27 to 42
+        bad |= NotDigit8(Word(r + at));
+    if (bad != 0)
+        return false;
+    const auto pair = [r](std::size_t at) {
+        return (r[at] - '0') * 10 + (r[at + 1] - '0');
+    };
+    const int day = pair(27);
+    const int month = pair(29);
+    return day >= 1 && day <= 31 && month >= 1 && month <= 12 && pair(31) <= 23 && pair(33) <= 59 &&
+           pair(35) <= 59 && pair(39) <= 59 && pair(41) <= 59;
+}
+
+} // namespace
+
 std::vector<RecordProblem> CheckRecord(RecordBytes translated) {
     std::vector<RecordProblem> problems;
+    if (IsSound(translated.data()))
+        return problems;
+    // Most records are printable throughout: one tight pass spares the per-field scans.
+    unsigned unprintable = 0;
+    for (std::size_t i = 0; i < BinaryFieldOffset; ++i)
+        unprintable |=
+            static_cast<unsigned>(static_cast<std::uint8_t>(translated[i] - 0x20) > 0x5E);
+    unprintable |=
+        static_cast<unsigned>(static_cast<std::uint8_t>(translated[RecordSize - 1] - 0x20) > 0x5E);
     for (int number = 1; number <= static_cast<int>(FieldCount); ++number) {
-        if (number == BinaryField)
+        if (number == BinaryField || (unprintable == 0 && (number < 3 || number > 7)))
             continue;
         const std::span<const std::uint8_t> f = Field(translated, number);
-        const auto bad = std::find_if_not(f.begin(), f.end(), IsPrintable);
+        const auto bad =
+            unprintable == 0 ? f.end() : std::find_if_not(f.begin(), f.end(), [](std::uint8_t b) {
+                return IsPrintable(b);
+            });
         std::optional<std::string> reason;
         if (bad != f.end())
             reason = NotPrintable(*bad);

@@ -172,6 +172,10 @@ private:
         if (settings_.format != RecordFormat::Lines) {
             for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
                 PassGate();
+                if (settings_.format == RecordFormat::Csv) {
+                    WriteCsvRecord(output_, index + 1, static_cast<int>(r) + 1, block.Record(r));
+                    continue;
+                }
                 const auto fields = FormattedFields(block.Record(r));
                 if (!fields)
                     continue;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 namespace orvalo {
 
@@ -21,10 +22,15 @@ public:
         , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr) {}
 
     void Block(const std::uint8_t* raw, std::int64_t index) {
-        std::uint8_t translated[BlockSize];
-        std::memcpy(translated, raw, BlockSize);
-        if (table_ != nullptr)
-            TranslateBlock(CallRecordBlock{std::span<std::uint8_t, BlockSize>(translated)}, 1);
+        // Every byte through the table, field 13 too: the checks never read it.
+        std::uint8_t copy[BlockSize];
+        const std::uint8_t* translated = raw;
+        if (table_ != nullptr) {
+            const std::uint8_t* map = table_->data();
+            for (std::size_t i = 0; i < BlockSize; ++i)
+                copy[i] = map[raw[i]];
+            translated = copy;
+        }
         const std::int64_t blockStart = index * static_cast<std::int64_t>(BlockSize);
         if (auto problem = CheckHeader(
                 std::span<const std::uint8_t, BlockHeaderSize>(translated, BlockHeaderSize)))
@@ -43,17 +49,51 @@ public:
             case SlotKind::Record:
                 break;
             }
-            ++report_.dates[RecordDate(record)];
-            if (const std::optional<int> hour = RecordHour(record))
+            CountDate(record);
+            std::vector<RecordProblem> problems = CheckRecord(record);
+            const std::optional<int> hour =
+                problems.empty() ? std::optional<int>((record[31] - '0') * 10 + (record[32] - '0'))
+                                 : RecordHour(record);
+            if (hour)
                 ++report_.hours[static_cast<std::size_t>(*hour)];
-            for (RecordProblem& problem : CheckRecord(record))
+            for (RecordProblem& problem : problems)
                 Note({index + 1, static_cast<int>(r) + 1,
                       blockStart + static_cast<std::int64_t>(at), problem.field,
                       std::move(problem.reason)});
         }
     }
 
+    // Moves the dates counted by their digits into the report.
+    void Flush() {
+        for (std::size_t i = 0; i < byDigits_.size(); ++i) {
+            if (byDigits_[i] == 0)
+                continue;
+            const char text[] = {
+                static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10), '/',
+                static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)};
+            report_.dates[std::string(text, sizeof text)] += byDigits_[i];
+            byDigits_[i] = 0;
+        }
+    }
+
 private:
+    // A date of four digits is counted in a table indexed by them: a lookup of the map per
+    // record would cost more than all the checks.
+    void CountDate(RecordBytes record) {
+        const std::uint8_t* d = record.data() + RecordFields[4].offset;
+        unsigned index = 0;
+        bool digits = true;
+        for (int i = 0; i < 4; ++i) {
+            const unsigned digit = static_cast<std::uint8_t>(d[i] - '0');
+            digits &= digit <= 9;
+            index = index * 10 + digit;
+        }
+        if (digits)
+            ++byDigits_[index];
+        else
+            ++report_.dates[RecordDate(record)];
+    }
+
     void Note(CheckProblem problem) {
         ++report_.problemCount;
         if (report_.problems.size() < MaxListedProblems)
@@ -62,6 +102,7 @@ private:
 
     FileReport& report_;
     const TranslationTable* table_;
+    std::vector<std::int64_t> byDigits_ = std::vector<std::int64_t>(10000);
 };
 
 } // namespace
@@ -103,6 +144,7 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd) {
         if (got == 0 || have < BlocksPerRead * BlockSize)
             break;
     }
+    checker.Flush();
     report.blocks = block;
     report.records = block * static_cast<std::int64_t>(RecordsPerBlock);
     report.trailingBytes = static_cast<std::int64_t>(pending);

@@ -3,6 +3,7 @@
 #include "CodePages.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -77,6 +78,33 @@ void WriteCsvRow(ByteBuffer& out, std::int64_t block, int record, const Formatte
             AppendCsvField(out, Utf8FromCp1251(field));
     }
     Append(out, "\r\n");
+}
+
+void WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord bytes) {
+    const std::uint8_t* r = bytes.bytes.data();
+    bool plain = true;
+    for (std::size_t i = 0; i < RecordSize; ++i) {
+        if (i == BinaryFieldOffset)
+            i += BinaryFieldSize; // hexadecimal digits in the output
+        const std::uint8_t b = r[i];
+        plain &= b != ',' && b != '"' && b != '\r' && b != '\n' && b < 0x80;
+    }
+    if (!plain) {
+        if (const auto fields = FormattedFields(bytes))
+            WriteCsvRow(out, block, record, *fields);
+        return;
+    }
+    if (r[0] == 'F')
+        return; // left out, as the formatted layout leaves it
+    char prefix[48];
+    char* p = std::to_chars(prefix, prefix + 20, block).ptr;
+    *p++ = ',';
+    p = std::to_chars(p, p + 12, record).ptr;
+    *p++ = ',';
+    out.Append(
+        {reinterpret_cast<const std::uint8_t*>(prefix), static_cast<std::size_t>(p - prefix)});
+    const std::uint8_t comma = ',';
+    WriteFormattedRecord(out, bytes, {&comma, 1});
 }
 
 void WriteJsonLine(ByteBuffer& out, std::int64_t block, int record, const FormattedRow& fields) {

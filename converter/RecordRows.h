@@ -20,6 +20,9 @@ using FormattedRow = std::array<std::string, FieldCount>;
 // "block,record,f1,…,f14" and a line end.
 void WriteCsvHeader(ByteBuffer& out);
 void WriteCsvRow(ByteBuffer& out, std::int64_t block, int record, const FormattedRow& fields);
+// The same straight from the (translated) record: nothing for a record the formatted layout
+// leaves out. Writes the formatted line itself when no field needs quoting or re-encoding.
+void WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord bytes);
 void WriteJsonLine(ByteBuffer& out, std::int64_t block, int record, const FormattedRow& fields);
 
 // Code page 1251 bytes as UTF-8.

@@ -345,7 +345,8 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
         db.emplace(database);
     } catch (const SqliteError& error) {
         for (const SqliteInput& input : inputs)
-            done({input.path, false, false, "cannot open database \"" + database + "\": " + error.what()});
+            done({input.path, false, false,
+                  "cannot open database \"" + database + "\": " + error.what()});
         return;
     }
     std::vector<DecodedFile> files(inputs.size());
@@ -385,7 +386,8 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
         if (!db) {
             for (std::size_t j = i + 1; j < inputs.size(); ++j) {
                 files[j].Abandon();
-                done({inputs[j].path, false, false, "the database \"" + database + "\" cannot be used"});
+                done({inputs[j].path, false, false,
+                      "the database \"" + database + "\" cannot be used"});
             }
             return;
         }

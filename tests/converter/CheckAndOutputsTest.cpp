@@ -4,6 +4,7 @@
 #include "BatchMode.h"
 #include "CallRecordGenerator.h"
 #include "RecordLines.h"
+#include "RecordRows.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -61,11 +62,11 @@ TEST_F(CheckTest, DamagedRecordsAndAFileCutMidBlock) {
     Bytes file = SoundBlock();
     const Bytes second = SoundBlock();
     file.insert(file.end(), second.begin(), second.end());
-    Put(file, 8 + 2 * 60 + 27, "3113");           // block 1, record 3: month 13
-    Put(file, 8 + 5 * 60 + 31, "245959");         // block 1, record 6: hour 24
+    Put(file, 8 + 2 * 60 + 27, "3113");             // block 1, record 3: month 13
+    Put(file, 8 + 5 * 60 + 31, "245959");           // block 1, record 6: hour 24
     Put(file, 2048 + 3, std::string_view("\0", 1)); // block 2: its header
-    Put(file, 2048 + 8, "F");                     // block 2, record 1: left out
-    file.resize(file.size() + 100, 'x');          // cut short of a third block
+    Put(file, 2048 + 8, "F");                       // block 2, record 1: left out
+    file.resize(file.size() + 100, 'x');            // cut short of a third block
     WriteFile(dir_ / "day.cdr", file);
     WriteFile(dir_ / "sound.cdr", SoundBlock());
 
@@ -107,7 +108,7 @@ TEST_F(CheckTest, TheJsonReportReadsBack) {
     cdrgen::GeneratorOptions options;
     options.blocks = 3;
     Bytes file = cdrgen::GenerateFile(options); // EBCDIC
-    file[2048 + 8 + 60 + 27 + 2] = 0xF9;       // block 2, record 2: month 9x
+    file[2048 + 8 + 60 + 27 + 2] = 0xF9;        // block 2, record 2: month 9x
     file[2048 + 8 + 60 + 27 + 3] = 0xF9;
     WriteFile(dir_ / "a.cdr", file);
     ASSERT_EQ(Run({"--check", dir_ / "a.cdr", dir_ / "gone.cdr", "--report", "json"}), 1);
@@ -197,9 +198,9 @@ TEST_F(CheckTest, ADatabaseOfRecords) {
     EXPECT_EQ(Run({"--convert", dir_ / "a.cdr", "--output-type", "sqlite", "--output", db}), 1);
     EXPECT_NE(err_.str().find("--replace"), std::string::npos) << err_.str();
     EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM files"), std::vector<std::string>{"2"});
-    EXPECT_EQ(Run({"--convert", dir_ / "a.cdr", "--output-type", "sqlite", "--output", db,
-                   "--replace"}),
-              0)
+    EXPECT_EQ(
+        Run({"--convert", dir_ / "a.cdr", "--output-type", "sqlite", "--output", db, "--replace"}),
+        0)
         << err_.str();
     EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM files"), std::vector<std::string>{"2"});
     EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM records"),
@@ -228,4 +229,24 @@ TEST(CheckProgramTest, ADatabaseFailingHalfWayIsLeftAsItWas) {
     EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM files"), std::vector<std::string>{"1"});
     EXPECT_EQ(Query(db, "SELECT COUNT(*) FROM records"),
               std::vector<std::string>{std::to_string(2 * 34 - 5)});
+}
+
+TEST(RecordRowsTest, CsvQuotesOnlyWhatMustBeAndWritesUtf8) {
+    const auto row = [](Bytes record) {
+        ByteBuffer out;
+        WriteCsvRecord(
+            out, 7, 3,
+            CallRecord{std::span<const std::uint8_t, RecordSize>(record.data(), RecordSize)});
+        return std::string(out.View().begin(), out.View().end());
+    };
+    Bytes record = SoundRecord();
+    EXPECT_EQ(row(record), "7,3,1,ABC,1234    ,5556677        ,31/12,23:59:59,00:01:30,000042,07,"
+                           "12,A,B,00FFH0A0DH,Z\r\n");
+    record[1] = ',';
+    record[2] = '"';
+    record[3] = 0xC0; // "А" in code page 1251
+    EXPECT_EQ(row(record), "7,3,1,\",\"\"\xD0\x90\",1234    ,5556677        ,31/12,23:59:59,"
+                           "00:01:30,000042,07,12,A,B,00FFH0A0DH,Z\r\n");
+    record[0] = 'F';
+    EXPECT_EQ(row(record), "") << "left out by the formatted layout";
 }

@@ -1,0 +1,98 @@
+#!/usr/bin/env python3
+"""The HTML report and the CSV output read back with Python's own parsers.
+
+   outputs_test.py ORVALO CDRGEN DATA_DIR
+"""
+import csv
+import html.parser
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+orvalo, cdrgen, data = sys.argv[1:4]
+
+
+def run(*arguments, status=0):
+    done = subprocess.run([orvalo, "--tables", data, *arguments], capture_output=True)
+    assert done.returncode == status, (arguments, done.returncode, done.stderr)
+    return done.stdout
+
+
+class Page(html.parser.HTMLParser):
+    """Sections, their count tables, charts and problem rows."""
+
+    def __init__(self):
+        super().__init__()
+        self.files = []
+        self.stack = []
+        self.text = ""
+
+    def handle_starttag(self, tag, attributes):
+        attributes = dict(attributes)
+        self.stack.append((tag, attributes))
+        if tag == "section":
+            self.files.append({"counts": {}, "charts": [], "problems": 0, "bars": {}})
+        elif tag == "figure":
+            self.files[-1]["charts"].append(attributes["data-chart"])
+            self.files[-1]["bars"][attributes["data-chart"]] = 0
+        elif tag == "rect":
+            self.files[-1]["bars"][self.files[-1]["charts"][-1]] += 1
+        elif tag == "tr" and any(t == "tbody" for t, _ in self.stack):
+            self.files[-1]["problems"] += 1
+        self.text = ""
+
+    def handle_endtag(self, tag):
+        if tag == "th":
+            self.header = self.text.strip()
+        if tag == "td" and any(a.get("class") == "counts" for t, a in self.stack if t == "table"):
+            self.files[-1]["counts"][self.header] = int(self.text)
+        while self.stack and self.stack.pop()[0] != tag:
+            pass
+        self.text = ""
+
+    def handle_startendtag(self, tag, attributes):
+        self.handle_starttag(tag, attributes)
+        self.stack.pop()
+
+    def handle_data(self, text):
+        self.text += text
+
+
+with tempfile.TemporaryDirectory() as folder:
+    calls = os.path.join(folder, "calls.cdr")
+    subprocess.run([cdrgen, "--blocks", "3", "--tail", "100", calls], check=True)
+    with open(calls, "r+b") as f:  # block 1, record 2: month 13, in EBCDIC
+        f.seek(8 + 60 + 27 + 2)
+        f.write(bytes([0xF1, 0xF3]))
+    sound = os.path.join(folder, "sound.cdr")
+    subprocess.run([cdrgen, "--blocks", "2", "--seed", "5", sound], check=True)
+
+    report = json.loads(run("--check", calls, sound, "--report", "json", status=1))
+    page = Page()
+    page.feed(run("--check", calls, sound, "--report", "html", status=1).decode("utf-8"))
+    assert len(page.files) == 2, page.files
+    for shown, known in zip(page.files, report["files"]):
+        assert shown["counts"]["Блоков"] == known["blocks"], shown
+        assert shown["counts"]["Записей"] == known["records"], shown
+        assert shown["counts"]["Хвост, байт"] == known["trailing_bytes"], shown
+        assert shown["counts"]["Пропущено (поле 1 = F)"] == known["left_out"], shown
+        assert shown["counts"]["Ошибок"] == len(known["problems"]), shown
+        assert sorted(shown["charts"]) == ["dates", "hours"], shown
+        assert shown["bars"]["dates"] == len(known["dates"]), shown
+        assert shown["bars"]["hours"] == 24, shown
+        assert shown["problems"] == len(known["problems"]), shown
+    assert page.files[0]["problems"] == 1
+
+    # CSV: every row is the formatted line of the same record, field by field.
+    text = run("--convert", calls, "--output", "-").decode("latin-1").split("\r\n")[:-1]
+    rows = list(csv.reader(io.StringIO(run("--convert", calls, "--output-type", "csv",
+                                           "--output", "-").decode("utf-8"), newline="")))
+    assert rows[0] == ["block", "record"] + ["f%d" % n for n in range(1, 15)], rows[0]
+    assert len(rows) - 1 == len(text), (len(rows), len(text))
+    for row, line in zip(rows[1:], text):
+        assert row[2:] == line.split("*"), (row, line)
+    assert rows[1][:2] == ["1", "1"], rows[1]
+print("ok")
