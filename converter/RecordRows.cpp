@@ -80,15 +80,33 @@ void WriteCsvRow(ByteBuffer& out, std::int64_t block, int record, const Formatte
     Append(out, "\r\n");
 }
 
+namespace {
+
+constexpr std::uint64_t Ones = 0x0101010101010101ULL;
+constexpr std::uint64_t Highs = 0x8080808080808080ULL;
+
+// Whether any of eight bytes is a comma, a quote, a line break, or above 0x7F.
+std::uint64_t NeedsCare8(const std::uint8_t* p) {
+    std::uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    const auto zeroByte = [](std::uint64_t v) {
+        return (v - Ones) & ~v & Highs;
+    };
+    return zeroByte(x ^ (Ones * ',')) | zeroByte(x ^ (Ones * '"')) | zeroByte(x ^ (Ones * '\r')) |
+           zeroByte(x ^ (Ones * '\n')) | (x & Highs);
+}
+
+} // namespace
+
 void WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord bytes) {
     const std::uint8_t* r = bytes.bytes.data();
-    bool plain = true;
-    for (std::size_t i = 0; i < RecordSize; ++i) {
-        if (i == BinaryFieldOffset)
-            i += BinaryFieldSize; // hexadecimal digits in the output
-        const std::uint8_t b = r[i];
-        plain &= b != ',' && b != '"' && b != '\r' && b != '\n' && b < 0x80;
-    }
+    // The character bytes 0 to 54 and 59; field 13 becomes hexadecimal digits.
+    std::uint64_t care = 0;
+    for (const std::size_t at : {0, 8, 16, 24, 32, 40, 47})
+        care |= NeedsCare8(r + at);
+    const std::uint8_t last = r[RecordSize - 1];
+    const bool plain =
+        care == 0 && last != ',' && last != '"' && last != '\r' && last != '\n' && last < 0x80;
     if (!plain) {
         if (const auto fields = FormattedFields(bytes))
             WriteCsvRow(out, block, record, *fields);
