@@ -3,7 +3,12 @@
 #include "CodePages.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,4 +126,23 @@ QString ClipboardText(std::span<const std::uint8_t> bytes) {
 Bytes BytesOfClipboardText(const QString& text) {
     const qsizetype zero = text.indexOf(QChar(0));
     return ToCp1251(zero < 0 ? text : text.left(zero));
+}
+
+std::optional<QString> OpenProblem(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return QStringLiteral("Нет такого файла");
+        if (errno == EACCES)
+            return QStringLiteral("Нет прав на чтение");
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!S_ISREG(info.st_mode))
+        return QStringLiteral("Это не обычный файл");
+    if (info.st_size > INT32_MAX)
+        return QStringLiteral("Файл больше 2 ГБ");
+    if (::access(file.c_str(), R_OK) != 0)
+        return errno == EACCES ? QStringLiteral("Нет прав на чтение")
+                               : QString::fromLocal8Bit(std::strerror(errno));
+    return std::nullopt;
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <vector>
@@ -45,3 +46,8 @@ inline constexpr const char* BytesMimeType = "application/x-bytevis-bytes";
 [[nodiscard]] QString ClipboardText(std::span<const std::uint8_t> bytes);
 // The bytes a paste takes from a plain text: up to its first zero character, in code page 1251.
 [[nodiscard]] Bytes BytesOfClipboardText(const QString& text);
+
+// Why a file cannot be opened as a document, in the user's words: "Нет такого файла", "Это не
+// обычный файл", "Файл больше 2 ГБ", "Нет прав на чтение", or the system's message; nothing
+// when it can. Looks without opening, so a FIFO never blocks.
+[[nodiscard]] std::optional<QString> OpenProblem(const std::filesystem::path& file);

@@ -33,7 +33,9 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -426,11 +428,28 @@ void TForm1::OpenCommandLineFile() {
     if (!commandLineFile_)
         return;
     const std::filesystem::path file = *std::exchange(commandLineFile_, std::nullopt);
-    if (IsExistingFile(file)) {
-        QCoreApplication::processEvents();
-        if (Bytevisor1->LoadFromFile(file))
-            records_->DocumentLoaded();
+    // A name that names no file, or a folder, opens nothing and says nothing.
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(file, error);
+    if (!std::filesystem::exists(status) || std::filesystem::is_directory(status))
+        return;
+    QCoreApplication::processEvents();
+    OpenDocument(file);
+}
+
+bool TForm1::OpenDocument(const std::filesystem::path& file) {
+    if (const std::optional<QString> problem = OpenProblem(file)) {
+        ShowError(QFile::decodeName(QByteArray::fromStdString(file.native())) +
+                  QStringLiteral("\r\n") + *problem);
+        return false;
     }
+    if (!Bytevisor1->LoadFromFile(file)) {
+        ShowError(QFile::decodeName(QByteArray::fromStdString(file.native())) +
+                  QStringLiteral("\r\n") + QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    records_->DocumentLoaded();
+    return true;
 }
 
 bool TForm1::QuerySaveChanges() {
@@ -505,9 +524,8 @@ void TForm1::ffnen1Click() {
     openState_ = answer.state;
     if (answer.path.isEmpty())
         return;
-    if (Bytevisor1->LoadFromFile(platform::NativePath(answer.path)))
-        records_->DocumentLoaded();
-    if (answer.state.readOnly)
+    // Checked before anything is given up: a file that cannot be opened leaves the document.
+    if (OpenDocument(platform::NativePath(answer.path)) && answer.state.readOnly)
         Bytevisor1->SetReadOnly(true);
 }
 

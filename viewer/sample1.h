@@ -115,6 +115,9 @@ private:
     void Offsetdisplay1Click();
 
     void OpenCommandLineFile();
+    // Opens `file` as the document after checking it; an error box and the document as it was
+    // when it cannot be opened.
+    bool OpenDocument(const std::filesystem::path& file);
     bool SaveAs();
     bool SaveUnder(const std::filesystem::path& file);
     void ShowWriteError(const QString& name);

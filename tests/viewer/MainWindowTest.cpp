@@ -388,3 +388,47 @@ TEST_F(MainWindowTest, AHorizontalScrollBarWhenTheColumnsDoNotFit) {
     EXPECT_EQ(Grid().LeftCol() + Grid().VisibleColCount(), Grid().ColCount())
         << "the last column is reached";
 }
+
+TEST_F(MainWindowTest, AFileThatCannotBeOpenedSaysWhyAndKeepsTheDocument) {
+    const QString kept = Load("kept.bin", Bytes{1, 2, 3});
+    ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
+    WriteFile(dir_ / "huge.bin", Bytes{});
+    std::filesystem::resize_file(dir_ / "huge.bin", std::uintmax_t{1} << 31); // sparse
+    WriteFile(dir_ / "secret.bin", Bytes{9});
+    ::chmod((dir_ / "secret.bin").c_str(), 0);
+    struct Case {
+        const char* name;
+        const char* reason;
+    };
+    std::vector<Case> cases = {{"none.bin", "Нет такого файла"},
+                               {"fifo", "Это не обычный файл"},
+                               {"huge.bin", "Файл больше 2 ГБ"}};
+    if (::geteuid() != 0) // the superuser reads everything
+        cases.push_back({"secret.bin", "Нет прав на чтение"});
+    for (const Case& c : cases) {
+        dialogs_.messages.clear();
+        dialogs_.files.push_back(Path(c.name));
+        form_->ffnen1Click();
+        Settle();
+        ASSERT_EQ(dialogs_.messages.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs_.messages[0].request.text,
+                  Path(c.name) + QStringLiteral("\r\n") + QString::fromUtf8(c.reason));
+        EXPECT_EQ(dialogs_.messages[0].request.icon, platform::MessageIcon::Error);
+        EXPECT_EQ(Grid().FileName(), kept) << "the document stays";
+        EXPECT_EQ(Grid().DataSize(), 3);
+    }
+
+    // From the command line: a FIFO says so over the empty window, a missing name says nothing.
+    dialogs_.messages.clear();
+    Create(dir_ / "fifo");
+    form_->FormActivate();
+    Settle();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_TRUE(dialogs_.messages[0].request.text.endsWith(QStringLiteral("Это не обычный файл")));
+    EXPECT_EQ(Grid().FileName(), "Untitled");
+    dialogs_.messages.clear();
+    Create(dir_ / "none.bin");
+    form_->FormActivate();
+    Settle();
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
