@@ -52,6 +52,11 @@ void TBytevisor::DeferredMessage(int param) {
 }
 
 void TBytevisor::ResetUndo() {
+    RedoSteps_.Clear();
+    ForgetUndo();
+}
+
+void TBytevisor::ForgetUndo() {
     CanUndo_ = false;
     UndoDescription_ = bytegrid::NoUndoDescription;
     UndoStore.Clear();
@@ -355,6 +360,7 @@ bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_
     const bool allowed =
         DataSize() > 0 || kind == UndoKind::BufferInserted || kind == UndoKind::BufferAppended;
     if (allowed) {
+        RedoSteps_.Clear(); // a new change: what was undone can no longer come back
         if (bytegrid::UndoRecordFits(UndoPayloadSize(kind, count, oldCount))) {
             CanUndo_ = true;
             PushUndoRecord(kind, position, count, oldCount);

@@ -9,6 +9,7 @@
 #include "ChangeMarks.h"
 #include "Colors.h"
 #include "GridGeometry.h"
+#include "RedoSteps.h"
 #include "TCustomGrid.h"
 #include "UndoStore.h"
 #include "WorkingCopy.h"
@@ -47,6 +48,7 @@ public:
     [[nodiscard]] bool Modified() const { return Modified_; }
     [[nodiscard]] bool ReadOnly() const { return ReadOnly_; }
     [[nodiscard]] bool CanUndo() const { return CanUndo_; }
+    [[nodiscard]] bool CanRedo() const { return !RedoSteps_.Empty(); }
     [[nodiscard]] QString UndoDescription() const { return QString::fromLatin1(UndoDescription_); }
     [[nodiscard]] int UndoCount() const { return UndoStore.Count(); }
     [[nodiscard]] const std::string& WorkingFileName() const { return WorkingCopy.FileName(); }
@@ -199,6 +201,10 @@ public:
 
     // Undo
     void Undo();
+    // Brings back what the last Undo reverted: the bytes, size, change marks, caret, selection
+    // and modified state the command had left, and its undo record. Any new change, a save and
+    // a load forget what could be redone.
+    void Redo();
 
     // Draws every visible cell onto `painter` as the screen shows them (for images in tests and
     // benchmarks).
@@ -232,6 +238,10 @@ private:
     void WriteByte(std::int32_t pos, std::uint8_t value);
     void MoveBlock(std::int32_t from, std::int32_t to, std::int32_t count);
     void AfterLoad();
+    // The undo record emptied; the redo steps stay.
+    void ForgetUndo();
+    // The redo step of the newest undo record, with the document as that record's command left it.
+    [[nodiscard]] bytegrid::RedoStep CaptureRedo(const bytegrid::UndoRecord& header) const;
     void SetFilePath(const std::filesystem::path& path);
     void RestoreCaretAndSelection(const bytegrid::UndoRecord& header);
     void PopRecord();
@@ -266,6 +276,7 @@ private:
     // Shift+movement starts a new one from the caret, so that Shift+Del and Shift+Ins act on it.
     bool SelectionRestarts_ = false;
     bool CanUndo_ = false;
+    bytegrid::RedoSteps RedoSteps_;
     const char* UndoDescription_ = bytegrid::NoUndoDescription;
     bool OEMTranslate_ = false;
     bool EbcdicTranslate_ = false;

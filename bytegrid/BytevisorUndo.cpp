@@ -2,11 +2,14 @@
 
 #include "Bytevisor.h"
 
+#include <algorithm>
+
 void TBytevisor::Undo() {
     if (!CanUndo_ || UndoStore.Empty()) {
-        ResetUndo();
+        ForgetUndo();
         return;
     }
+    bytegrid::RedoStep redo = CaptureRedo(UndoStore.NewestHeader());
     // The payload is used where it lies in the store, never copied: it may be nearly 2 GiB.
     const bytegrid::UndoRecord record = UndoStore.NewestHeader();
     const std::span<const std::uint8_t> payload = UndoStore.NewestPayload();
@@ -66,7 +69,108 @@ void TBytevisor::Undo() {
         InvalidateGrid();
         break;
     }
+    redo.undo = UndoStore.Newest();
     PopRecord();
+    RedoSteps_.Push(std::move(redo));
+    NotifyStateChanged();
+}
+
+bytegrid::RedoStep TBytevisor::CaptureRedo(const bytegrid::UndoRecord& header) const {
+    bytegrid::RedoStep step;
+    const std::int32_t p = header.position;
+    std::int32_t written = 0; // the bytes from p that the command wrote
+    switch (header.kind) {
+    case UndoKind::ByteChanged:
+        written = 1;
+        break;
+    case UndoKind::BufferInserted:
+    case UndoKind::SelectionReplaced:
+    case UndoKind::BufferAppended:
+        written = header.count;
+        break;
+    case UndoKind::BytesRemoved:
+        break;
+    }
+    if (written > 0 && p >= 0 && p + written <= DataSize()) {
+        step.bytes.resize(static_cast<std::size_t>(written));
+        WorkingCopy.Read(p, step.bytes);
+    }
+    // Undo cuts the marks at p, or one before it; a byte change touches only its own.
+    if (header.kind == UndoKind::ByteChanged) {
+        step.marksFrom = p;
+        step.marks.push_back(ChangeMarks.IsSet(p));
+    } else {
+        step.marksFrom = std::max(0, p - 1);
+        for (std::int64_t i = step.marksFrom; i < ChangeMarks.Size(); ++i)
+            step.marks.push_back(ChangeMarks.IsSet(i));
+    }
+    const bytegrid::CellOffset caret = CellToOffset(Col(), Row());
+    step.after.caretOffset = caret.offset;
+    step.after.caretInCharPane = caret.inCharPane;
+    step.after.caretNibble = caret.inCharPane ? 0 : static_cast<std::uint8_t>((Col() - 2) % 2);
+    step.after.selFirst = SelFirst_;
+    step.after.selLast = SelLast_;
+    step.after.selAnchor = SelAnchor_;
+    step.after.modifiedBefore = Modified_;
+    return step;
+}
+
+void TBytevisor::Redo() {
+    if (RedoSteps_.Empty())
+        return;
+    bytegrid::RedoStep step = RedoSteps_.Pop();
+    const bytegrid::UndoRecord& record = step.undo;
+    const std::int32_t p = record.position;
+    const std::int32_t n = record.count;
+    const auto bytes = static_cast<std::int32_t>(step.bytes.size());
+    switch (record.kind) {
+    case UndoKind::ByteChanged:
+        if (!step.bytes.empty()) {
+            WriteByte(p, step.bytes[0]);
+            StoreInWindow(p, step.bytes[0]);
+        }
+        break;
+    case UndoKind::BytesRemoved:
+        WindowStart_ = -1;
+        RemoveRange(p, p + n, Col(), Row());
+        break;
+    case UndoKind::BufferInserted: {
+        const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + bytes);
+        WindowStart_ = -1;
+        InsertRaw(step.bytes.data(), bytes, p);
+        break;
+    }
+    case UndoKind::SelectionReplaced: {
+        const auto space =
+            ReserveGrowth(static_cast<std::int64_t>(DataSize()) - record.oldCount + bytes);
+        WindowStart_ = -1;
+        RemoveRange(p, p + record.oldCount, Col(), Row());
+        InsertRaw(step.bytes.data(), bytes, p);
+        break;
+    }
+    case UndoKind::BufferAppended: {
+        const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + bytes);
+        WindowStart_ = -1;
+        AppendRaw(step.bytes.data(), bytes);
+        break;
+    }
+    }
+    if (record.kind == UndoKind::ByteChanged) {
+        if (!step.marks.empty())
+            ChangeMarks.Set(p, step.marks[0]);
+    } else {
+        ChangeMarks.CutTo(step.marksFrom);
+        for (std::size_t i = 0; i < step.marks.size(); ++i) {
+            if (step.marks[i])
+                ChangeMarks.Set(step.marksFrom + static_cast<std::int64_t>(i));
+        }
+    }
+    RestoreCaretAndSelection(step.after);
+    UndoStore.Push(record);
+    CanUndo_ = true;
+    UndoDescription_ = bytegrid::UndoKindDescription(record.kind);
+    InvalidateGrid();
+    NotifyStateChanged();
 }
 
 void TBytevisor::RestoreCaretAndSelection(const bytegrid::UndoRecord& header) {
@@ -83,7 +187,7 @@ void TBytevisor::RestoreCaretAndSelection(const bytegrid::UndoRecord& header) {
 void TBytevisor::PopRecord() {
     UndoStore.DropNewest();
     if (UndoStore.Empty()) {
-        ResetUndo();
+        ForgetUndo(); // what was undone may still be redone
         return;
     }
     UndoDescription_ = bytegrid::UndoKindDescription(UndoStore.NewestKind());

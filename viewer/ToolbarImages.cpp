@@ -88,6 +88,18 @@ void Draw(QPainter& p, ToolbarImage image, const Palette& c) {
         p.drawPolygon(QPolygonF({{1, 3}, {7, 3}, {3, 9}}));
         break;
     }
+    case ToolbarImage::Redo: { // the undo arrow, mirrored
+        QPainterPath curve;
+        curve.moveTo(12, 6);
+        curve.cubicTo(8, 2, 1, 4, 3, 11);
+        p.setPen(QPen(c.accent, 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawPath(curve);
+        p.setPen(Qt::NoPen);
+        p.setBrush(c.accent);
+        p.drawPolygon(QPolygonF({{15, 3}, {9, 3}, {13, 9}}));
+        break;
+    }
     case ToolbarImage::StepBack:
         Arrow(p, c, false);
         break;

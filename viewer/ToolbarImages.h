@@ -5,6 +5,6 @@
 
 #include <QIcon>
 
-enum class ToolbarImage { Open, Save, Print, Find, FindNext, Undo, StepBack, StepForward };
+enum class ToolbarImage { Open, Save, Print, Find, FindNext, Undo, Redo, StepBack, StepForward };
 
 [[nodiscard]] QIcon MakeToolbarIcon(ToolbarImage image);

@@ -164,8 +164,8 @@ void TForm1::BuildToolbar() {
         {96, "Найти", ToolbarImage::Find, &TForm1::Find1Click},
         {120, "Найти еще раз", ToolbarImage::FindNext, &TForm1::FindNext1Click},
         {168, "Отмена", ToolbarImage::Undo, &TForm1::Rckgngig1Click},
-        {192, "Шаг назад", ToolbarImage::StepBack, &TForm1::Jumpbackward1Click},
-        {216, "Шаг в перед", ToolbarImage::StepForward, &TForm1::Jumpforward1Click},
+        {216, "Шаг назад", ToolbarImage::StepBack, &TForm1::Jumpbackward1Click},
+        {240, "Шаг в перед", ToolbarImage::StepForward, &TForm1::Jumpforward1Click},
     };
     for (std::size_t i = 0; i < 8; ++i) {
         auto* button = new QToolButton(panel);
@@ -179,6 +179,16 @@ void TForm1::BuildToolbar() {
         connect(button, &QToolButton::clicked, this, buttons[i].command);
         SpeedButtons[i] = button;
     }
+    // Redo, beside Undo; the step buttons make room for it.
+    RedoButton_ = new QToolButton(panel);
+    RedoButton_->setObjectName(QStringLiteral("RedoButton"));
+    RedoButton_->setGeometry(192, 0, 25, 25);
+    RedoButton_->setAutoRaise(true);
+    RedoButton_->setFocusPolicy(Qt::NoFocus);
+    RedoButton_->setIcon(MakeToolbarIcon(ToolbarImage::Redo));
+    RedoButton_->setIconSize({16, 16});
+    RedoButton_->setToolTip(QStringLiteral("Повторить"));
+    connect(RedoButton_, &QToolButton::clicked, this, &TForm1::RedoClick);
 }
 
 void TForm1::BuildStatusBar() {
@@ -231,6 +241,8 @@ void TForm1::BuildMenus() {
                             run(&TForm1::Bearbeiten1Click));
     m.AddItem(edit, "Rckgngig1", QStringLiteral("&Отмена "),
               QKeySequence(Qt::ALT | Qt::Key_Backspace), run(&TForm1::Rckgngig1Click));
+    m.AddItem(edit, "Redo1", QStringLiteral("Повторить"),
+              QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), run(&TForm1::RedoClick));
     m.AddSeparator(edit);
     m.AddItem(edit, "Ausschneiden1", QStringLiteral("&Вырезать"),
               QKeySequence(Qt::SHIFT | Qt::Key_Delete), run(&TForm1::Ausschneiden1Click));
@@ -343,6 +355,7 @@ void TForm1::Bytevisor1StateChanged() {
                              hasData, grid.CanUndo(), hasData, hasData};
     for (std::size_t i = 0; i < 8; ++i)
         SpeedButtons[i]->setEnabled(enabled[i]);
+    RedoButton_->setEnabled(grid.CanRedo());
 
     StatusPanels[0]->setText(QStringLiteral("Смещение : %1").arg(grid.GetCursorPosition()));
     if (grid.SelCount() != 0) {
@@ -375,6 +388,7 @@ void TForm1::Bearbeiten1Click() {
     const TBytevisor& grid = *Bytevisor1;
     const bool hasData = grid.DataSize() > 0;
     Item("Rckgngig1")->setEnabled(grid.CanUndo());
+    Item("Redo1")->setEnabled(grid.CanRedo());
     Item("Ausschneiden1")->setEnabled(grid.SelCount() > 0);
     Item("Kopieren1")->setEnabled(grid.SelCount() > 0);
     Item("Einfgen1")->setEnabled(ClipboardHasText());
@@ -559,6 +573,11 @@ void TForm1::CloseWithoutQuestions() {
 void TForm1::Rckgngig1Click() {
     if (Bytevisor1->CanUndo())
         Bytevisor1->Undo();
+}
+
+void TForm1::RedoClick() {
+    if (Bytevisor1->CanRedo())
+        Bytevisor1->Redo();
 }
 
 void TForm1::Kopieren1Click() {

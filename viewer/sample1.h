@@ -69,6 +69,7 @@ public:
 
     // Edit, navigation and view commands.
     void Rckgngig1Click();
+    void RedoClick();
     void Ausschneiden1Click();
     void Kopieren1Click();
     void Einfgen1Click();
@@ -144,6 +145,7 @@ private:
     THexToCanvas HexToCanvas1;
     std::unique_ptr<QPrinter> printer_;
     std::array<QToolButton*, 8> SpeedButtons{};
+    QToolButton* RedoButton_ = nullptr;
     std::array<QLabel*, 5> StatusPanels{};
     QActionGroup* lineSizes_ = nullptr;
     QActionGroup* groupings_ = nullptr;

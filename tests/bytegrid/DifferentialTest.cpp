@@ -33,6 +33,16 @@ public:
         bool modified;
     };
     std::deque<Entry> undo;
+    // What an undo reverted: the record and the whole state its command had left.
+    struct Undone {
+        Entry entry;
+        Bytes bytes;
+        std::vector<bool> marks;
+        Selection selection;
+        Caret caret;
+        bool modified;
+    };
+    std::deque<Undone> redo;
 
     [[nodiscard]] auto Size() const { return static_cast<std::int32_t>(bytes.size()); }
     [[nodiscard]] QString Description() const {
@@ -41,6 +51,7 @@ public:
     }
 
     void Record(UndoKind kind, std::int32_t position) {
+        redo.clear();
         const bool mark = kind == UndoKind::ByteChanged && Marked(position);
         undo.push_back({kind, position, mark, bytes, caret, selection, modified});
         if (undo.size() > 100)
@@ -153,6 +164,9 @@ public:
             return;
         const Entry entry = undo.back();
         undo.pop_back();
+        redo.push_back({entry, bytes, marks, selection, caret, modified});
+        if (redo.size() > 100)
+            redo.pop_front();
         const bool wasEmpty = bytes.empty();
         bytes = entry.bytes;
         marks.resize(bytes.size(), false);
@@ -174,6 +188,21 @@ public:
         selection = entry.selection;
         modified = entry.modified;
     }
+    void Redo() {
+        if (redo.empty())
+            return;
+        const Undone undone = redo.back();
+        redo.pop_back();
+        undo.push_back(undone.entry);
+        if (undo.size() > 100)
+            undo.pop_front();
+        bytes = undone.bytes;
+        marks = undone.marks;
+        selection = undone.selection;
+        if (!bytes.empty())
+            caret = undone.caret;
+        modified = undone.modified;
+    }
 };
 
 class DifferentialTest : public GridFixture {
@@ -190,10 +219,11 @@ protected:
         }
         ASSERT_EQ(grid_->Modified(), model.modified) << step;
         ASSERT_EQ(grid_->CanUndo(), !model.undo.empty()) << step;
+        ASSERT_EQ(grid_->CanRedo(), !model.redo.empty()) << step;
         ASSERT_EQ(grid_->UndoDescription(), model.Description()) << step;
     }
 
-    void RunSequence(std::mt19937& random, int steps, int undoWeight) {
+    void RunSequence(std::mt19937& random, int steps, int undoWeight, int redoWeight = 0) {
         Model model;
         model.bytes.resize(random() % 40);
         for (auto& b : model.bytes)
@@ -215,7 +245,7 @@ protected:
         std::string trail;
         for (int step = 0; step < steps; ++step) {
             const std::int32_t size = model.Size();
-            const int op = static_cast<int>(random() % (11 + undoWeight));
+            const int op = static_cast<int>(random() % (11 + undoWeight + redoWeight));
             std::string name;
             if (size == 0 && op < 9) { // an empty document takes appends and undos
                 const Bytes bytes = data();
@@ -280,6 +310,10 @@ protected:
                 grid_->ReplaceSelection(bytes.data(), static_cast<std::int32_t>(bytes.size()));
                 model.Replace(bytes);
                 name = "replace";
+            } else if (op >= 11 + undoWeight) {
+                grid_->Redo();
+                model.Redo();
+                name = "redo";
             } else {
                 grid_->Undo();
                 model.Undo();
@@ -308,4 +342,12 @@ TEST_F(DifferentialTest, LongSequencesPastTheUndoLimit) {
         RunSequence(random, 400, 0);
     for (int sequence = 0; sequence < 6 && !HasFatalFailure(); ++sequence)
         RunSequence(random, 400, 12); // then mostly undos, reaching the oldest kept record
+}
+
+TEST_F(DifferentialTest, UndoAndRedoAgainstAModel) {
+    std::mt19937 random(79);
+    for (int sequence = 0; sequence < 1500 && !HasFatalFailure(); ++sequence)
+        RunSequence(random, 30, 4, 4);
+    for (int sequence = 0; sequence < 4 && !HasFatalFailure(); ++sequence)
+        RunSequence(random, 400, 10, 10); // past the limit of 100 either way
 }

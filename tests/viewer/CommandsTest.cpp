@@ -20,6 +20,7 @@
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -350,4 +351,35 @@ TEST_F(CommandsTest, TheCalculatorKeepsItsNumber) {
     };
     Key(Qt::Key_F6);
     EXPECT_EQ(dialogs_.modal.size(), 2u);
+}
+
+TEST_F(CommandsTest, RedoBringsBackWhatUndoTookAndANewChangeForgetsIt) {
+    Load(Bytes{0x10, 0x20, 0x30});
+    auto* redoButton = form_->findChild<QToolButton*>(QStringLiteral("RedoButton"));
+    ASSERT_NE(redoButton, nullptr);
+    EXPECT_FALSE(redoButton->isEnabled());
+    Key('4');
+    Key('1');
+    EXPECT_EQ(Contents(), (Bytes{0x41, 0x20, 0x30}));
+    Key(Qt::Key_Backspace, Qt::AltModifier);
+    Key(Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(Contents(), (Bytes{0x10, 0x20, 0x30}));
+    EXPECT_TRUE(redoButton->isEnabled());
+    form_->Menus().OpenMenusOf(form_->Menus().Item("Redo1"));
+    EXPECT_TRUE(form_->Menus().Item("Redo1")->isEnabled());
+    Key(Qt::Key_Backspace, Qt::ShiftModifier | Qt::AltModifier);
+    EXPECT_EQ(Contents(), (Bytes{0x40, 0x20, 0x30}));
+    EXPECT_EQ(Caret(), 0) << "on the low digit, where the first digit left it";
+    redoButton->click();
+    Settle();
+    EXPECT_EQ(Contents(), (Bytes{0x41, 0x20, 0x30}));
+    EXPECT_FALSE(redoButton->isEnabled());
+
+    Key(Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_TRUE(Grid().CanRedo());
+    Key(Qt::Key_Tab);
+    Key('Z'); // a new change
+    EXPECT_FALSE(Grid().CanRedo());
+    form_->Menus().OpenMenusOf(form_->Menus().Item("Redo1"));
+    EXPECT_FALSE(form_->Menus().Item("Redo1")->isEnabled());
 }
