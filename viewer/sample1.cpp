@@ -6,6 +6,7 @@
 #include "CallRecords.h"
 #include "CommandRules.h"
 #include "DataFiles.h"
+#include "DocumentWatch.h"
 #include "Fonts.h"
 #include "MenuTable.h"
 #include "Printing.h"
@@ -98,6 +99,7 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
     menus_ = new platform::MenuTable(this, menuBar());
     menuBar()->setFont(QApplication::font());
     records_ = new CallRecordCommands(*this, *Bytevisor1, dialogs_);
+    watch_ = std::make_unique<DocumentWatch>(*this, *Bytevisor1, dialogs_);
     records_->LoadTables(orvalo::DataFolders(orvalo::ProgramFolder()));
     BuildMenus();
     ConfigureGrid();
@@ -436,6 +438,7 @@ void TForm1::FormActivate() {
         OpenCommandLineFile();
     }
     Bytevisor1->SetBytesPerColumn(1);
+    watch_->Check();
 }
 
 void TForm1::OpenCommandLineFile() {
@@ -463,6 +466,7 @@ bool TForm1::OpenDocument(const std::filesystem::path& file) {
         return false;
     }
     records_->DocumentLoaded();
+    watch_->Remember(file);
     return true;
 }
 
@@ -503,8 +507,12 @@ bool TForm1::SaveAs() {
 }
 
 bool TForm1::SaveUnder(const std::filesystem::path& file) {
-    if (Bytevisor1->SaveToFile(file))
+    if (!watch_->MaySaveOver(file))
+        return false;
+    if (Bytevisor1->SaveToFile(file)) {
+        watch_->Remember(file);
         return true;
+    }
     ShowWriteError(QFile::decodeName(QByteArray::fromStdString(file.native())));
     return false;
 }
@@ -526,8 +534,10 @@ void TForm1::Speichernunter1Click() {
 }
 
 void TForm1::Neu1Click() {
-    if (QuerySaveChanges())
+    if (QuerySaveChanges()) {
         Bytevisor1->CreateEmptyFile(QStringLiteral("Untitled"));
+        watch_->Remember(std::nullopt);
+    }
 }
 
 void TForm1::ffnen1Click() {

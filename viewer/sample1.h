@@ -15,6 +15,7 @@
 #include <optional>
 
 class CallRecordCommands;
+class DocumentWatch;
 class QAction;
 class QPrinter;
 class QActionGroup;
@@ -142,6 +143,7 @@ private:
     platform::MenuTable* menus_ = nullptr;
     TBytevisor* Bytevisor1 = nullptr;
     CallRecordCommands* records_ = nullptr;
+    std::unique_ptr<DocumentWatch> watch_;
     THexToCanvas HexToCanvas1;
     std::unique_ptr<QPrinter> printer_;
     std::array<QToolButton*, 8> SpeedButtons{};

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -431,4 +432,69 @@ TEST_F(MainWindowTest, AFileThatCannotBeOpenedSaysWhyAndKeepsTheDocument) {
     form_->FormActivate();
     Settle();
     EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(MainWindowTest, AFileChangedByAnotherProgram) {
+    WriteFile(dir_ / "doc.bin", Bytes(100, 0x11));
+    dialogs_.files.push_back(Path("doc.bin"));
+    form_->ffnen1Click();
+    Settle();
+    Grid().SetSelStart(40);
+    const auto changeOnDisk = [&](std::size_t size, std::uint8_t value) {
+        WriteFile(dir_ / "doc.bin", Bytes(size, value));
+        // A modification time of its own, whatever the clock's resolution.
+        static int tick = 0;
+        const timespec times[2] = {{1000000 + ++tick, 0}, {1000000 + tick, 0}};
+        ::utimensat(AT_FDCWD, (dir_ / "doc.bin").c_str(), times, 0);
+    };
+    std::vector<QString> asked;
+    MessageAnswer answer = MessageAnswer::Yes;
+    dialogs_.onMessage = [&](const platform::MessageRequest& request) {
+        asked.push_back(request.text);
+        return answer;
+    };
+
+    // Unmodified: asked; Yes loads it again, the caret keeps its offset.
+    changeOnDisk(60, 0x22);
+    form_->FormActivate();
+    Settle();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Файл изменён другой программой. Загрузить заново?");
+    EXPECT_EQ(Grid().DataSize(), 60);
+    EXPECT_EQ(Grid().ReadByte(0), 0x22);
+    EXPECT_EQ(Grid().GetCursorPosition(), 40);
+    form_->FormActivate();
+    EXPECT_EQ(asked.size(), 1u) << "nothing more to say";
+
+    // No keeps the working copy, and the same change is not asked about again.
+    answer = MessageAnswer::No;
+    changeOnDisk(30, 0x33);
+    form_->FormActivate();
+    form_->FormActivate();
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(Grid().DataSize(), 60);
+
+    // Modified: told once; saving over the other program's version asks first.
+    Grid().SetSelStart(0);
+    Key(Qt::Key_Tab);
+    Key('Q');
+    ASSERT_TRUE(Grid().Modified());
+    changeOnDisk(20, 0x44);
+    form_->FormActivate();
+    form_->FormActivate();
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_TRUE(asked[2].startsWith(QStringLiteral("Файл изменён другой программой.")));
+    form_->Speichern1Click();
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_EQ(asked[3],
+              "Файл на диске изменён другой программой после загрузки. Всё равно записать?");
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), Bytes(20, 0x44)) << "No: the other version stays";
+    EXPECT_TRUE(Grid().Modified());
+    answer = MessageAnswer::Yes;
+    form_->Speichern1Click();
+    EXPECT_EQ(asked.size(), 5u);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "doc.bin"), 60u);
+    EXPECT_FALSE(Grid().Modified());
+    form_->FormActivate();
+    EXPECT_EQ(asked.size(), 5u) << "our own save is no change by another program";
 }

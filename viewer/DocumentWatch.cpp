@@ -1,0 +1,93 @@
+#include "DocumentWatch.h"
+
+#include "Bytevisor.h"
+#include "Dialogs.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+using platform::MessageAnswer;
+using platform::MessageButtons;
+using platform::MessageIcon;
+
+const QString ChangedQuestion = QStringLiteral("Файл изменён другой программой. Загрузить заново?");
+const QString ChangedWhileModified =
+    QStringLiteral("Файл изменён другой программой. Изменения в окне не записаны.");
+const QString Vanished = QStringLiteral("Файл удалён или переименован другой программой.");
+const QString SaveOverQuestion =
+    QStringLiteral("Файл на диске изменён другой программой после загрузки. Всё равно записать?");
+
+// Resets a flag when the scope ends, also by an exception.
+struct Raised {
+    bool& flag;
+    explicit Raised(bool& f)
+        : flag(f) {
+        flag = true;
+    }
+    ~Raised() { flag = false; }
+};
+
+} // namespace
+
+FileStamp FileStamp::Of(const std::filesystem::path& file) {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0)
+        return {};
+    return {true, static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+DocumentWatch::DocumentWatch(QWidget& window, TBytevisor& grid, platform::Dialogs& dialogs)
+    : window_(window)
+    , grid_(grid)
+    , dialogs_(dialogs) {}
+
+void DocumentWatch::Remember(const std::optional<std::filesystem::path>& file) {
+    file_ = file;
+    stamp_ = file ? FileStamp::Of(*file) : FileStamp{};
+    told_ = stamp_;
+}
+
+void DocumentWatch::Check() {
+    if (!file_ || !stamp_.exists || asking_)
+        return;
+    const FileStamp now = FileStamp::Of(*file_);
+    if (now == stamp_ || now == told_)
+        return;
+    const Raised asking(asking_);
+    told_ = now;
+    if (!now.exists) {
+        dialogs_.ShowMessage(&window_,
+                             {Vanished, QString(), MessageIcon::Exclamation, MessageButtons::Ok});
+        return;
+    }
+    if (grid_.Modified()) {
+        dialogs_.ShowMessage(&window_, {ChangedWhileModified, QString(), MessageIcon::Exclamation,
+                                        MessageButtons::Ok});
+        return;
+    }
+    if (dialogs_.ShowMessage(&window_, {ChangedQuestion, QString(), MessageIcon::Question,
+                                        MessageButtons::YesNo}) != MessageAnswer::Yes)
+        return;
+    const std::int32_t caret = grid_.GetCursorPosition();
+    const bool readOnly = grid_.ReadOnly();
+    if (!grid_.LoadFromFile(*file_))
+        return;
+    if (readOnly)
+        grid_.SetReadOnly(true);
+    if (caret < grid_.DataSize())
+        grid_.SetSelStart(caret);
+    Remember(file_);
+}
+
+bool DocumentWatch::MaySaveOver(const std::filesystem::path& target) {
+    if (!file_ || target != *file_ || !stamp_.exists)
+        return true;
+    const FileStamp now = FileStamp::Of(target);
+    if (!now.exists || now == stamp_)
+        return true;
+    return dialogs_.ShowMessage(&window_, {SaveOverQuestion, QString(), MessageIcon::Question,
+                                           MessageButtons::YesNo}) == MessageAnswer::Yes;
+}
