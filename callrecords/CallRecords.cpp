@@ -1,5 +1,6 @@
 #include "CallRecords.h"
 
+#include "Translate.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -54,19 +55,7 @@ const TranslationTable* TableForMode(ConversionMode mode) {
 }
 
 void TranslateBlock(CallRecordBlock block, ConversionMode mode) {
-    const TranslationTable* table = TableForMode(mode);
-    if (table == nullptr)
-        return;
-    const std::uint8_t* map = table->data();
-    std::uint8_t* p = block.bytes.data();
-    for (std::size_t i = 0; i < BlockHeaderSize; ++i)
-        p[i] = map[p[i]];
-    p += BlockHeaderSize;
-    for (std::size_t r = 0; r < RecordsPerBlock; ++r, p += RecordSize) {
-        for (std::size_t i = 0; i < BinaryFieldOffset; ++i)
-            p[i] = map[p[i]];
-        p[RecordSize - 1] = map[p[RecordSize - 1]];
-    }
+    TranslateBlocks(block.bytes.data(), 1, mode);
 }
 
 void TranslateRecord(std::span<std::uint8_t, RecordSize> record, const TranslationTable& table) {

@@ -2,6 +2,7 @@
 
 #include "RecordLines.h"
 #include "StagedFile.h"
+#include "Translate.h"
 #include "UniqueFd.h"
 
 #include <algorithm>
@@ -142,6 +143,8 @@ private:
             if (hooks_.advanced)
                 hooks_.advanced(got - got % static_cast<long long>(BlockSize));
             const std::size_t blocks = static_cast<std::size_t>(got) / BlockSize;
+            // The whole read at once, in long vector runs.
+            TranslateBlocks(buffer.get(), blocks, settings_.mode);
             bool stopped = false;
             std::size_t done = 0;
             while (done < blocks && !stopped) {
@@ -167,8 +170,8 @@ private:
         return separator_.empty() && !settings_.formatted;
     }
 
+    // Formats one block, translated already.
     void ConvertBlock(std::int64_t index, CallRecordBlock block) {
-        TranslateBlock(block, settings_.mode);
         if (settings_.format != RecordFormat::Lines) {
             for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
                 PassGate();

@@ -1,6 +1,7 @@
 #include "FileCheck.h"
 
 #include "RecordChecks.h"
+#include "Translate.h"
 #include "UniqueFd.h"
 
 #include <cerrno>
@@ -26,9 +27,8 @@ public:
         std::uint8_t copy[BlockSize];
         const std::uint8_t* translated = raw;
         if (table_ != nullptr) {
-            const std::uint8_t* map = table_->data();
-            for (std::size_t i = 0; i < BlockSize; ++i)
-                copy[i] = map[raw[i]];
+            std::memcpy(copy, raw, BlockSize);
+            TranslateBytes(copy, BlockSize, *table_);
             translated = copy;
         }
         const std::int64_t blockStart = index * static_cast<std::int64_t>(BlockSize);
