@@ -6,8 +6,9 @@
 # Builds nothing: run `make test` (or `make build`) first. Generates a synthetic EBCDIC file of
 # MIB mebibytes (default 512), warms the page cache, then times, best of five interleaved rounds:
 #   dd if=IN of=OUT conv=ascii bs=1M         the reference
-#   orvalo mode 1 (binary re-encoding)       goal: ratio to dd <= 1.0
-#   orvalo mode 0, formatted text            goal: ratio to dd <= 1.5
+#   orvalo mode 1 (binary re-encoding)       goal: ratio to dd <= 0.55
+#   orvalo mode 0, formatted text            goal: ratio to dd <= 0.90
+#   orvalo mode 0, plain text ("*")          goal: ratio to dd <= 0.80
 # and the converter's peak resident memory (goal: under 32 MiB).
 set -euo pipefail
 . "$(cd "$(dirname "$0")" && pwd)/goals.sh"
@@ -35,7 +36,7 @@ time_of() {
 min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 cd "$bin" # the converter reads its tables from the current directory
-dd_s="" bin_s="" txt_s="" peak_kib=0
+dd_s="" bin_s="" txt_s="" plain_s="" peak_kib=0
 for _ in 1 2 3 4 5; do # rounds interleave the three, best of five each
   read -r s _ < <(time_of dd if="$work/in.cdr" of="$work/out.dd" conv=ascii bs=1M status=none)
   dd_s=$(min "$s" "$dd_s")
@@ -43,14 +44,18 @@ for _ in 1 2 3 4 5; do # rounds interleave the three, best of five each
   bin_s=$(min "$s" "$bin_s"); (( kib > peak_kib )) && peak_kib=$kib
   read -r s kib < <(time_of ./orvalo --convert "$work/in.cdr" --output "$work/out.txt")
   txt_s=$(min "$s" "$txt_s"); (( kib > peak_kib )) && peak_kib=$kib
+  read -r s kib < <(time_of ./orvalo --convert "$work/in.cdr" --output "$work/out.plain" --plain)
+  plain_s=$(min "$s" "$plain_s"); (( kib > peak_kib )) && peak_kib=$kib
 done
 
-echo "input: $mib MiB ($blocks blocks); dd ${dd_s}s, mode 1 ${bin_s}s, mode 0 formatted ${txt_s}s"
+echo "input: $mib MiB ($blocks blocks); dd ${dd_s}s, mode 1 ${bin_s}s, mode 0 formatted ${txt_s}s, plain ${plain_s}s"
 
 
 ratio=$(ratio "$bin_s" "$dd_s")
-goal "binary re-encoding vs dd conv=ascii" "$ratio" "<= 1.0" "$(verdict "$ratio" 1.0 "<=")"
+goal "binary re-encoding vs dd conv=ascii" "$ratio" "<= 0.55" "$(verdict "$ratio" 0.55 "<=")"
 ratio=$(ratio "$txt_s" "$dd_s")
-goal "formatted text vs dd conv=ascii" "$ratio" "<= 1.5" "$(verdict "$ratio" 1.5 "<=")"
+goal "formatted text vs dd conv=ascii" "$ratio" "<= 0.90" "$(verdict "$ratio" 0.90 "<=")"
+ratio=$(ratio "$plain_s" "$dd_s")
+goal "plain text vs dd conv=ascii" "$ratio" "<= 0.80" "$(verdict "$ratio" 0.80 "<=")"
 peak=$(( peak_kib / 1024 ))
 goal "peak memory (MiB)" "$peak" "< 32" "$(verdict "$peak" 32 "<")"

@@ -123,14 +123,21 @@ std::uint8_t* FormatRecord(std::uint8_t* p, const std::uint8_t* r, PutSeparator 
     return Put(p, LineEnd, sizeof(LineEnd));
 }
 
+// Fields F to 14, each copied with a length known when compiling, so each copy is a few moves.
+template <std::size_t F, typename PutSeparator>
+inline std::uint8_t* PlainFields(std::uint8_t* p, const std::uint8_t* r, PutSeparator separator) {
+    constexpr RecordField field = Fields[F - 1];
+    std::memcpy(p, r + field.offset, field.length);
+    p += field.length;
+    if constexpr (F < FieldCount)
+        return PlainFields<F + 1>(separator(p), r, separator);
+    else
+        return p;
+}
+
 template <typename PutSeparator>
 std::uint8_t* PlainRecord(std::uint8_t* p, const std::uint8_t* r, PutSeparator separator) {
-    for (std::size_t f = 0; f < FieldCount; ++f) {
-        p = Put(p, r + Fields[f].offset, Fields[f].length);
-        if (f + 1 < FieldCount)
-            p = separator(p);
-    }
-    return Put(p, LineEnd, sizeof(LineEnd));
+    return Put(PlainFields<1>(p, r, separator), LineEnd, sizeof(LineEnd));
 }
 
 } // namespace

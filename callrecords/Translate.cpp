@@ -60,6 +60,24 @@ __attribute__((target("avx2"))) void TranslateAvx2(std::uint8_t* data, std::size
     TranslateSsse3(data + i, count - i, table);
 }
 
+// Two permutes of 128-entry halves, chosen by each byte's top bit: three instructions for 64
+// bytes.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void
+TranslateAvx512(std::uint8_t* data, std::size_t count, const TranslationTable& table) {
+    const __m512i t0 = _mm512_loadu_si512(table.data());
+    const __m512i t1 = _mm512_loadu_si512(table.data() + 64);
+    const __m512i t2 = _mm512_loadu_si512(table.data() + 128);
+    const __m512i t3 = _mm512_loadu_si512(table.data() + 192);
+    std::size_t i = 0;
+    for (; i + 64 <= count; i += 64) {
+        const __m512i x = _mm512_loadu_si512(data + i);
+        const __m512i low = _mm512_permutex2var_epi8(t0, x, t1);
+        const __m512i high = _mm512_permutex2var_epi8(t2, x, t3);
+        _mm512_storeu_si512(data + i, _mm512_mask_blend_epi8(_mm512_movepi8_mask(x), low, high));
+    }
+    TranslateAvx2(data + i, count - i, table);
+}
+
 } // namespace
 
 std::vector<TranslatePath> AvailableTranslatePaths() {
@@ -69,6 +87,9 @@ std::vector<TranslatePath> AvailableTranslatePaths() {
         paths.push_back(TranslatePath::Ssse3);
     if (__builtin_cpu_supports("avx2"))
         paths.push_back(TranslatePath::Avx2);
+    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("avx512f") &&
+        __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi"))
+        paths.push_back(TranslatePath::Avx512Vbmi);
     return paths;
 }
 
@@ -85,6 +106,9 @@ TranslatePath BestTranslatePath() {
 void TranslateBytes(std::uint8_t* data, std::size_t count, const TranslationTable& table,
                     TranslatePath path) {
     switch (path) {
+    case TranslatePath::Avx512Vbmi:
+        TranslateAvx512(data, count, table);
+        return;
     case TranslatePath::Avx2:
         TranslateAvx2(data, count, table);
         return;

@@ -1,7 +1,8 @@
 #pragma once
 
-// Byte translation through a 256-entry table, whole runs at a time: with AVX2 or SSSE3 byte
-// shuffles where the processor has them (chosen at run time), with the plain loop otherwise.
+// Byte translation through a 256-entry table, whole runs at a time: with AVX-512 VBMI byte
+// permutes, AVX2 or SSSE3 byte shuffles where the processor has them (chosen at run time), with
+// the plain loop otherwise.
 // The plain loop is the reference every vector path must match byte for byte.
 
 #include "CallRecords.h"
@@ -12,7 +13,7 @@
 
 namespace orvalo {
 
-enum class TranslatePath { Plain, Ssse3, Avx2 };
+enum class TranslatePath { Plain, Ssse3, Avx2, Avx512Vbmi };
 
 // The paths this processor can run, the plain loop first.
 [[nodiscard]] std::vector<TranslatePath> AvailableTranslatePaths();
