@@ -1,5 +1,6 @@
 #include "Conversion.h"
 
+#include "OverlappedWriter.h"
 #include "RecordLines.h"
 #include "StagedFile.h"
 #include "Translate.h"
@@ -17,7 +18,7 @@ namespace orvalo {
 namespace {
 
 constexpr std::size_t BlocksPerRead = 256;
-constexpr std::size_t FlushThreshold = std::size_t{1} << 20;
+constexpr std::size_t FlushThreshold = std::size_t{4} << 20;
 
 std::string Reason(const std::string& what, const std::string& path, int error) {
     return what + " \"" + path + "\": " + std::strerror(error);
@@ -41,7 +42,8 @@ public:
         , hooks_(hooks)
         , separator_(reinterpret_cast<const std::uint8_t*>(settings.separator.data()),
                      settings.separator.size())
-        , output_(FlushThreshold + BlockSize * 4) {}
+        , outputs_{ByteBuffer(FlushThreshold + BlockSize * 4),
+                   ByteBuffer(FlushThreshold + BlockSize * 4)} {}
 
     ConversionResult Execute() {
         Report(0);
@@ -74,11 +76,15 @@ public:
         }
 
         if (settings_.format == RecordFormat::Csv)
-            WriteCsvHeader(output_);
+            WriteCsvHeader(Out());
+        OverlappedWriter writer(output);
+        writer_ = &writer;
         if (!ConvertBlocks(input, output))
             return std::move(result_);
         if (!Flush(output))
             return std::move(result_);
+        if (!writer.Finish())
+            return Fail(Reason("cannot write output", settings_.outputPath, errno));
         if (!ownOutput.Close() || (staged.IsOpen() && !staged.Commit()))
             return Fail(Reason("cannot close output", settings_.outputPath, errno));
         return {true, {}};
@@ -120,8 +126,17 @@ private:
     }
 
     bool ConvertBlocks(int input, int output) {
-        const auto buffer =
-            std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+        // Two read buffers in turn: blocks passed through are written from one while the next
+        // read fills the other.
+        const std::unique_ptr<std::uint8_t[]> buffers[2] = {
+            std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize),
+            std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize)};
+        // Whatever way this returns, no write from these buffers is still going on after.
+        struct Drain {
+            OverlappedWriter& writer;
+            ~Drain() { writer.Finish(); }
+        } drain{*writer_};
+        int turn = 0;
         struct stat info {};
         // A stream (a pipe, a terminal) has no size to count whole blocks by: it is read until
         // it ends, and a trailing part shorter than a block is dropped there.
@@ -136,6 +151,8 @@ private:
             if (wanted == 0)
                 return true;
             const std::size_t bytesWanted = static_cast<std::size_t>(wanted) * BlockSize;
+            const auto& buffer = buffers[turn];
+            turn ^= 1;
             const long long got = platform::ReadFully(input, buffer.get(), bytesWanted);
             if (got < 0)
                 return Abort(Reason("cannot read input", settings_.inputPath, errno));
@@ -151,7 +168,7 @@ private:
                 ConvertBlock(converted, CallRecordBlock{std::span<std::uint8_t, BlockSize>(
                                             buffer.get() + done * BlockSize, BlockSize)});
                 ++done;
-                if (output_.Size() >= FlushThreshold && !Flush(output))
+                if (Out().Size() >= FlushThreshold && !Flush(output))
                     return false;
                 Report(ProgressPercent(++converted, settings_.blockCount));
                 stopped =
@@ -176,16 +193,16 @@ private:
             for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
                 PassGate();
                 if (settings_.format == RecordFormat::Csv) {
-                    WriteCsvRecord(output_, index + 1, static_cast<int>(r) + 1, block.Record(r));
+                    WriteCsvRecord(Out(), index + 1, static_cast<int>(r) + 1, block.Record(r));
                     continue;
                 }
                 const auto fields = FormattedFields(block.Record(r));
                 if (!fields)
                     continue;
                 if (settings_.format == RecordFormat::Csv)
-                    WriteCsvRow(output_, index + 1, static_cast<int>(r) + 1, *fields);
+                    WriteCsvRow(Out(), index + 1, static_cast<int>(r) + 1, *fields);
                 else
-                    WriteJsonLine(output_, index + 1, static_cast<int>(r) + 1, *fields);
+                    WriteJsonLine(Out(), index + 1, static_cast<int>(r) + 1, *fields);
             }
             return;
         }
@@ -195,13 +212,13 @@ private:
             return;
         }
         if (separator_.empty())
-            output_.Append(block.Header());
+            Out().Append(block.Header());
         for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
             PassGate();
             if (settings_.formatted)
-                WriteFormattedRecord(output_, block.Record(r), separator_);
+                WriteFormattedRecord(Out(), block.Record(r), separator_);
             else
-                WritePlainRecord(output_, block.Record(r), separator_);
+                WritePlainRecord(Out(), block.Record(r), separator_);
         }
     }
 
@@ -210,18 +227,23 @@ private:
             hooks_.pauseGate->Pass();
     }
 
-    bool Write(int output, std::span<const std::uint8_t> bytes) {
-        if (!platform::WriteFully(output, bytes.data(), bytes.size()))
+    // Hands `bytes` to the writer; they must stay as they are until the next hand-over.
+    bool Write(int /*output*/, std::span<const std::uint8_t> bytes) {
+        if (!writer_->Write(bytes))
             return Abort(Reason("cannot write output", settings_.outputPath, errno));
         return true;
     }
 
+    // The buffer being filled goes to the writer; the other one, written by now, is filled next.
     bool Flush(int output) {
-        if (!Write(output, output_.View()))
+        if (!Write(output, Out().View()))
             return false;
-        output_.Clear();
+        current_ ^= 1;
+        Out().Clear();
         return true;
     }
+
+    ByteBuffer& Out() { return outputs_[current_]; }
 
     void Report(int percent) {
         if (percent == lastPercent_)
@@ -241,7 +263,9 @@ private:
     const ConversionSettings& settings_;
     const ConversionHooks& hooks_;
     const Separator separator_;
-    ByteBuffer output_;
+    ByteBuffer outputs_[2];
+    int current_ = 0;
+    OverlappedWriter* writer_ = nullptr;
     ConversionResult result_;
     int lastPercent_ = -1;
 };
