@@ -2,7 +2,7 @@
 # Many files at once, in one run on the same synthetic files:
 #   orvalo -j 2 binary re-encoding of 64 files of 8 MiB against
 #     ls | xargs -P 2 -I{} dd if={} of={}.out conv=ascii bs=1M      goal: ratio <= 1.0
-#   orvalo -j 2 against orvalo -j 1                                  goal: ratio <= 0.65
+#   orvalo -j 2 against orvalo -j 1                                  goal: ratio <= 0.55
 #
 #   bench/batch.sh [BUILD_DIR] [FILES] [MIB_EACH]      (run `make test` or `make build` first)
 set -euo pipefail
@@ -47,4 +47,4 @@ echo "xargs -P 2 dd ${dd_s}s, orvalo -j 2 ${j2_s}s, orvalo -j 1 ${j1_s}s ($files
 ratio=$(ratio "$j2_s" "$dd_s")
 goal "orvalo -j 2 vs xargs -P 2 dd conv=ascii" "$ratio" "<= 1.0" "$(verdict "$ratio" 1.0 "<=")"
 ratio=$(ratio "$j2_s" "$j1_s")
-goal "orvalo -j 2 vs -j 1" "$ratio" "<= 0.65" "$(verdict "$ratio" 0.65 "<=")"
+goal "orvalo -j 2 vs -j 1" "$ratio" "<= 0.55" "$(verdict "$ratio" 0.55 "<=")"

@@ -518,6 +518,9 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
         err << (showProgress ? "\r" : "") << "orvalo: " << job.input << ": " << reason << '\n';
     };
 
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t workers =
+        std::min<std::size_t>(options.jobs != 0 ? options.jobs : processors, plan.jobs.size());
     // One file's run, the same as a single conversion; its failure touches no other file.
     const auto convert = [&](const BatchJob& job) {
         FileFacts facts;
@@ -535,6 +538,7 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
         settings.mode = mode;
         settings.blockCount = facts.blockCount;
         settings.stageOutput = true;
+        settings.overlapWrites = workers < processors; // a processor left for the writes
         if (IsStream(job.input))
             settings.inputFd = STDIN_FILENO;
         if (IsStream(job.output))
@@ -568,9 +572,6 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
                << EndOfRunHeading << ' ' << RunSucceededText << '\n';
     };
 
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        std::min<std::size_t>(options.jobs != 0 ? options.jobs : processors, plan.jobs.size());
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < plan.jobs.size();) {

@@ -77,7 +77,7 @@ public:
 
         if (settings_.format == RecordFormat::Csv)
             WriteCsvHeader(Out());
-        OverlappedWriter writer(output);
+        OverlappedWriter writer(output, settings_.overlapWrites);
         writer_ = &writer;
         if (!ConvertBlocks(input, output))
             return std::move(result_);

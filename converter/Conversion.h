@@ -32,6 +32,9 @@ struct ConversionSettings {
     // the run has succeeded, so a failed run leaves whatever was there before. An output that
     // is not a regular file (a device, a FIFO) is written directly.
     bool stageOutput = false;
+    // Writes run on a thread of their own, overlapping the formatting of what follows. Off
+    // where other runs keep the processors busy already.
+    bool overlapWrites = true;
     // Text modes: lines as above, or rows of CSV or JSON Lines (formatted fields; the
     // separator is not used).
     RecordFormat format = RecordFormat::Lines;

@@ -7,8 +7,10 @@
 
 namespace orvalo {
 
-OverlappedWriter::OverlappedWriter(int fd)
+OverlappedWriter::OverlappedWriter(int fd, bool overlap)
     : fd_(fd) {
+    if (!overlap)
+        return;
     try {
         thread_ = std::jthread([this](std::stop_token stop) { Run(stop); });
     } catch (const std::system_error&) {

@@ -14,7 +14,8 @@ namespace orvalo {
 
 class OverlappedWriter {
 public:
-    explicit OverlappedWriter(int fd);
+    // Without `overlap`, writes are made at once on the caller's thread.
+    OverlappedWriter(int fd, bool overlap);
     OverlappedWriter(const OverlappedWriter&) = delete;
     OverlappedWriter& operator=(const OverlappedWriter&) = delete;
     ~OverlappedWriter();
