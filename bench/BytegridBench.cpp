@@ -113,7 +113,8 @@ int Search(int argc, char** argv, const char* file, bool worst) {
     const double exact = TimeFind(grid, absent, false, found);
     const double folded = TimeFind(grid, absent, true, found);
     const std::string command = "LC_ALL=C grep -c -F '" + absent + "' '" + file + "' > /dev/null";
-    const double grep = BestOf(3, [&] { (void)std::system(command.c_str()); });
+    const double grep =
+        BestOf(3, [&] { [[maybe_unused]] const int status = std::system(command.c_str()); });
     std::printf("search %.3f ignorecase %.3f grep %.3f found %d\n", exact, folded, grep, found);
     return 0;
 }

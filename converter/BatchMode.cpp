@@ -612,7 +612,7 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         out << BatchUsage();
         return ExitSuccess;
     case BatchRequest::Version:
-        out << "orvalo " << ApplicationVersion << '\n';
+        out << "Orvalo " << ApplicationVersion << '\n';
         return ExitSuccess;
     case BatchRequest::Error:
         err << "orvalo: " << parsed.error << "\n"

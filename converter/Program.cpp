@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QIcon>
 #include <csignal>
 #include <iostream>
 #include <unistd.h>
@@ -33,8 +34,10 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     platform::InstallQtTranslation(app);
-    QApplication::setApplicationName(QString::fromUtf8(orvalo::ApplicationTitle));
+    // The name is the window class the desktop entry names (StartupWMClass).
+    QApplication::setApplicationName(QStringLiteral("orvalo"));
     QApplication::setApplicationVersion(QString::fromUtf8(orvalo::ApplicationVersion));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orvalo.svg")));
     platform::SystemDialogs dialogs;
     platform::SystemLauncher launcher;
     TOrvaloForm OrvaloForm(dialogs, launcher);

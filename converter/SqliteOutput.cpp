@@ -274,7 +274,8 @@ std::string StoredPath(const std::string& path) {
 
 // Writes one decoded file in one transaction; the number of records, or a failure.
 SqliteOutcome WriteFile(Database& db, const SqliteInput& input, DecodedFile& file, bool replace) {
-    SqliteOutcome outcome{input.path};
+    SqliteOutcome outcome;
+    outcome.input = input.path;
     bool open = false;
     try {
         const auto [size, mtime] = file.Identity();

@@ -7,6 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libqt6svg6 qt6-translations-l10n
   libgtest-dev poppler-utils desktop-file-utils appstream
   nlohmann-json3-dev libsqlite3-dev python3
+  lintian dpkg-dev shared-mime-info libglib2.0-bin
   fonts-liberation fontconfig
 )
 

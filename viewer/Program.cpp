@@ -41,7 +41,8 @@ int main(int argc, char** argv) {
     }
 
     platform::GuardedApplication app(argc, argv);
-    QApplication::setApplicationName(ProgramTitle);
+    // The name is the window class the desktop entry names (StartupWMClass).
+    QApplication::setApplicationName(QStringLiteral("bytevis"));
     QApplication::setApplicationVersion(QString::fromLatin1(BytevisVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/bytevis.svg")));
     platform::InstallQtTranslation(app);

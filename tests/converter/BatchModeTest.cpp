@@ -306,7 +306,7 @@ TEST(ProgramTest, CommandLineOfTheBuiltProgram) {
     TempDir dir;
     const std::string out = dir / "out.txt";
     EXPECT_EQ(std::system((std::string(ORVALO_EXE) + " --version > '" + out + "'").c_str()), 0);
-    EXPECT_EQ(ReadText(out), "orvalo 1.0.1\n");
+    EXPECT_EQ(ReadText(out), "Orvalo 1.0.1\n");
     EXPECT_EQ(std::system((std::string(ORVALO_EXE) + " --help > /dev/null").c_str()), 0);
     EXPECT_NE(
         std::system(

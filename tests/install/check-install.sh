@@ -26,7 +26,7 @@ for program in orvalo bytevis; do
       fail "no $size pixel icon of $program"
   done
   [[ -s "$prefix/share/icons/hicolor/scalable/apps/$program.svg" ]] || fail "no SVG of $program"
-  [[ -s "$prefix/share/man/man1/$program.1" ]] || fail "no man page of $program"
+  [[ -s "$prefix/share/man/man1/$program.1.gz" ]] || fail "no compressed man page of $program"
   desktop="$prefix/share/applications/$program.desktop"
   [[ -s "$desktop" ]] || fail "no desktop entry of $program"
   if command -v desktop-file-validate > /dev/null; then
@@ -39,6 +39,22 @@ for metainfo in "$prefix"/share/metainfo/*.metainfo.xml; do
   fi
 done
 
+[[ "$("$prefix/bin/orvalo" --version)" == "Orvalo 1.0.1" ]] || fail "orvalo --version"
+[[ -s "$prefix/share/bash-completion/completions/orvalo" ]] || fail "no bash completion"
+bash -n "$prefix/share/bash-completion/completions/orvalo" || fail "the bash completion does not parse"
+
+# Call-record files are known by their MIME type, with the package's MIME data only.
+if command -v update-mime-database > /dev/null && command -v gio > /dev/null; then
+  mkdir -p "$work/xdg/mime/packages"
+  cp "$prefix/share/mime/packages/orvalo.xml" "$work/xdg/mime/packages/"
+  update-mime-database "$work/xdg/mime" 2> /dev/null || fail "the MIME data does not build"
+  for sample in "$prefix"/share/orvalo/samples/*.cdr; do
+    type=$(XDG_DATA_HOME="$work/xdg" XDG_DATA_DIRS=/usr/share gio info -a standard::content-type \
+      "$sample" | sed -n 's/.*standard::content-type: //p')
+    [[ "$type" == application/x-s12-call-records ]] || fail "$sample is taken for \"$type\""
+  done
+fi
+
 # The package holds the programs, the tables, the desktop entries and the icons.
 (cd "$work" && cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" > /dev/null)
 deb=$(ls "$work"/package/*.deb)
@@ -50,4 +66,16 @@ for file in usr/bin/orvalo usr/bin/bytevis usr/share/orvalo/ebcdic-ascii \
   grep -q "\./$file\$" <<< "$contents" || fail "the package lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt"
+dpkg-deb -f "$deb" Depends | grep -q "libc6 (>=" || fail "the package's Depends lack the C library"
+for file in usr/share/doc/orvalo-bytevis/copyright usr/share/doc/orvalo-bytevis/changelog.gz \
+  usr/share/mime/packages/orvalo.xml usr/share/man/man1/orvalo.1.gz; do
+  grep -q "\./$file\$" <<< "$contents" || fail "the package lacks $file"
+done
+
+# lintian finds no error but the maintainer's address (a placeholder until the project has a
+# real one).
+if command -v lintian > /dev/null; then
+  errors=$(lintian "$deb" 2> /dev/null | grep '^E:' | grep -v -e 'bogus-mail-host' || true)
+  [[ -z "$errors" ]] || fail "lintian: $errors"
+fi
 echo "installed and packaged"
