@@ -380,9 +380,11 @@ BatchPlan PlanBatch(const BatchOptions& options) {
 
 namespace {
 
-// Starts up to `count` threads running `work`, as many as the system allows, and waits for
-// them; with none, runs `work` on this thread.
-void RunOnThreads(std::size_t count, const std::function<void()>& work) {
+// Starts up to `count` threads running `work`, as many as the system allows; with none, runs
+// `work` on this thread. `meanwhile` runs on this thread while they work; then they are waited
+// for.
+void RunOnThreads(std::size_t count, const std::function<void()>& work,
+                  const std::function<void()>& meanwhile = {}) {
     std::vector<std::jthread> threads;
     try {
         while (threads.size() < count)
@@ -391,6 +393,8 @@ void RunOnThreads(std::size_t count, const std::function<void()>& work) {
     }
     if (threads.empty())
         work();
+    if (meanwhile)
+        meanwhile();
 }
 
 unsigned JobCount(const BatchOptions& options, std::size_t files) {
@@ -579,16 +583,7 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
             progress.FileDone();
         }
     };
-    {
-        // As many threads as the system lets us start; with none, this thread does the work.
-        std::vector<std::jthread> threads;
-        try {
-            while (threads.size() < workers)
-                threads.emplace_back(work);
-        } catch (const std::system_error&) {
-        }
-        if (threads.empty())
-            work();
+    RunOnThreads(workers, work, [&] {
         while (showProgress && !progress.AllDone()) {
             {
                 const std::lock_guard lock(reporting);
@@ -596,7 +591,7 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
-    }
+    });
     if (showProgress) {
         progress.Show(err);
         err << '\n';

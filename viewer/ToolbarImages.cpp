@@ -38,6 +38,19 @@ void Lens(QPainter& p, const Palette& c) {
     p.drawLine(QPointF(9, 9), QPointF(13.5, 13.5));
 }
 
+// A curved arrow turning back to the left, as Undo shows it.
+void TurnArrow(QPainter& p, const Palette& c) {
+    QPainterPath curve;
+    curve.moveTo(4, 6);
+    curve.cubicTo(8, 2, 15, 4, 13, 11);
+    p.setPen(QPen(c.accent, 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(curve);
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.accent);
+    p.drawPolygon(QPolygonF({{1, 3}, {7, 3}, {3, 9}}));
+}
+
 void Draw(QPainter& p, ToolbarImage image, const Palette& c) {
     switch (image) {
     case ToolbarImage::Open:
@@ -76,30 +89,14 @@ void Draw(QPainter& p, ToolbarImage image, const Palette& c) {
         p.setBrush(c.accent);
         p.drawPolygon(QPolygonF({{11, 1}, {15, 4}, {11, 7}}));
         break;
-    case ToolbarImage::Undo: {
-        QPainterPath curve;
-        curve.moveTo(4, 6);
-        curve.cubicTo(8, 2, 15, 4, 13, 11);
-        p.setPen(QPen(c.accent, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(curve);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.accent);
-        p.drawPolygon(QPolygonF({{1, 3}, {7, 3}, {3, 9}}));
+    case ToolbarImage::Undo:
+        TurnArrow(p, c);
         break;
-    }
-    case ToolbarImage::Redo: { // the undo arrow, mirrored
-        QPainterPath curve;
-        curve.moveTo(12, 6);
-        curve.cubicTo(8, 2, 1, 4, 3, 11);
-        p.setPen(QPen(c.accent, 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawPath(curve);
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.accent);
-        p.drawPolygon(QPolygonF({{15, 3}, {9, 3}, {13, 9}}));
+    case ToolbarImage::Redo: // the undo arrow, mirrored
+        p.translate(16, 0);
+        p.scale(-1, 1);
+        TurnArrow(p, c);
         break;
-    }
     case ToolbarImage::StepBack:
         Arrow(p, c, false);
         break;
