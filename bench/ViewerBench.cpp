@@ -21,6 +21,7 @@
 #include "CallRecordCommands.h"
 #include "Dialogs.h"
 #include "GuardedApplication.h"
+#include "RecordPanel.h"
 #include "TRadioGroup.h"
 #include "calch.h"
 #include "findf.h"
@@ -153,9 +154,19 @@ int Records(char** argv) {
     if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])))
         return 1;
     form.CallRecords().EbcdicClick();
-    if (std::strcmp(argv[3], "shown") == 0)
-        form.CallRecords().PanelClick();
     QCoreApplication::processEvents();
+    const int gridWidth = form.Grid()->width();
+    if (std::strcmp(argv[3], "shown") == 0) {
+        // The grid keeps the same room beside the panel, so both runs paint the same cells.
+        form.CallRecords().PanelClick();
+        QCoreApplication::processEvents();
+        form.resize(form.width() + gridWidth - form.Grid()->width(), form.height());
+    }
+    QCoreApplication::processEvents();
+    if (form.Grid()->width() != gridWidth) {
+        std::fprintf(stderr, "the grid is %d wide, not %d\n", form.Grid()->width(), gridWidth);
+        return 1;
+    }
     const int presses = std::atoi(argv[4]);
     const auto start = Clock::now();
     for (int i = 0; i < presses; ++i) {

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -108,9 +109,15 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     fields_->setFocusPolicy(Qt::ClickFocus);
     // Cheap to repaint at every caret move: no eliding, no wrapping, no header marks.
     fields_->setTextElideMode(Qt::ElideNone);
+    fields_->setShowGrid(false);
+    fields_->viewport()->setAttribute(Qt::WA_OpaquePaintEvent); // the cells cover it
     fields_->setItemDelegate(new PlainCells(fields_));
     fields_->setWordWrap(false);
     fields_->horizontalHeader()->setHighlightSections(false);
+    // The header follows a selection model of its own: the table's row marks would repaint
+    // the whole header at every caret move.
+    fields_->horizontalHeader()->setSelectionModel(
+        new QItemSelectionModel(fields_->model(), fields_->horizontalHeader()));
     for (int row = 0; row < fields_->rowCount(); ++row) {
         const orvalo::RecordField field = orvalo::RecordFields[row];
         const QString fixed[] = {QString::number(row + 1), QString::number(field.offset),
