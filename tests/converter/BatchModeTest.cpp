@@ -390,10 +390,13 @@ TEST(ProgramTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
     for (const char* name : {"a.cdr", "b.cdr", "c.cdr"})
         WriteFile(dir / name, cdrgen::GenerateFile(options));
     // One process for the user: no thread can be started. Root is exempt from the limit, so
-    // the program runs as nobody there.
-    const std::string limited = (::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 "
-                                                    "--clear-groups prlimit --nproc=1:1 "
-                                                  : "prlimit --nproc=1:1 ");
+    // the program runs as nobody there. (The leak checker of a sanitizer build needs a thread
+    // of its own at exit, so it is off here.)
+    const std::string limited =
+        std::string("ASAN_OPTIONS=detect_leaks=0 ") +
+        (::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit "
+                            "--nproc=1:1 "
+                          : "prlimit --nproc=1:1 ");
     if (Shell("command -v prlimit >/dev/null && command -v setpriv >/dev/null") != 0)
         GTEST_SKIP() << "needs prlimit and setpriv";
     EXPECT_EQ(Shell(limited + Orvalo() + " --quiet -j 100 --convert " + Quoted(dir / "a.cdr") +
