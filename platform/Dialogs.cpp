@@ -121,7 +121,7 @@ std::filesystem::path NativePath(const QString& name) {
         std::vector<std::filesystem::path> matches;
         for (const auto& entry : std::filesystem::directory_iterator(
                  found.empty() ? std::filesystem::path(".") : found, error)) {
-            const std::string& entryName = entry.path().filename().native();
+            const std::string entryName = entry.path().filename().native();
             if (QFile::decodeName(QByteArray::fromStdString(entryName)) == shown)
                 matches.push_back(entry.path().filename());
         }
