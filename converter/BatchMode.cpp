@@ -542,7 +542,9 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
         settings.mode = mode;
         settings.blockCount = facts.blockCount;
         settings.stageOutput = true;
-        settings.overlapWrites = workers < processors; // a processor left for the writes
+        // A single file may write on a second processor while it formats; a batch keeps to
+        // the jobs it was given (-j 1: one thread).
+        settings.overlapWrites = plan.jobs.size() == 1 && processors > 1;
         if (IsStream(job.input))
             settings.inputFd = STDIN_FILENO;
         if (IsStream(job.output))

@@ -33,7 +33,7 @@ struct ConversionSettings {
     // is not a regular file (a device, a FIFO) is written directly.
     bool stageOutput = false;
     // Writes run on a thread of their own, overlapping the formatting of what follows. Off
-    // where other runs keep the processors busy already.
+    // where the caller keeps to a number of threads of its own.
     bool overlapWrites = true;
     // Text modes: lines as above, or rows of CSV or JSON Lines (formatted fields; the
     // separator is not used).
