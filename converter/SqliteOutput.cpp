@@ -50,9 +50,10 @@ public:
         Check(sqlite3_bind_int64(statement_.get(), index, value));
         return *this;
     }
+    // The text is not copied: it must stay as it is until the statement has run.
     Statement& Bind(int index, const std::string& text) {
         Check(sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
-                                SQLITE_TRANSIENT));
+                                SQLITE_STATIC));
         return *this;
     }
     // Runs the statement; true while it yields rows.
@@ -92,6 +93,9 @@ public:
         if (rc != SQLITE_OK)
             throw SqliteError(made != nullptr ? sqlite3_errmsg(made) : "cannot open");
         Exec("PRAGMA foreign_keys = ON");
+        // Room for a file's pages in memory, so that a transaction rarely spills to the journal
+        // before it commits.
+        Exec("PRAGMA cache_size = -16384");
         Exec("CREATE TABLE IF NOT EXISTS files (id INTEGER PRIMARY KEY, path TEXT, size INTEGER, "
              "mtime INTEGER, blocks INTEGER, converted_at TEXT)");
         std::string records =
