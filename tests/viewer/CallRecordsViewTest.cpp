@@ -258,3 +258,19 @@ TEST_F(CallRecordsViewTest, GoToRecordAndThePanel) {
     Settle();
     EXPECT_EQ(panel.PlaceText(), "Вне блоков");
 }
+
+TEST_F(CallRecordsViewTest, ThePanelListsARecordsProblemsByTheCheckRules) {
+    Bytes file = Sample(true);
+    const std::size_t start = 8 + 5 * 60; // block 1, record 6
+    file[start] = 0xF1;                   // field 1 "1": a record that is written out
+    file[start + 29] = 0xF1;              // field 5: month 13
+    file[start + 30] = 0xF3;
+    Open(file);
+    form_->Menus().Trigger(Item("RecordPanel1"));
+    Grid().SetSelStart(static_cast<std::int32_t>(start));
+    Settle();
+    EXPECT_EQ(Commands().Panel().ProblemsText(), "Поле 5: месяц вне 01–12");
+    Grid().SetSelStart(static_cast<std::int32_t>(start + 60));
+    Settle();
+    EXPECT_EQ(Commands().Panel().ProblemsText(), "") << "a sound record";
+}
