@@ -217,10 +217,10 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             else
                 return Error("--input-type takes ebcdic or ascii");
         } else if (name == "--output-type") {
+            // The last --output-type given holds, whichever it is.
             options.outputType = TextOutput;
-            if (*value == "text")
-                options.outputFormat = BatchOutput::Lines;
-            else if (*value == "binary")
+            options.outputFormat = BatchOutput::Lines;
+            if (*value == "binary")
                 options.outputType = BinaryOutput;
             else if (*value == "csv")
                 options.outputFormat = BatchOutput::Csv;
@@ -228,7 +228,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
                 options.outputFormat = BatchOutput::JsonLines;
             else if (*value == "sqlite")
                 options.outputFormat = BatchOutput::Sqlite;
-            else
+            else if (*value != "text")
                 return Error("--output-type takes text, binary, csv, jsonl or sqlite");
         } else if (name == "--separator") {
             options.separator = *value;

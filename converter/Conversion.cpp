@@ -79,9 +79,9 @@ public:
             WriteCsvHeader(Out());
         OverlappedWriter writer(output, settings_.overlapWrites);
         writer_ = &writer;
-        if (!ConvertBlocks(input, output))
+        if (!ConvertBlocks(input))
             return std::move(result_);
-        if (!Flush(output))
+        if (!Flush())
             return std::move(result_);
         if (!writer.Finish())
             return Fail(Reason("cannot write output", settings_.outputPath, errno));
@@ -125,7 +125,7 @@ private:
         return staged;
     }
 
-    bool ConvertBlocks(int input, int output) {
+    bool ConvertBlocks(int input) {
         // Two read buffers in turn: blocks passed through are written from one while the next
         // read fills the other.
         const std::unique_ptr<std::uint8_t[]> buffers[2] = {
@@ -168,13 +168,13 @@ private:
                 ConvertBlock(converted, CallRecordBlock{std::span<std::uint8_t, BlockSize>(
                                             buffer.get() + done * BlockSize, BlockSize)});
                 ++done;
-                if (Out().Size() >= FlushThreshold && !Flush(output))
+                if (Out().Size() >= FlushThreshold && !Flush())
                     return false;
                 Report(ProgressPercent(++converted, settings_.blockCount));
                 stopped =
                     hooks_.running != nullptr && !hooks_.running->load(std::memory_order_acquire);
             }
-            if (PassesBlocksThrough() && !Write(output, {buffer.get(), done * BlockSize}))
+            if (PassesBlocksThrough() && !Write({buffer.get(), done * BlockSize}))
                 return false;
             if (stopped || static_cast<std::size_t>(got) < bytesWanted)
                 return true; // stopped, or the file shrank while it was read
@@ -228,15 +228,15 @@ private:
     }
 
     // Hands `bytes` to the writer; they must stay as they are until the next hand-over.
-    bool Write(int /*output*/, std::span<const std::uint8_t> bytes) {
+    bool Write(std::span<const std::uint8_t> bytes) {
         if (!writer_->Write(bytes))
             return Abort(Reason("cannot write output", settings_.outputPath, errno));
         return true;
     }
 
     // The buffer being filled goes to the writer; the other one, written by now, is filled next.
-    bool Flush(int output) {
-        if (!Write(output, Out().View()))
+    bool Flush() {
+        if (!Write(Out().View()))
             return false;
         current_ ^= 1;
         Out().Clear();

@@ -1,5 +1,6 @@
 #include "BatchMode.h"
 
+#include "BatchRunFixture.h"
 #include "CallRecordGenerator.h"
 #include "Conversion.h"
 #include "FormRules.h"
@@ -107,6 +108,14 @@ TEST(BatchArgumentsTest, EveryOption) {
     EXPECT_EQ(pipe.options.inputs, std::vector<std::string>{"-"});
 }
 
+TEST(BatchArgumentsTest, TheLastOutputTypeHolds) {
+    const ParsedArguments parsed = ParseBatchArguments(
+        {"--convert", "a", "--output-type", "sqlite", "--output-type", "binary"});
+    ASSERT_EQ(parsed.request, BatchRequest::Convert) << parsed.error;
+    EXPECT_EQ(parsed.options.outputType, BinaryOutput);
+    EXPECT_EQ(parsed.options.outputFormat, BatchOutput::Lines);
+}
+
 TEST(BatchArgumentsTest, MistakesAreRefused) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -137,20 +146,6 @@ TEST(BatchArgumentsTest, MistakesAreRefused) {
     EXPECT_FALSE(WantsBatchMode({"/data/file.dat"}));
     EXPECT_FALSE(WantsBatchMode({}));
 }
-
-class BatchRunTest : public ::testing::Test {
-protected:
-    int Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), {"--tables", DATA_DIR});
-        out_.str("");
-        err_.str("");
-        return BatchMain(arguments, out_, err_, {});
-    }
-
-    TempDir dir_;
-    std::ostringstream out_;
-    std::ostringstream err_;
-};
 
 TEST_F(BatchRunTest, ConvertsWithTheDerivedNameAndReports) {
     cdrgen::GeneratorOptions options;

@@ -2,6 +2,7 @@
 // command-line mode.
 
 #include "BatchMode.h"
+#include "BatchRunFixture.h"
 #include "CallRecordGenerator.h"
 #include "RecordLines.h"
 #include "RecordRows.h"
@@ -42,19 +43,7 @@ void Put(Bytes& file, std::size_t offset, std::string_view bytes) {
     std::copy(bytes.begin(), bytes.end(), file.begin() + static_cast<std::ptrdiff_t>(offset));
 }
 
-class CheckTest : public ::testing::Test {
-protected:
-    int Run(std::vector<std::string> arguments) {
-        arguments.insert(arguments.end(), {"--tables", DATA_DIR});
-        out_.str("");
-        err_.str("");
-        return BatchMain(arguments, out_, err_, {});
-    }
-
-    TempDir dir_;
-    std::ostringstream out_;
-    std::ostringstream err_;
-};
+using CheckTest = BatchRunTest;
 
 } // namespace
 
