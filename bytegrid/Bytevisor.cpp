@@ -7,9 +7,12 @@
 #include "WaitCursor.h"
 
 #include <QFile>
+#include <QPaintEvent>
+#include <QPainter>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <optional>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
@@ -174,8 +177,7 @@ bool TBytevisor::LoadFromFile(const QString& name) {
 }
 
 bool TBytevisor::LoadFromFile(const std::filesystem::path& file) {
-    WorkingCopy.Close();
-    ReadOnly_ = true;
+    WorkStopped_ = false;
     const std::string& path = file.native();
     // Only a plain file is a document: a FIFO would block the open, a device such as /dev/zero
     // would be copied without end. The type is checked before opening (which must not block)
@@ -190,22 +192,69 @@ bool TBytevisor::LoadFromFile(const std::filesystem::path& file) {
             ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
             : -1);
     if (!source.IsOpen() || ::fstat(source.Get(), &info) != 0 || !isDocument(info)) {
+        WorkingCopy.Close();
+        ReadOnly_ = true;
         UpdateGridSize();
         return false;
     }
     // Read-only when we may not write it, or when no one may (the file's read-only attribute,
     // which would not stop the superuser).
-    ReadOnly_ =
+    const bool readOnly =
         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || (info.st_mode & 0222) == 0;
 
     const platform::WaitCursor hourglass;
-    struct Finally {
-        TBytevisor* self;
-        ~Finally() { self->AfterLoad(); }
-    } finally{this};
-    WorkingCopy.LoadFrom(source.Get());
+    // The file is copied beside the current document, which stays until the copy is complete.
+    std::optional<bytegrid::WorkingCopy::Loaded> loaded;
+    try {
+        if (!RunLongWork(bytegrid::WorkKind::Loading, file, [&](bytegrid::WorkControl& control) {
+                loaded.emplace(WorkingCopy.LoadBeside(source.Get(), control));
+            }))
+            return false;
+    } catch (...) {
+        WorkingCopy.Close();
+        ReadOnly_ = readOnly;
+        AfterLoad();
+        throw;
+    }
+    WorkingCopy.Adopt(std::move(*loaded));
+    ReadOnly_ = readOnly;
     SetFilePath(file);
+    AfterLoad();
     return true;
+}
+
+void TBytevisor::SetWorkRunner(bytegrid::WorkRunner* runner) {
+    Runner_ = runner != nullptr ? runner : &ImmediateRunner_;
+}
+
+bool TBytevisor::RunLongWork(bytegrid::WorkKind kind, const std::filesystem::path& file,
+                             const bytegrid::Work& work) {
+    WorkStopped_ = false;
+    // Events may be handled while the work runs elsewhere: the grid then paints the picture it
+    // showed, never the working copy half-way through a change.
+    if (Runner_ != &ImmediateRunner_ && viewport()->isVisible())
+        FrozenView_ = viewport()->grab();
+    Busy_ = true;
+    const struct Thaw {
+        TBytevisor* self;
+        ~Thaw() {
+            self->Busy_ = false;
+            self->FrozenView_ = QPixmap();
+            self->viewport()->update();
+        }
+    } thaw{this};
+    WorkStopped_ = !Runner_->Run(kind, file, work);
+    return !WorkStopped_;
+}
+
+void TBytevisor::paintEvent(QPaintEvent* event) {
+    if (!Busy_) {
+        TCustomGrid::paintEvent(event);
+        return;
+    }
+    QPainter painter(viewport());
+    painter.fillRect(event->rect(), palette().color(QPalette::Base));
+    painter.drawPixmap(0, 0, FrozenView_);
 }
 
 void TBytevisor::SetFilePath(const std::filesystem::path& path) {
@@ -228,17 +277,37 @@ bool TBytevisor::SaveToFile(const QString& name) {
 }
 
 bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
+    WorkStopped_ = false;
     const platform::WaitCursor hourglass;
     // A file that has gone meanwhile leaves nothing to back up.
     std::error_code noFile;
-    if (CreateBackup && Modified_ && FilePath_ == target &&
-        std::filesystem::exists(target, noFile)) {
-        const std::filesystem::path backup =
-            BackupFilePath(target, QFile::encodeName(BackupExtension).toStdString());
-        if (!bytegrid::CopyFileSafely(target, backup))
-            return false;
-    }
-    if (!WorkingCopy.SaveTo(target))
+    const bool backUp =
+        CreateBackup && Modified_ && FilePath_ == target && std::filesystem::exists(target, noFile);
+    const std::filesystem::path backup =
+        backUp ? BackupFilePath(target, QFile::encodeName(BackupExtension).toStdString())
+               : std::filesystem::path();
+    const std::int64_t backupSize =
+        backUp ? static_cast<std::int64_t>(std::filesystem::file_size(target, noFile)) : 0;
+    const std::int64_t total = backupSize + DataSize();
+    bool saved = false;
+    // The backup and the new contents are both written in full before either takes its name,
+    // so a stop leaves the target and its backup as they were.
+    if (!RunLongWork(bytegrid::WorkKind::Saving, target, [&](bytegrid::WorkControl& control) {
+            std::optional<bytegrid::PendingCopy> copy;
+            if (backUp) {
+                copy.emplace(target, backup, [&](std::int64_t done) { control.Step(done, total); });
+                if (!copy->Ready())
+                    return;
+            }
+            bytegrid::PendingWrite write = WorkingCopy.PrepareSave(
+                target, [&](std::int64_t done) { control.Step(backupSize + done, total); });
+            if (!write.Ready())
+                return;
+            control.Step(total, total); // the last moment a stop can be taken back
+            saved = (!copy || copy->Commit()) && write.Commit();
+        }))
+        return false;
+    if (!saved)
         return false;
     ChangeMarks.Clear();
     Modified_ = false;
@@ -291,10 +360,6 @@ void TBytevisor::WriteByte(std::int32_t pos, std::uint8_t value) {
     WorkingCopy.WriteByte(pos, value);
 }
 
-void TBytevisor::MoveBlock(std::int32_t from, std::int32_t to, std::int32_t count) {
-    WorkingCopy.MoveBlock(from, to, count);
-}
-
 bytegrid::WorkingCopy::Reservation TBytevisor::ReserveGrowth(std::int64_t size) {
     if (size > INT32_MAX)
         throw std::length_error("The document would exceed 2147483647 bytes");
@@ -307,17 +372,33 @@ void TBytevisor::AppendRaw(const std::uint8_t* data, std::int32_t count) {
 }
 
 void TBytevisor::InsertRaw(const std::uint8_t* data, std::int32_t count, std::int32_t pos) {
-    EnsureWorkingCopy();
-    if (DataSize() == 0)
-        ChangeMarks.Clear();
-    const std::int32_t old = DataSize();
-    if (count < 0 || static_cast<std::int64_t>(old) + count > INT32_MAX)
+    if (count < 0)
         throw std::length_error("The document would exceed 2147483647 bytes");
-    WorkingCopy.SetSize(static_cast<std::int64_t>(old) + count);
-    if (pos < old)
-        MoveBlock(pos, pos + count, old - pos);
-    WriteBlock(data, pos, count);
+    const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
+    const bool wasEmpty = DataSize() == 0;
+    if (SpliceDocument(pos, 0, {data, static_cast<std::size_t>(count)}, {}))
+        AfterInsertion(wasEmpty);
+}
+
+void TBytevisor::AfterInsertion(bool wasEmpty) {
+    if (wasEmpty)
+        ChangeMarks.Clear();
     UpdateGridSize();
+}
+
+bool TBytevisor::SpliceDocument(std::int32_t position, std::int32_t removed,
+                                std::span<const std::uint8_t> inserted,
+                                std::span<const std::uint8_t> removedBytes) {
+    const std::int64_t size = static_cast<std::int64_t>(DataSize()) - removed +
+                              static_cast<std::int64_t>(inserted.size());
+    const auto space = ReserveGrowth(size);
+    if (!RunLongWork(bytegrid::WorkKind::Moving, FilePath_, [&](bytegrid::WorkControl& control) {
+            WorkingCopy.Splice(position, removed, inserted, removedBytes, control);
+        }))
+        return false;
+    WorkingCopy.SetSize(size);
+    WindowStart_ = -1;
+    return true;
 }
 
 std::vector<std::uint8_t> TBytevisor::BufferFromFile(std::int32_t pos, std::int32_t& count) const {
@@ -363,17 +444,61 @@ bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_
         RedoSteps_.Clear(); // a new change: what was undone can no longer come back
         if (bytegrid::UndoRecordFits(UndoPayloadSize(kind, count, oldCount))) {
             CanUndo_ = true;
-            PushUndoRecord(kind, position, count, oldCount);
+            AppendUndoRecord(kind, position, count, oldCount);
+            UndoStore.KeepWithinLimit();
+            UndoDescription_ = bytegrid::UndoKindDescription(kind);
         } else {
             // Too large for the record format: the change goes ahead without a record, and what
             // went before it can no longer be undone either.
             ResetUndo();
-            WindowStart_ = -1;
         }
+        if (kind != UndoKind::ByteChanged)
+            WindowStart_ = -1;
         Modified_ = true;
     }
     NotifyStateChanged();
     return allowed;
+}
+
+bool TBytevisor::BeginChange(UndoKind kind, std::int32_t position, std::int32_t count,
+                             std::int32_t oldCount) {
+    const bool allowed =
+        DataSize() > 0 || kind == UndoKind::BufferInserted || kind == UndoKind::BufferAppended;
+    if (!allowed) {
+        NotifyStateChanged();
+        return false;
+    }
+    PendingRecord_ = bytegrid::UndoRecordFits(UndoPayloadSize(kind, count, oldCount));
+    if (PendingRecord_)
+        AppendUndoRecord(kind, position, count, oldCount);
+    return true;
+}
+
+std::span<const std::uint8_t> TBytevisor::PendingRemovedBytes(UndoKind kind) const {
+    const bool destroys = kind == UndoKind::BytesRemoved || kind == UndoKind::SelectionReplaced;
+    return destroys && PendingRecord_ ? UndoStore.NewestPayload() : std::span<const std::uint8_t>();
+}
+
+void TBytevisor::DropChange() {
+    if (std::exchange(PendingRecord_, false))
+        UndoStore.DropNewest();
+    NotifyStateChanged();
+}
+
+void TBytevisor::CommitChange(UndoKind kind) {
+    RedoSteps_.Clear(); // a new change: what was undone can no longer come back
+    if (std::exchange(PendingRecord_, false)) {
+        UndoStore.KeepWithinLimit();
+        CanUndo_ = true;
+        UndoDescription_ = bytegrid::UndoKindDescription(kind);
+    } else {
+        // Too large for the record format: the change goes ahead without a record, and what
+        // went before it can no longer be undone either.
+        ResetUndo();
+    }
+    WindowStart_ = -1;
+    Modified_ = true;
+    NotifyStateChanged();
 }
 
 // The bytes a record keeps: those the change destroys, one byte for the other kinds.
@@ -388,9 +513,8 @@ std::int64_t TBytevisor::UndoPayloadSize(UndoKind kind, std::int32_t count, std:
     }
 }
 
-void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
-                                std::int32_t oldCount) {
-    UndoDescription_ = bytegrid::UndoKindDescription(kind);
+void TBytevisor::AppendUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
+                                  std::int32_t oldCount) {
     bytegrid::UndoRecord record;
     record.kind = kind;
     record.modifiedBefore = Modified_;
@@ -407,7 +531,7 @@ void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32
     if (kind == UndoKind::ByteChanged)
         record.markBefore = ChangeMarks.IsSet(position);
     const std::int64_t size = UndoPayloadSize(kind, count, oldCount);
-    UndoStore.Push(record, static_cast<std::size_t>(size), [&](std::span<std::uint8_t> payload) {
+    UndoStore.Append(record, static_cast<std::size_t>(size), [&](std::span<std::uint8_t> payload) {
         switch (kind) {
         case UndoKind::ByteChanged:
         case UndoKind::BytesRemoved:
@@ -420,8 +544,6 @@ void TBytevisor::PushUndoRecord(UndoKind kind, std::int32_t position, std::int32
             break;
         }
     });
-    if (kind != UndoKind::ByteChanged)
-        WindowStart_ = -1;
 }
 
 void TBytevisor::ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int row,

@@ -9,6 +9,7 @@
 #include "ChangeMarks.h"
 #include "Colors.h"
 #include "GridGeometry.h"
+#include "LongWork.h"
 #include "RedoSteps.h"
 #include "TCustomGrid.h"
 #include "UndoStore.h"
@@ -16,8 +17,10 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPixmap>
 #include <array>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -64,6 +67,17 @@ public:
     // failed). Throws "Invalid BufferFromFile argument" for a position outside the data.
     [[nodiscard]] std::vector<std::uint8_t> BufferFromFile(std::int32_t pos,
                                                            std::int32_t& count) const;
+
+    // Long work (loading, saving, moving data, searching) goes through `runner`, which may run
+    // it on another thread and let the user stop it; none: at once, never stopped. While it
+    // runs the grid shows what it showed before, and nothing changes until the work is done: a
+    // stopped work leaves the document, the file on disk and every state as they were.
+    void SetWorkRunner(bytegrid::WorkRunner* runner);
+    [[nodiscard]] bool Busy() const { return Busy_; }
+    // The last long work was stopped by the user (a load or save that returned false, a Find
+    // that returned SearchStopped).
+    [[nodiscard]] bool WorkStopped() const { return WorkStopped_; }
+    static constexpr std::int32_t SearchStopped = -2;
 
     // Backups
     bool CreateBackup = true;
@@ -190,7 +204,8 @@ public:
     void InsertBuffer(const std::uint8_t* data, std::int32_t count, std::int32_t pos);
     void AppendBuffer(const std::uint8_t* data, std::int32_t count);
     void ReplaceSelection(const std::uint8_t* data, std::int32_t count);
-    // The offset of the lowest match lying wholly in start … last, or -1. Converts the pattern in
+    // The offset of the lowest match lying wholly in start … last, or -1 (SearchStopped when
+    // the user stopped the search). Converts the pattern in
     // place: to code page 866 with `translate` and OEMTranslate (to EBCDIC with
     // EbcdicTranslate), to lower case with `ignoreCase`; with EbcdicTranslate, case is ignored
     // on the ASCII characters the bytes stand for.
@@ -219,6 +234,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void CellPressed(QMouseEvent* event) override;
     void DrawCell(QPainter& painter, int col, int row, const QRect& rect) override;
+    void paintEvent(QPaintEvent* event) override;
     void TopLeftChanged() override;
     void DeferredMessage(int param) override;
     void FocusGained() override;
@@ -226,8 +242,31 @@ protected:
 
 private:
     void ColorsChanged(bool background) override;
-    void PushUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
-                        std::int32_t oldCount);
+    // Adds the record of a change to the undo store, without dropping the oldest yet.
+    void AppendUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
+                          std::int32_t oldCount);
+    // A change that moves data takes its undo record first (it reads the bytes the change
+    // destroys) but has effect only once the file work is done: DropChange leaves the undo
+    // record, the redo steps and Modified as they were; CommitChange makes the change count.
+    bool BeginChange(UndoKind kind, std::int32_t position, std::int32_t count,
+                     std::int32_t oldCount);
+    // The bytes the pending change destroys (empty when it has no record).
+    [[nodiscard]] std::span<const std::uint8_t> PendingRemovedBytes(UndoKind kind) const;
+    void DropChange();
+    void CommitChange(UndoKind kind);
+    // The file work of a change: `removed` bytes at `position` give way to `inserted`, as long
+    // work; `removedBytes` puts them back when the user stops it. The size follows when done.
+    // False, with the working copy as it was, when stopped.
+    [[nodiscard]] bool SpliceDocument(std::int32_t position, std::int32_t removed,
+                                      std::span<const std::uint8_t> inserted,
+                                      std::span<const std::uint8_t> removedBytes);
+    // What follows a removal that left `remaining` bytes: the caret on (col, row), or on the
+    // last byte when that lies beyond them, the grid resized and the selection gone.
+    void AfterRemoval(std::int32_t remaining, int col, int row);
+    // What follows an insertion into a document that was empty or not.
+    void AfterInsertion(bool wasEmpty);
+    bool RunLongWork(bytegrid::WorkKind kind, const std::filesystem::path& file,
+                     const bytegrid::Work& work);
     [[nodiscard]] static std::int64_t UndoPayloadSize(UndoKind kind, std::int32_t count,
                                                       std::int32_t oldCount);
     // Room on disk for the document to grow to `size` bytes, taken before a change begins: a
@@ -236,7 +275,6 @@ private:
     void ReadBlock(std::uint8_t* dest, std::int32_t pos, std::int32_t count) const;
     void WriteBlock(const std::uint8_t* src, std::int32_t pos, std::int32_t count);
     void WriteByte(std::int32_t pos, std::uint8_t value);
-    void MoveBlock(std::int32_t from, std::int32_t to, std::int32_t count);
     void AfterLoad();
     // The undo record emptied; the redo steps stay.
     void ForgetUndo();
@@ -291,6 +329,13 @@ private:
 
     // Clear while a move made inside CanMoveTo runs; one for all components.
     static inline bool MoveGuard = true;
+
+    bytegrid::ImmediateRunner ImmediateRunner_;
+    bytegrid::WorkRunner* Runner_ = &ImmediateRunner_;
+    bool Busy_ = false;
+    bool WorkStopped_ = false;
+    bool PendingRecord_ = false; // the pending change's undo record is in the store
+    QPixmap FrozenView_;         // what the grid shows while long work runs
 
     // Glyphs drawn once per character and colour, then copied into cells.
     QHash<quint64, QImage> glyphs_;

@@ -6,6 +6,7 @@
 #include "WaitCursor.h"
 
 #include <array>
+#include <stdexcept>
 
 namespace {
 
@@ -35,17 +36,19 @@ TBytevisor::DeleteRange TBytevisor::GetDeleteRange() {
         range.col = cell.col;
         range.row = cell.row;
     }
-    if (ChangeMarks.Size() > range.start)
-        ChangeMarks.CutTo(range.start);
     return range;
 }
 
 void TBytevisor::RemoveRange(std::int32_t start, std::int32_t end, int col, int row) {
-    if (end <= DataSize() - 1)
-        MoveBlock(end, start, DataSize() - end);
-    WorkingCopy.SetSize(DataSize() - (end - start));
-    if (CellToOffset(col, row).offset >= DataSize()) {
-        const bytegrid::Cell last = OffsetToCell(DataSize() - 1, CellToOffset(col, row).inCharPane);
+    if (ChangeMarks.Size() > start)
+        ChangeMarks.CutTo(start);
+    if (SpliceDocument(start, end - start, {}, {}))
+        AfterRemoval(DataSize(), col, row);
+}
+
+void TBytevisor::AfterRemoval(std::int32_t remaining, int col, int row) {
+    if (CellToOffset(col, row).offset >= remaining) {
+        const bytegrid::Cell last = OffsetToCell(remaining - 1, CellToOffset(col, row).inCharPane);
         col = last.col;
         row = last.row;
     }
@@ -57,15 +60,32 @@ void TBytevisor::RemoveRange(std::int32_t start, std::int32_t end, int col, int 
 
 void TBytevisor::DeleteSelection() {
     const DeleteRange range = GetDeleteRange();
-    if (PrepareChange(UndoKind::BytesRemoved, range.start, range.end - range.start, 0))
-        RemoveRange(range.start, range.end, range.col, range.row);
+    const std::int32_t count = range.end - range.start;
+    if (!BeginChange(UndoKind::BytesRemoved, range.start, count, 0))
+        return;
+    if (!SpliceDocument(range.start, count, {}, PendingRemovedBytes(UndoKind::BytesRemoved))) {
+        DropChange();
+        return;
+    }
+    CommitChange(UndoKind::BytesRemoved);
+    if (ChangeMarks.Size() > range.start)
+        ChangeMarks.CutTo(range.start);
+    AfterRemoval(DataSize(), range.col, range.row);
 }
 
 void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int32_t count, std::int32_t pos) {
     const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
-    if (!PrepareChange(UndoKind::BufferInserted, pos, count, 0))
+    if (count < 0)
+        throw std::length_error("The document would exceed 2147483647 bytes");
+    if (!BeginChange(UndoKind::BufferInserted, pos, count, 0))
         return;
-    InsertRaw(data, count, pos);
+    const bool wasEmpty = DataSize() == 0;
+    if (!SpliceDocument(pos, 0, {data, static_cast<std::size_t>(count)}, {})) {
+        DropChange();
+        return;
+    }
+    CommitChange(UndoKind::BufferInserted);
+    AfterInsertion(wasEmpty);
     if (ChangeMarks.Size() >= pos)
         ChangeMarks.CutTo(pos);
     if (CaretOffset() == pos) {
@@ -78,12 +98,19 @@ void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int32_t count, std:
 
 void TBytevisor::AppendBuffer(const std::uint8_t* data, std::int32_t count) {
     const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
-    if (!PrepareChange(UndoKind::BufferAppended, DataSize(), count, 0))
+    if (count < 0)
+        throw std::length_error("The document would exceed 2147483647 bytes");
+    if (!BeginChange(UndoKind::BufferAppended, DataSize(), count, 0))
         return;
-    if (ChangeMarks.Size() >= DataSize())
-        ChangeMarks.CutTo(DataSize());
     const std::int32_t old = DataSize();
-    AppendRaw(data, count);
+    if (!SpliceDocument(old, 0, {data, static_cast<std::size_t>(count)}, {})) {
+        DropChange();
+        return;
+    }
+    CommitChange(UndoKind::BufferAppended);
+    if (ChangeMarks.Size() >= old)
+        ChangeMarks.CutTo(old);
+    AfterInsertion(old == 0);
     MoveTo(OffsetToCell(old, CaretInCharPane()));
     SelAnchor_ = SelFirst_ = old;
     SelLast_ = old + count - 1;
@@ -102,11 +129,23 @@ void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int32_t count) 
     // replacement is in.
     const auto space =
         ReserveGrowth(static_cast<std::int64_t>(DataSize()) - SelCount() + std::max(count, 0));
-    if (!PrepareChange(UndoKind::SelectionReplaced, SelFirst_, count, SelCount()))
+    if (count < 0)
+        throw std::length_error("The document would exceed 2147483647 bytes");
+    if (!BeginChange(UndoKind::SelectionReplaced, SelFirst_, count, SelCount()))
         return;
     const DeleteRange range = GetDeleteRange();
-    RemoveRange(range.start, range.end, range.col, range.row);
-    InsertRaw(data, count, range.start);
+    const std::int32_t remaining = DataSize() - (range.end - range.start);
+    if (!SpliceDocument(range.start, range.end - range.start,
+                        {data, static_cast<std::size_t>(count)},
+                        PendingRemovedBytes(UndoKind::SelectionReplaced))) {
+        DropChange();
+        return;
+    }
+    CommitChange(UndoKind::SelectionReplaced);
+    if (ChangeMarks.Size() > range.start)
+        ChangeMarks.CutTo(range.start);
+    AfterRemoval(remaining, range.col, range.row);
+    AfterInsertion(remaining == 0);
     if (ChangeMarks.Size() >= range.start)
         ChangeMarks.CutTo(std::max(0, range.start));
     if (CaretOffset() == range.start) {
@@ -137,10 +176,17 @@ std::int32_t TBytevisor::Find(std::uint8_t* data, std::int32_t len, std::int32_t
             data[i] = fold[data[i]];
     }
     const bytegrid::PatternSearch search({data, static_cast<std::size_t>(len)}, fold);
-    const auto read = [this](std::int64_t position, std::span<std::uint8_t> out) {
-        WorkingCopy.Read(position, out);
-    };
-    return static_cast<std::int32_t>(search.Find(read, start, static_cast<std::int64_t>(last) + 1));
+    const std::int64_t end = static_cast<std::int64_t>(last) + 1;
+    std::int64_t found = -1;
+    if (!RunLongWork(bytegrid::WorkKind::Searching, FilePath_, [&](bytegrid::WorkControl& control) {
+            const auto read = [&](std::int64_t position, std::span<std::uint8_t> out) {
+                control.Step(position - start, end - start);
+                WorkingCopy.Read(position, out);
+            };
+            found = search.Find(read, start, end);
+        }))
+        return SearchStopped;
+    return static_cast<std::int32_t>(found);
 }
 
 bool TBytevisor::Seek(std::int32_t offset, int origin, bool mustFit) {

@@ -19,6 +19,8 @@ void TBytevisor::Undo() {
         if (ChangeMarks.Size() >= p)
             ChangeMarks.CutTo(to);
     };
+    // The bytes the command wrote, for putting them back should the undo be stopped.
+    const std::span<const std::uint8_t> written = redo.bytes;
     switch (record.kind) {
     case UndoKind::ByteChanged: {
         const std::uint8_t old = payload[0];
@@ -33,27 +35,30 @@ void TBytevisor::Undo() {
         break;
     }
     case UndoKind::BytesRemoved: {
-        const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + n);
-        WindowStart_ = -1;
-        InsertRaw(payload.data(), n, p);
+        const bool wasEmpty = DataSize() == 0;
+        if (!SpliceDocument(p, 0, payload.first(static_cast<std::size_t>(n)), {}))
+            return;
+        AfterInsertion(wasEmpty);
         RestoreCaretAndSelection(record);
         cutMarks(p);
         InvalidateGrid();
         break;
     }
     case UndoKind::BufferInserted:
-        WindowStart_ = -1;
-        RemoveRange(p, p + n, Col(), Row());
+        if (!SpliceDocument(p, n, {}, written))
+            return;
+        AfterRemoval(DataSize(), Col(), Row());
         RestoreCaretAndSelection(record);
         cutMarks(p);
         InvalidateGrid();
         break;
     case UndoKind::SelectionReplaced: {
-        const auto space =
-            ReserveGrowth(static_cast<std::int64_t>(DataSize()) - n + record.oldCount);
-        WindowStart_ = -1;
-        RemoveRange(p, p + n, Col(), Row());
-        InsertRaw(payload.data(), record.oldCount, p);
+        const std::int32_t remaining = DataSize() - n;
+        if (!SpliceDocument(p, n, payload.first(static_cast<std::size_t>(record.oldCount)),
+                            written))
+            return;
+        AfterRemoval(remaining, Col(), Row());
+        AfterInsertion(remaining == 0);
         RestoreCaretAndSelection(record);
         cutMarks(std::max(0, p - 1));
         InvalidateGrid();
@@ -122,7 +127,15 @@ void TBytevisor::Redo() {
     const bytegrid::UndoRecord& record = step.undo;
     const std::int32_t p = record.position;
     const std::int32_t n = record.count;
-    const auto bytes = static_cast<std::int32_t>(step.bytes.size());
+    // The bytes the command destroyed are its undo record's payload.
+    const std::span<const std::uint8_t> destroyed = record.payload;
+    const auto splice = [&](std::int32_t at, std::int32_t removed,
+                            std::span<const std::uint8_t> removedBytes) {
+        if (SpliceDocument(at, removed, step.bytes, removedBytes))
+            return true;
+        RedoSteps_.Push(std::move(step)); // stopped: it can still be redone
+        return false;
+    };
     switch (record.kind) {
     case UndoKind::ByteChanged:
         if (!step.bytes.empty()) {
@@ -131,27 +144,30 @@ void TBytevisor::Redo() {
         }
         break;
     case UndoKind::BytesRemoved:
-        WindowStart_ = -1;
-        RemoveRange(p, p + n, Col(), Row());
+        if (!splice(p, n, destroyed.first(static_cast<std::size_t>(n))))
+            return;
+        AfterRemoval(DataSize(), Col(), Row());
         break;
     case UndoKind::BufferInserted: {
-        const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + bytes);
-        WindowStart_ = -1;
-        InsertRaw(step.bytes.data(), bytes, p);
+        const bool wasEmpty = DataSize() == 0;
+        if (!splice(p, 0, {}))
+            return;
+        AfterInsertion(wasEmpty);
         break;
     }
     case UndoKind::SelectionReplaced: {
-        const auto space =
-            ReserveGrowth(static_cast<std::int64_t>(DataSize()) - record.oldCount + bytes);
-        WindowStart_ = -1;
-        RemoveRange(p, p + record.oldCount, Col(), Row());
-        InsertRaw(step.bytes.data(), bytes, p);
+        const std::int32_t remaining = DataSize() - record.oldCount;
+        if (!splice(p, record.oldCount, destroyed.first(static_cast<std::size_t>(record.oldCount))))
+            return;
+        AfterRemoval(remaining, Col(), Row());
+        AfterInsertion(remaining == 0);
         break;
     }
     case UndoKind::BufferAppended: {
-        const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + bytes);
-        WindowStart_ = -1;
-        AppendRaw(step.bytes.data(), bytes);
+        const bool wasEmpty = DataSize() == 0;
+        if (!splice(DataSize(), 0, {}))
+            return;
+        AfterInsertion(wasEmpty);
         break;
     }
     }

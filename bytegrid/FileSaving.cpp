@@ -1,13 +1,11 @@
 #include "FileSaving.h"
 
-#include "StagedFile.h"
-#include "UniqueFd.h"
-
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace bytegrid {
 
@@ -36,7 +34,22 @@ mode_t NewFileMode() {
 
 } // namespace
 
-bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTarget link) {
+PendingWrite::PendingWrite(int source, const std::filesystem::path& target, LinkAtTarget link,
+                           const platform::CopyProgress& progress)
+    : source_(source) {
+    Prepare(target, link, progress);
+}
+
+PendingWrite::PendingWrite(platform::UniqueFd source, const std::filesystem::path& target,
+                           LinkAtTarget link, const platform::CopyProgress& progress)
+    : ownSource_(std::move(source))
+    , source_(ownSource_.Get()) {
+    if (ownSource_.IsOpen())
+        Prepare(target, link, progress);
+}
+
+void PendingWrite::Prepare(const std::filesystem::path& requested, LinkAtTarget link,
+                           const platform::CopyProgress& progress) {
     std::filesystem::path target = requested;
     struct stat existing {};
     bool exists = ::lstat(requested.c_str(), &existing) == 0;
@@ -47,58 +60,80 @@ bool WriteWholeFile(int source, const std::filesystem::path& requested, LinkAtTa
             std::error_code error;
             target = std::filesystem::canonical(requested, error);
             if (error || ::lstat(target.c_str(), &existing) != 0)
-                return false;
+                return;
         }
     }
 
     // An existing target must be a regular file we may write in place; the descriptor proves
     // it, and is the road when no new file can be made beside it.
-    UniqueFd inPlace;
     if (exists) {
         if (!S_ISREG(existing.st_mode))
-            return false;
-        inPlace = UniqueFd(
+            return;
+        inPlace_ = UniqueFd(
             ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         struct stat opened {};
-        if (!inPlace.IsOpen() || ::fstat(inPlace.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
-            !SameFile(existing, opened))
-            return false;
+        if (!inPlace_.IsOpen() || ::fstat(inPlace_.Get(), &opened) != 0 ||
+            !S_ISREG(opened.st_mode) || !SameFile(existing, opened))
+            return;
     }
 
-    platform::StagedFile fresh(target, 0600);
-    if (!fresh.IsOpen())
-        return exists && WriteInPlace(source, inPlace); // e.g. a folder we may not write
-    const auto discard = [&] {
-        fresh.Discard();
-        return false;
-    };
+    fresh_ = platform::StagedFile(target, 0600);
+    if (!fresh_.IsOpen()) {
+        if (exists)
+            road_ = Road::InPlace; // e.g. a folder we may not write
+        return;
+    }
     if (exists) {
         struct stat made {};
         const bool ownerKept =
-            ::fstat(fresh.Get(), &made) == 0 &&
+            ::fstat(fresh_.Get(), &made) == 0 &&
             ((made.st_uid == existing.st_uid && made.st_gid == existing.st_gid) ||
-             ::fchown(fresh.Get(), existing.st_uid, existing.st_gid) == 0);
+             ::fchown(fresh_.Get(), existing.st_uid, existing.st_gid) == 0);
         if (!ownerKept) {
             // A replacement would belong to us rather than to the target's owner.
-            discard();
-            return WriteInPlace(source, inPlace);
+            fresh_.Discard();
+            road_ = Road::InPlace;
+            return;
         }
-        if (::fchmod(fresh.Get(), existing.st_mode & 07777) != 0)
-            return discard();
-    } else if (::fchmod(fresh.Get(), NewFileMode()) != 0) {
-        return discard();
+        if (::fchmod(fresh_.Get(), existing.st_mode & 07777) != 0)
+            return fresh_.Discard();
+    } else if (::fchmod(fresh_.Get(), NewFileMode()) != 0) {
+        return fresh_.Discard();
     }
-    if (!platform::CopyContents(source, fresh.Get()) || ::fsync(fresh.Get()) != 0 ||
-        !fresh.Commit())
-        return discard();
-    return true;
+    if (!platform::CopyContents(source_, fresh_.Get(), progress) || ::fsync(fresh_.Get()) != 0)
+        return fresh_.Discard();
+    road_ = Road::Staged;
+}
+
+bool PendingWrite::Commit() {
+    const Road road = std::exchange(road_, Road::Failed);
+    switch (road) {
+    case Road::Staged:
+        return fresh_.Commit();
+    case Road::InPlace:
+        return WriteInPlace(source_, inPlace_);
+    case Road::Failed:
+        break;
+    }
+    return false;
+}
+
+bool WriteWholeFile(int source, const std::filesystem::path& target, LinkAtTarget link) {
+    PendingWrite write(source, target, link);
+    return write.Commit();
+}
+
+PendingCopy::PendingCopy(const std::filesystem::path& source, const std::filesystem::path& target,
+                         const platform::CopyProgress& progress)
+    : source_(::open(source.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
+    struct stat info {};
+    if (source_.IsOpen() && ::fstat(source_.Get(), &info) == 0 && S_ISREG(info.st_mode))
+        write_.emplace(source_.Get(), target, LinkAtTarget::ReplaceName, progress);
 }
 
 bool CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {
-    const UniqueFd file(::open(source.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
-    struct stat info {};
-    return file.IsOpen() && ::fstat(file.Get(), &info) == 0 && S_ISREG(info.st_mode) &&
-           WriteWholeFile(file.Get(), target, LinkAtTarget::ReplaceName);
+    PendingCopy copy(source, target);
+    return copy.Commit();
 }
 
 } // namespace bytegrid

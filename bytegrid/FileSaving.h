@@ -8,7 +8,11 @@
 // more than writing the target in place would be allowed to: a target that is not a regular
 // file, or that may not be opened for writing, is refused untouched.
 
+#include "StagedFile.h"
+#include "UniqueFd.h"
+
 #include <filesystem>
+#include <optional>
 
 namespace bytegrid {
 
@@ -18,13 +22,59 @@ enum class LinkAtTarget {
     ReplaceName,  // the link itself is replaced by the new file; nothing is written through it
 };
 
+// A whole-file write in two steps: the constructor writes the new contents beside the target,
+// Commit gives them the target's name. Until then the target is untouched, and a write that is
+// dropped (or whose progress throws) leaves nothing behind. Where the target has to be written
+// in place, that happens in Commit.
+class PendingWrite {
+public:
+    // Writes all that the open file `source` holds, from its start, for `target`; an existing
+    // target's permissions and owner are kept. `source` must stay open until Commit.
+    PendingWrite(int source, const std::filesystem::path& target, LinkAtTarget link,
+                 const platform::CopyProgress& progress = {});
+    // The same, from a source it keeps open itself.
+    PendingWrite(platform::UniqueFd source, const std::filesystem::path& target, LinkAtTarget link,
+                 const platform::CopyProgress& progress = {});
+    PendingWrite(PendingWrite&&) = default;
+    PendingWrite& operator=(PendingWrite&&) = default;
+
+    // False when the write has failed already.
+    [[nodiscard]] bool Ready() const { return road_ != Road::Failed; }
+    // Puts the new contents under the target's name. False on any failure.
+    [[nodiscard]] bool Commit();
+
+private:
+    enum class Road { Failed, Staged, InPlace };
+    void Prepare(const std::filesystem::path& requested, LinkAtTarget link,
+                 const platform::CopyProgress& progress);
+
+    platform::UniqueFd ownSource_;
+    int source_;
+    Road road_ = Road::Failed;
+    platform::UniqueFd inPlace_;
+    platform::StagedFile fresh_;
+};
+
 // Writes all that the open file `source` holds, from its start, to `target`, keeping an
 // existing target's permissions and owner. False on any failure.
 [[nodiscard]] bool WriteWholeFile(int source, const std::filesystem::path& target,
                                   LinkAtTarget link);
 
-// Copies the regular file `source` to `target`, replacing a link at `target` rather than writing
-// through it (backups). False on any failure, and when `source` is not a regular file.
+// A copy of the regular file `source` prepared for `target`, replacing a link at `target`
+// rather than writing through it (backups); not Ready when `source` is not a regular file.
+class PendingCopy {
+public:
+    PendingCopy(const std::filesystem::path& source, const std::filesystem::path& target,
+                const platform::CopyProgress& progress = {});
+    [[nodiscard]] bool Ready() const { return write_ && write_->Ready(); }
+    [[nodiscard]] bool Commit() { return Ready() && write_->Commit(); }
+
+private:
+    platform::UniqueFd source_;
+    std::optional<PendingWrite> write_;
+};
+
+// Copies the regular file `source` to `target` as PendingCopy does. False on any failure.
 [[nodiscard]] bool CopyFileSafely(const std::filesystem::path& source,
                                   const std::filesystem::path& target);
 

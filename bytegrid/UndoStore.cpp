@@ -79,6 +79,17 @@ void UndoStore::Push(const UndoRecord& record) {
 
 void UndoStore::Push(const UndoRecord& header, std::size_t payloadSize,
                      const std::function<void(std::span<std::uint8_t>)>& fill) {
+    Append(header, payloadSize, fill);
+    KeepWithinLimit();
+}
+
+void UndoStore::KeepWithinLimit() {
+    while (count_ > UndoLimit)
+        DropOldestRecord();
+}
+
+void UndoStore::Append(const UndoRecord& header, std::size_t payloadSize,
+                       const std::function<void(std::span<std::uint8_t>)>& fill) {
     assert(UndoRecordFits(static_cast<std::int64_t>(payloadSize)));
     const std::size_t start = bytes_.size();
     const std::size_t length = UndoHeaderSize + payloadSize + UndoTrailerSize;
@@ -94,8 +105,7 @@ void UndoStore::Push(const UndoRecord& header, std::size_t payloadSize,
         throw;
     }
     PutInt(record + UndoHeaderSize + payloadSize, static_cast<std::int32_t>(length));
-    if (++count_ > UndoLimit)
-        DropOldestRecord();
+    ++count_;
 }
 
 void UndoStore::DropOldestRecord() {

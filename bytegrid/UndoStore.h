@@ -68,6 +68,12 @@ public:
     // throws, the store is left as it was. The record must fit (UndoRecordFits).
     void Push(const UndoRecord& header, std::size_t payloadSize,
               const std::function<void(std::span<std::uint8_t>)>& fill);
+    // Push for a change that may yet be dropped: nothing older goes until KeepWithinLimit, so
+    // DropNewest leaves the store exactly as it was.
+    void Append(const UndoRecord& header, std::size_t payloadSize,
+                const std::function<void(std::span<std::uint8_t>)>& fill);
+    // Drops the oldest records past UndoLimit.
+    void KeepWithinLimit();
     // The newest record, decoded; the store must not be empty.
     [[nodiscard]] UndoRecord Newest() const;
     // The newest record without its payload.

@@ -103,15 +103,19 @@ WorkingCopy::~WorkingCopy() {
 }
 
 void WorkingCopy::PickName(bool atRandom) {
+    fileName_ = FreshName(atRandom);
+}
+
+std::string WorkingCopy::FreshName(bool atRandom) const {
     std::random_device entropy;
     for (int attempt = 0;; ++attempt) {
         const std::uint32_t digits =
             atRandom || attempt >= TickAttempts ? static_cast<std::uint32_t>(entropy()) : tick_();
         char text[9];
         std::snprintf(text, sizeof text, "%08X", digits);
-        fileName_ = (folder_ / (std::string(text) + Extension)).string();
-        if (!Exists(fileName_))
-            return;
+        std::string name = (folder_ / (std::string(text) + Extension)).string();
+        if (!Exists(name))
+            return name;
     }
 }
 
@@ -148,29 +152,66 @@ void WorkingCopy::Ensure() {
 }
 
 void WorkingCopy::LoadFrom(int source) {
-    if (fd_ < 0)
-        CreateFile();
-    open_ = false;
-    size_ = fileLength_ = 0;
-    if (::ftruncate(fd_, 0) != 0 || ::lseek(fd_, 0, SEEK_SET) != 0 ||
-        !platform::CopyContents(source, fd_))
-        ThrowErrno("Cannot copy into \"" + fileName_ + "\"");
+    WorkControl control;
+    Adopt(LoadBeside(source, control));
+}
+
+WorkingCopy::Loaded::~Loaded() {
+    if (fd_.IsOpen()) {
+        (void)!::ftruncate(fd_.Get(), 0);
+        ::unlink(name_.c_str());
+    }
+}
+
+WorkingCopy::Loaded WorkingCopy::LoadBeside(int source, WorkControl& control) const {
     struct stat info {};
-    if (::fstat(fd_, &info) != 0)
-        ThrowErrno("Cannot open file \"" + fileName_ + "\"");
-    size_ = fileLength_ = info.st_size;
+    const std::int64_t total = ::fstat(source, &info) == 0 ? info.st_size : 0;
+    Loaded loaded;
+    for (;;) {
+        loaded.name_ = FreshName(true);
+        loaded.fd_ = platform::UniqueFd(CreateLockedFile(folder_.string(), loaded.name_));
+        if (loaded.fd_.IsOpen())
+            break;
+        if (errno != EEXIST)
+            ThrowErrno("Cannot create file \"" + loaded.name_ + "\"");
+    }
+    if (!platform::CopyContents(source, loaded.fd_.Get(),
+                                [&](std::int64_t copied) { control.Step(copied, total); }))
+        ThrowErrno("Cannot copy into \"" + loaded.name_ + "\"");
+    if (::fstat(loaded.fd_.Get(), &info) != 0)
+        ThrowErrno("Cannot open file \"" + loaded.name_ + "\"");
+    loaded.size_ = info.st_size;
+    return loaded;
+}
+
+void WorkingCopy::Adopt(Loaded loaded) {
+    // Under the copy's own name, so the name does not change from one document to the next. A
+    // name in a shared folder that someone else's file has taken meanwhile is given up.
+    if (::rename(loaded.name_.c_str(), fileName_.c_str()) != 0) {
+        if (fd_ >= 0)
+            ::unlink(fileName_.c_str());
+        fileName_ = loaded.name_;
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = loaded.fd_.Release();
+    size_ = fileLength_ = loaded.size_;
+    reservations_ = 0;
     open_ = true;
 }
 
 bool WorkingCopy::SaveTo(const std::filesystem::path& target) const {
+    PendingWrite write = PrepareSave(target, {});
+    return write.Commit();
+}
+
+PendingWrite WorkingCopy::PrepareSave(const std::filesystem::path& target,
+                                      const platform::CopyProgress& progress) const {
     if (fd_ < 0) { // a new document that never held a byte: save an empty file
-        const int empty = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        const bool saved = empty >= 0 && WriteWholeFile(empty, target, LinkAtTarget::WriteThrough);
-        if (empty >= 0)
-            ::close(empty);
-        return saved;
+        return PendingWrite(platform::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)), target,
+                            LinkAtTarget::WriteThrough, progress);
     }
-    return WriteWholeFile(fd_, target, LinkAtTarget::WriteThrough);
+    return PendingWrite(fd_, target, LinkAtTarget::WriteThrough, progress);
 }
 
 void WorkingCopy::Allocate(std::int64_t size) {
@@ -212,6 +253,10 @@ void WorkingCopy::Read(std::int64_t position, std::span<std::uint8_t> out) const
     if (position + static_cast<std::int64_t>(out.size()) > size_)
         throw std::system_error(std::make_error_code(std::errc::io_error),
                                 "Read past the end of \"" + fileName_ + "\"");
+    ReadAt(position, out);
+}
+
+void WorkingCopy::ReadAt(std::int64_t position, std::span<std::uint8_t> out) const {
     std::size_t done = 0;
     while (done < out.size()) {
         const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
@@ -228,6 +273,13 @@ void WorkingCopy::Read(std::int64_t position, std::span<std::uint8_t> out) const
 }
 
 void WorkingCopy::Write(std::int64_t position, std::span<const std::uint8_t> bytes) {
+    WriteAt(position, bytes);
+    const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
+    size_ = std::max(size_, end);
+    fileLength_ = std::max(fileLength_, end);
+}
+
+void WorkingCopy::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
@@ -238,9 +290,6 @@ void WorkingCopy::Write(std::int64_t position, std::span<const std::uint8_t> byt
             ThrowErrno("Cannot write \"" + fileName_ + "\"");
         done += static_cast<std::size_t>(n);
     }
-    const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
-    size_ = std::max(size_, end);
-    fileLength_ = std::max(fileLength_, end);
 }
 
 std::uint8_t WorkingCopy::ReadByte(std::int64_t position) const {
@@ -256,20 +305,75 @@ void WorkingCopy::WriteByte(std::int64_t position, std::uint8_t value) {
 void WorkingCopy::MoveBlock(std::int64_t from, std::int64_t to, std::int64_t count) {
     if (count <= 0 || from == to)
         return;
+    if (from + count > size_)
+        throw std::system_error(std::make_error_code(std::errc::io_error),
+                                "Read past the end of \"" + fileName_ + "\"");
+    MoveRun(from, to, count, [](std::int64_t) { return true; });
+    size_ = std::max(size_, to + count);
+    fileLength_ = std::max(fileLength_, to + count);
+}
+
+std::int64_t WorkingCopy::MoveRun(std::int64_t from, std::int64_t to, std::int64_t count,
+                                  const std::function<bool(std::int64_t moved)>& proceed) {
+    if (count <= 0 || from == to)
+        return count;
     const auto chunk = static_cast<std::int64_t>(
         std::min<std::size_t>(MoveChunk, static_cast<std::size_t>(count)));
     const auto buffer =
         std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(chunk));
     // Moving up: last chunk first, so no source byte is overwritten before it is read.
     const bool upwards = to > from;
-    for (std::int64_t done = 0; done < count;) {
+    std::int64_t done = 0;
+    while (done < count) {
         const std::int64_t n = std::min(chunk, count - done);
         const std::int64_t at = upwards ? count - done - n : done;
         const std::span<std::uint8_t> piece(buffer.get(), static_cast<std::size_t>(n));
-        Read(from + at, piece);
-        Write(to + at, piece);
+        ReadAt(from + at, piece);
+        WriteAt(to + at, piece);
         done += n;
+        if (done < count && !proceed(done))
+            break;
     }
+    return done;
+}
+
+void WorkingCopy::Splice(std::int64_t position, std::int64_t removed,
+                         std::span<const std::uint8_t> inserted,
+                         std::span<const std::uint8_t> removedBytes, WorkControl& control) {
+    const auto insertedCount = static_cast<std::int64_t>(inserted.size());
+    const std::int64_t from = position + removed;
+    const std::int64_t to = position + insertedCount;
+    const std::int64_t tail = from != to ? size_ - from : 0;
+    const std::int64_t total = tail + insertedCount;
+    const bool stoppable = static_cast<std::int64_t>(removedBytes.size()) == removed;
+    const auto goOn = [&](std::int64_t done) {
+        control.Report(done, total);
+        return !(stoppable && control.StopRequested());
+    };
+
+    // The run that follows moves first; the inserted bytes go in after it.
+    const std::int64_t moved = MoveRun(from, to, tail, goOn);
+    bool stopped = moved < tail;
+    for (std::int64_t written = 0; !stopped && written < insertedCount;) {
+        if (!goOn(moved + written)) {
+            stopped = true;
+            break;
+        }
+        const auto n = std::min(static_cast<std::int64_t>(MoveChunk), insertedCount - written);
+        WriteAt(position + written,
+                inserted.subspan(static_cast<std::size_t>(written), static_cast<std::size_t>(n)));
+        written += n;
+    }
+    if (!stopped)
+        return;
+    // Back as it was: the moved part of the run to where it came from (the other way, so
+    // again nothing is overwritten before it is read), then the bytes that were at `position`.
+    if (moved > 0) {
+        const std::int64_t at = to > from ? tail - moved : 0;
+        MoveRun(to + at, from + at, moved, [](std::int64_t) { return true; });
+    }
+    WriteAt(position, removedBytes);
+    throw WorkCancelled{};
 }
 
 void RemoveAbandonedCopies(const std::filesystem::path& folder) {

@@ -9,6 +9,10 @@
 // viewer that was killed can be told from live ones and removed. Errors of file access are
 // thrown as std::system_error.
 
+#include "FileSaving.h"
+#include "LongWork.h"
+#include "UniqueFd.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -46,8 +50,35 @@ public:
     void Ensure();
     // Replaces the copy's contents with the file open at `source`, then opens it.
     void LoadFrom(int source);
+
+    // A file loaded beside the copy, not in use yet; removed when dropped.
+    class Loaded {
+    public:
+        Loaded(Loaded&&) noexcept = default;
+        Loaded& operator=(Loaded&&) noexcept = default;
+        ~Loaded();
+
+    private:
+        friend class WorkingCopy;
+        Loaded() = default;
+        platform::UniqueFd fd_;
+        std::string name_;
+        std::int64_t size_ = 0;
+    };
+    // Copies the file open at `source` into a new file beside the copy, telling `control` its
+    // progress. Touches nothing of this object, so it may run on another thread while the copy
+    // is read; throws std::system_error on failure and WorkCancelled when stopped.
+    [[nodiscard]] Loaded LoadBeside(int source, WorkControl& control) const;
+    // Makes `loaded` this copy, under this copy's name; the old contents go.
+    void Adopt(Loaded loaded);
+
     // Writes the whole copy to `target` (see WriteWholeFile). False on any failure.
     [[nodiscard]] bool SaveTo(const std::filesystem::path& target) const;
+    // The same, prepared to be committed with PendingWrite::Commit; `progress` is told the
+    // bytes written. Only reads the copy, so it may run on another thread while the copy is
+    // read.
+    [[nodiscard]] PendingWrite PrepareSave(const std::filesystem::path& target,
+                                           const platform::CopyProgress& progress) const;
 
     // Space taken on disk for a change that grows the copy, so that the change cannot run out
     // of room half-way. While it lives, shrinking the copy keeps the space; when it goes, the
@@ -84,10 +115,28 @@ public:
     // safe for overlapping runs; memory does not grow with the count.
     void MoveBlock(std::int64_t from, std::int64_t to, std::int64_t count);
 
+    // Replaces the `removed` bytes at `position` with `inserted`, moving what follows, with
+    // `control` asked between chunks whether to stop. Only the file's bytes change: Size() stays
+    // until the caller sets the new size, so the work may run on another thread while nothing
+    // else touches the copy. Growing needs a reservation of the new size first. When stopped,
+    // every byte is put back from `removedBytes` (the bytes that were at `position`) and the
+    // moved run, and WorkCancelled is thrown; without `removedBytes` the splice cannot be
+    // stopped and runs to its end.
+    void Splice(std::int64_t position, std::int64_t removed, std::span<const std::uint8_t> inserted,
+                std::span<const std::uint8_t> removedBytes, WorkControl& control);
+
     static constexpr std::size_t MoveChunk = std::size_t{1} << 20;
 
 private:
     void PickName(bool atRandom);
+    [[nodiscard]] std::string FreshName(bool atRandom) const;
+    // Reads and writes the file's bytes with no regard to Size(), and no change to it.
+    void ReadAt(std::int64_t position, std::span<std::uint8_t> out) const;
+    void WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes);
+    // Moves as MoveBlock does, asking `proceed` after each chunk whether to go on; returns the
+    // bytes moved, which lie at the run's end when moving up and at its start when moving down.
+    std::int64_t MoveRun(std::int64_t from, std::int64_t to, std::int64_t count,
+                         const std::function<bool(std::int64_t moved)>& proceed);
     void CreateFile();
     void Allocate(std::int64_t size);
     void Release();

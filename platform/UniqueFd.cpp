@@ -54,12 +54,16 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
     return true;
 }
 
-bool CopyContents(int source, int target) {
+bool CopyContents(int source, int target, const CopyProgress& progress) {
+    const std::size_t chunk = progress ? std::size_t{16} << 20 : std::size_t{1} << 30;
     loff_t in = 0;
     for (;;) {
-        const ssize_t n = ::copy_file_range(source, &in, target, nullptr, std::size_t{1} << 30, 0);
-        if (n > 0)
+        const ssize_t n = ::copy_file_range(source, &in, target, nullptr, chunk, 0);
+        if (n > 0) {
+            if (progress)
+                progress(in);
             continue;
+        }
         if (n == 0)
             return true;
         if (errno == EINTR)
@@ -80,6 +84,8 @@ bool CopyContents(int source, int target) {
         in += n;
         if (!WriteFully(target, buffer.data(), static_cast<std::size_t>(n)))
             return false;
+        if (progress)
+            progress(in);
     }
 }
 

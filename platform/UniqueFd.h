@@ -3,6 +3,8 @@
 // Owner of a POSIX file descriptor.
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -29,6 +31,8 @@ public:
     [[nodiscard]] int Get() const { return fd_; }
     [[nodiscard]] bool IsOpen() const { return fd_ >= 0; }
 
+    // Gives up ownership: the descriptor is the caller's to close.
+    [[nodiscard]] int Release() { return std::exchange(fd_, -1); }
     // Closes the descriptor; false when close() reports an error (data may not have reached
     // the file).
     bool Close();
@@ -50,9 +54,13 @@ private:
 // which were closed.
 std::array<bool, 3> ReserveStandardDescriptors();
 
+// Told the bytes copied so far after each chunk of a copy; it may throw to stop the copy.
+using CopyProgress = std::function<void(std::int64_t copied)>;
+
 // Copies all of `source` from its start into `target` at its current position. False on a
-// read or write error, with errno set.
-[[nodiscard]] bool CopyContents(int source, int target);
+// read or write error, with errno set. With `progress`, the copy goes in chunks small enough
+// for it to be told often.
+[[nodiscard]] bool CopyContents(int source, int target, const CopyProgress& progress = {});
 
 // "Cannot open file "NAME". REASON", with the system's reason for errno.
 [[nodiscard]] std::string OpenErrorText(const std::string& name, int error);
