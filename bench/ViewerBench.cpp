@@ -13,6 +13,11 @@
 //                               seconds of PRESSES Down keys through FILE with EBCDIC characters,
 //                               each painted, with the record panel shown or hidden.
 //                               Prints "records SECONDS".
+//   viewer_bench cancelopen FILE PREVIOUS
+//                               with PREVIOUS open, opens FILE and presses Cancel as soon as
+//                               the progress window shows; seconds from the press until the
+//                               window is back on PREVIOUS. Prints "cancelopen SECONDS size
+//                               BYTES" (the size of the document shown then).
 //   viewer_bench findtext FILE TEXT ebcdic|plain
 //                               seconds of Find for TEXT ignoring case, with EBCDIC characters or
 //                               code page 1251. Prints "findtext SECONDS found OFFSET".
@@ -81,7 +86,7 @@ public:
     QString ChooseOpenFile(QWidget*, const QString&) override { return {}; }
     platform::OpenFileAnswer ChooseFileToOpen(QWidget*,
                                               const platform::OpenFileRequest& request) override {
-        return {{}, request.state};
+        return {open_, request.state};
     }
     QString ChooseFileToSave(QWidget*, const QString&, const QString&, const QString&) override {
         return save_;
@@ -91,10 +96,35 @@ public:
         return std::nullopt;
     }
     void SetSaveAnswer(QString path) { save_ = std::move(path); }
+    void SetOpenAnswer(QString path) { open_ = std::move(path); }
     void SetUpPrinter(QWidget*, QPrinter&) override {}
     std::unique_ptr<platform::ProgressReport> ShowProgress(QWidget*, const QString&) override {
         return nullptr;
     }
+    // The progress window of long work: the user presses Cancel as soon as it shows, when told
+    // to; the moment is kept.
+    class Canceller final : public platform::ProgressReport {
+    public:
+        explicit Canceller(FindAnswers& owner)
+            : owner_(owner) {}
+        bool Report(int, int) override {
+            if (!owner_.cancelWork)
+                return true;
+            if (!owner_.cancelledAt)
+                owner_.cancelledAt = Clock::now();
+            return false;
+        }
+
+    private:
+        FindAnswers& owner_;
+    };
+    std::unique_ptr<platform::ProgressReport> ShowWorkProgress(QWidget*, const QString&,
+                                                               const QString&) override {
+        return std::make_unique<Canceller>(*this);
+    }
+    bool cancelWork = false;
+    std::optional<Clock::time_point> cancelledAt;
+
     int RunModal(QDialog& dialog) override {
         dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(code_);
         dialog.findChild<platform::TRadioGroup*>(QStringLiteral("RadioGroup1"))
@@ -108,6 +138,7 @@ private:
     QString code_;
     bool text_ = false; // a text ignoring case rather than a code
     QString save_;
+    QString open_;
 };
 
 int Print(char** argv) {
@@ -197,6 +228,28 @@ int FindText(char** argv) {
     return 0;
 }
 
+int CancelOpen(char** argv) {
+    int qtArgc = 1;
+    platform::GuardedApplication app(qtArgc, argv);
+    FindAnswers dialogs({});
+    TForm1 form(dialogs, {});
+    form.show();
+    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[3])))
+        return 1;
+    const int previous = form.Grid()->DataSize();
+    dialogs.cancelWork = true;
+    dialogs.SetOpenAnswer(QString::fromLocal8Bit(argv[2]));
+    form.ffnen1Click();
+    const auto back = Clock::now();
+    if (form.Grid()->DataSize() != previous || !dialogs.cancelledAt) {
+        std::fprintf(stderr, "the open ended before its progress window showed\n");
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(back - *dialogs.cancelledAt).count();
+    std::printf("cancelopen %.3f size %d\n", seconds, form.Grid()->DataSize());
+    return 0;
+}
+
 int main(int argc, char** argv) {
     const auto start = Clock::now();
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -208,10 +261,13 @@ int main(int argc, char** argv) {
         return Records(argv);
     if (argc == 5 && std::strcmp(argv[1], "findtext") == 0)
         return FindText(argv);
+    if (argc == 4 && std::strcmp(argv[1], "cancelopen") == 0)
+        return CancelOpen(argv);
     if (argc != 3 || std::strcmp(argv[1], "startup") != 0) {
         std::fprintf(stderr,
                      "usage: viewer_bench startup FILE | find FILE HEX | print FILE PDF |"
-                     " records FILE shown|hidden PRESSES | findtext FILE TEXT ebcdic|plain\n");
+                     " records FILE shown|hidden PRESSES | findtext FILE TEXT ebcdic|plain |"
+                     " cancelopen FILE PREVIOUS\n");
         return 2;
     }
     int qtArgc = 1;

@@ -241,6 +241,7 @@ bool TBytevisor::RunLongWork(bytegrid::WorkKind kind, const std::filesystem::pat
             self->Busy_ = false;
             self->FrozenView_ = QPixmap();
             self->viewport()->update();
+            self->NotifyStateChanged(); // what was put off while it ran may look again
         }
     } thaw{this};
     WorkStopped_ = !Runner_->Run(kind, file, work);

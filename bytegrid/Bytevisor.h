@@ -73,6 +73,7 @@ public:
     // runs the grid shows what it showed before, and nothing changes until the work is done: a
     // stopped work leaves the document, the file on disk and every state as they were.
     void SetWorkRunner(bytegrid::WorkRunner* runner);
+    [[nodiscard]] bytegrid::WorkRunner& Runner() const { return *Runner_; }
     [[nodiscard]] bool Busy() const { return Busy_; }
     // The last long work was stopped by the user (a load or save that returned false, a Find
     // that returned SearchStopped).

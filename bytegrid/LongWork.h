@@ -20,10 +20,15 @@ struct WorkCancelled {};
 // Shared by a work and its runner; safe to use from both threads.
 class WorkControl {
 public:
+    // Told every report, on the work's thread (a runner may ask for a stop from there).
+    std::function<void(std::int64_t done, std::int64_t total)> onReport;
+
     // Records that `done` of `total` is done.
     void Report(std::int64_t done, std::int64_t total) {
         percent_.store(total > 0 ? static_cast<int>(done * 100 / total) : 0,
                        std::memory_order_relaxed);
+        if (onReport)
+            onReport(done, total);
     }
     // Report, then WorkCancelled when a stop was asked for.
     void Step(std::int64_t done, std::int64_t total) {

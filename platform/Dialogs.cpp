@@ -245,32 +245,43 @@ namespace {
 
 class ProgressWindow final : public ProgressReport {
 public:
-    ProgressWindow(QWidget* owner, const QString& caption)
-        : dialog_(QString(), QStringLiteral("Отмена"), 0, 1, owner) {
+    // Pages are counted in the label; without `pages`, `text` stays there.
+    ProgressWindow(QWidget* owner, const QString& caption, const QString& text, bool pages)
+        : dialog_(text, QStringLiteral("Отмена"), 0, 1, owner)
+        , pages_(pages) {
         dialog_.setWindowTitle(caption);
         dialog_.setWindowModality(Qt::WindowModal);
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
+        if (!pages)
+            dialog_.show();
     }
 
     bool Report(int done, int total) override {
         dialog_.setMaximum(total);
         dialog_.setValue(done);
-        dialog_.setLabelText(QStringLiteral("Страница %1 из %2").arg(done).arg(total));
+        if (pages_)
+            dialog_.setLabelText(QStringLiteral("Страница %1 из %2").arg(done).arg(total));
         QCoreApplication::processEvents(); // lets the Cancel button be pressed
         return !dialog_.wasCanceled();
     }
 
 private:
     QProgressDialog dialog_;
+    bool pages_;
 };
 
 } // namespace
 
 std::unique_ptr<ProgressReport> SystemDialogs::ShowProgress(QWidget* owner,
                                                             const QString& caption) {
-    return std::make_unique<ProgressWindow>(owner, caption);
+    return std::make_unique<ProgressWindow>(owner, caption, QString(), true);
+}
+
+std::unique_ptr<ProgressReport>
+SystemDialogs::ShowWorkProgress(QWidget* owner, const QString& caption, const QString& text) {
+    return std::make_unique<ProgressWindow>(owner, caption, text, false);
 }
 
 } // namespace platform

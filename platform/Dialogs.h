@@ -82,6 +82,10 @@ public:
     // A progress window with a Cancel button, captioned `caption`.
     virtual std::unique_ptr<ProgressReport> ShowProgress(QWidget* owner,
                                                          const QString& caption) = 0;
+    // A progress window for work on a file: `caption`, `text` (the file's name) over a bar in
+    // percent, and a Cancel button; Report takes the percent done of 100.
+    virtual std::unique_ptr<ProgressReport> ShowWorkProgress(QWidget* owner, const QString& caption,
+                                                             const QString& text) = 0;
 };
 
 // The real dialogs.
@@ -97,6 +101,8 @@ public:
     int RunModal(QDialog& dialog) override;
     void SetUpPrinter(QWidget* owner, QPrinter& printer) override;
     std::unique_ptr<ProgressReport> ShowProgress(QWidget* owner, const QString& caption) override;
+    std::unique_ptr<ProgressReport> ShowWorkProgress(QWidget* owner, const QString& caption,
+                                                     const QString& text) override;
 };
 
 // Icons and type names of files from their names alone. The default provider reads files to

@@ -51,7 +51,8 @@ void DocumentWatch::Remember(const std::optional<std::filesystem::path>& file) {
 }
 
 void DocumentWatch::Check() {
-    if (!file_ || !stamp_.exists || asking_)
+    // Not while long work on the document runs: the question comes at the next activation.
+    if (!file_ || !stamp_.exists || asking_ || grid_.Busy())
         return;
     const FileStamp now = FileStamp::Of(*file_);
     if (now == stamp_ || now == told_)

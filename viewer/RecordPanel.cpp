@@ -190,7 +190,8 @@ void TRecordPanel::ScheduleRefresh() {
 
 void TRecordPanel::Refresh() {
     refreshPending_ = false;
-    if (!isVisible())
+    // Long work may be changing the document; the grid says when it is done.
+    if (!isVisible() || grid_.Busy())
         return;
     const std::int64_t size = grid_.DataSize();
     const std::int64_t offset = grid_.SelCount() > 0

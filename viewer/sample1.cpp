@@ -10,6 +10,7 @@
 #include "Fonts.h"
 #include "MenuTable.h"
 #include "Printing.h"
+#include "ProgressRunner.h"
 #include "ToolbarImages.h"
 #include "calch.h"
 #include "findf.h"
@@ -100,6 +101,8 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
     menuBar()->setFont(QApplication::font());
     records_ = new CallRecordCommands(*this, *Bytevisor1, dialogs_);
     watch_ = std::make_unique<DocumentWatch>(*this, *Bytevisor1, dialogs_);
+    longWork_ = std::make_unique<ProgressRunner>(dialogs_, this);
+    Bytevisor1->SetWorkRunner(longWork_.get());
     records_->LoadTables(orvalo::DataFolders(orvalo::ProgramFolder()));
     BuildMenus();
     ConfigureGrid();
@@ -461,6 +464,8 @@ bool TForm1::OpenDocument(const std::filesystem::path& file) {
         return false;
     }
     if (!Bytevisor1->LoadFromFile(file)) {
+        if (Bytevisor1->WorkStopped())
+            return false; // the user stopped it: the document stays as it was
         ShowError(QFile::decodeName(QByteArray::fromStdString(file.native())) +
                   QStringLiteral("\r\n") + QString::fromLocal8Bit(std::strerror(errno)));
         return false;
@@ -513,6 +518,8 @@ bool TForm1::SaveUnder(const std::filesystem::path& file) {
         watch_->Remember(file);
         return true;
     }
+    if (Bytevisor1->WorkStopped())
+        return false;
     ShowWriteError(QFile::decodeName(QByteArray::fromStdString(file.native())));
     return false;
 }
@@ -567,6 +574,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::CloseWithoutQuestions() {
     askBeforeClosing_ = false;
+    longWork_->StopAll();
     // A dialog in front of the window goes first; its caller sees it cancelled.
     while (QWidget* modal = QApplication::activeModalWidget()) {
         if (modal == this)
@@ -744,6 +752,7 @@ void TForm1::Find1Click() {
     if (Bytevisor1->DataSize() <= 0)
         return;
     LastFound_ = -1;
+    ResumeFindAt_.reset();
     SearchIgnoreCase_ = false;
     SearchBytes_.clear();
     if (FindForm == nullptr || dialogs_.RunModal(*FindForm) != QDialog::Accepted)
@@ -755,8 +764,8 @@ void TForm1::Find1Click() {
         return;
     SearchBytes_ = request->bytes;
     SearchIgnoreCase_ = request->ignoreCase;
-    LastFound_ = FindFrom(Bytevisor1->GetCursorPosition(), request->text);
-    ShowFindResult();
+    if (FindFrom(Bytevisor1->GetCursorPosition(), request->text))
+        ShowFindResult();
 }
 
 void TForm1::FindNext1Click() {
@@ -767,18 +776,27 @@ void TForm1::FindNext1Click() {
         return;
     }
     std::int32_t start = LastFound_;
-    if (LastFound_ == -1)
+    if (ResumeFindAt_)
+        start = *std::exchange(ResumeFindAt_, std::nullopt);
+    else if (LastFound_ == -1)
         start = 0;
     else if (Bytevisor1->GetSelEnd() == LastFound_)
         start = LastFound_ + 1;
-    LastFound_ = FindFrom(start, false);
-    ShowFindResult();
+    if (FindFrom(start, false))
+        ShowFindResult();
 }
 
-std::int32_t TForm1::FindFrom(std::int32_t start, bool translate) {
+bool TForm1::FindFrom(std::int32_t start, bool translate) {
     // The grid converts the bytes in place; they are kept as it left them.
-    return Bytevisor1->Find(SearchBytes_.data(), static_cast<std::int32_t>(SearchBytes_.size()),
-                            start, Bytevisor1->DataSize() - 1, SearchIgnoreCase_, translate);
+    const std::int32_t found =
+        Bytevisor1->Find(SearchBytes_.data(), static_cast<std::int32_t>(SearchBytes_.size()), start,
+                         Bytevisor1->DataSize() - 1, SearchIgnoreCase_, translate);
+    if (found == TBytevisor::SearchStopped) {
+        ResumeFindAt_ = start;
+        return false;
+    }
+    LastFound_ = found;
+    return true;
 }
 
 void TForm1::ShowFindResult() {

@@ -16,6 +16,7 @@
 
 class CallRecordCommands;
 class DocumentWatch;
+class ProgressRunner;
 class QAction;
 class QPrinter;
 class QActionGroup;
@@ -129,7 +130,9 @@ private:
     static void PutBytesOnClipboard(const std::vector<std::uint8_t>& bytes,
                                     const std::vector<std::uint8_t>& text);
     [[nodiscard]] std::vector<std::uint8_t> ClipboardBytes() const;
-    std::int32_t FindFrom(std::int32_t start, bool translate);
+    // LastFound_ from a search at `start`; false when the user stopped it (the caret, the
+    // selection and LastFound_ stay, and Find next starts at `start` again).
+    bool FindFrom(std::int32_t start, bool translate);
     void ShowFindResult();
     [[nodiscard]] QString ProposedPdfName() const;
     [[nodiscard]] QAction* Item(const char* name) const;
@@ -144,6 +147,7 @@ private:
     TBytevisor* Bytevisor1 = nullptr;
     CallRecordCommands* records_ = nullptr;
     std::unique_ptr<DocumentWatch> watch_;
+    std::unique_ptr<ProgressRunner> longWork_;
     THexToCanvas HexToCanvas1;
     std::unique_ptr<QPrinter> printer_;
     std::array<QToolButton*, 8> SpeedButtons{};
@@ -166,6 +170,8 @@ private:
     std::vector<std::uint8_t> SearchBytes_; // empty: none
     bool SearchIgnoreCase_ = false;
     std::int32_t LastFound_ = -1;
+    // Where the next Find next starts after a search the user stopped: where that one started.
+    std::optional<std::int32_t> ResumeFindAt_;
     platform::OpenFileState openState_;
     QString saveFolder_;
 };

@@ -6,10 +6,11 @@
 #include "Dialogs.h"
 #include "ProgramLauncher.h"
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <deque>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace testing_support {
@@ -106,6 +107,26 @@ public:
         return std::make_unique<Progress>(progress, cancelAfter);
     }
 
+    // Records the window; Report answers through `onWorkProgress` (by default: go on).
+    class WorkProgress final : public platform::ProgressReport {
+    public:
+        explicit WorkProgress(ScriptedDialogs& owner)
+            : owner_(owner) {}
+        bool Report(int done, int) override {
+            QCoreApplication::processEvents();
+            return !owner_.onWorkProgress || owner_.onWorkProgress(done);
+        }
+
+    private:
+        ScriptedDialogs& owner_;
+    };
+
+    std::unique_ptr<platform::ProgressReport> ShowWorkProgress(QWidget*, const QString& caption,
+                                                               const QString& text) override {
+        workProgress.push_back({caption, text});
+        return std::make_unique<WorkProgress>(*this);
+    }
+
     int RunModal(QDialog& dialog) override {
         modal.push_back(&dialog);
         if (onModal)
@@ -137,6 +158,10 @@ public:
     std::vector<QDialog*> modal;
     int printerSetups = 0;
     int progressWindows = 0;
+    // The work progress windows shown: caption and text.
+    std::vector<std::pair<QString, QString>> workProgress;
+    // Whether the work goes on, told the percent done; none: it goes on.
+    std::function<bool(int percent)> onWorkProgress;
     std::vector<std::pair<int, int>> progress;
 
 private:

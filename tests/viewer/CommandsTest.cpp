@@ -5,6 +5,7 @@
 #include "CommandRules.h"
 #include "MenuTable.h"
 #include "ScriptedPlatform.h"
+#include "StoppingRunner.h"
 #include "TRadioGroup.h"
 #include "TestFiles.h"
 #include "calch.h"
@@ -382,4 +383,38 @@ TEST_F(CommandsTest, RedoBringsBackWhatUndoTookAndANewChangeForgetsIt) {
     EXPECT_FALSE(Grid().CanRedo());
     form_->Menus().OpenMenusOf(form_->Menus().Item("Redo1"));
     EXPECT_FALSE(form_->Menus().Item("Redo1")->isEnabled());
+}
+
+TEST_F(CommandsTest, AStoppedSearchMovesNothingAndFindNextStartsItAgain) {
+    constexpr std::int32_t MiB = 1 << 20;
+    Bytes bytes(3 * MiB, 0);
+    const std::int32_t matches[] = {2 * MiB + 5, 2 * MiB + MiB / 2};
+    for (const std::int32_t at : matches) {
+        bytes[static_cast<std::size_t>(at)] = 0x61;
+        bytes[static_cast<std::size_t>(at) + 1] = 0x62;
+    }
+    Load(bytes);
+    StoppingRunner stopping;
+    Grid().SetWorkRunner(&stopping);
+    AnswerFind(QStringLiteral("6162"), true, false);
+    Grid().SetSelStart(10);
+
+    stopping.stopAt = 1;
+    form_->Find1Click();
+    EXPECT_EQ(Caret(), 10);
+    EXPECT_EQ(Grid().SelAnchor(), -1);
+    EXPECT_TRUE(dialogs_.messages.empty()) << "a stopped search says nothing";
+    stopping.stopAt = 0;
+    form_->FindNext1Click();
+    EXPECT_EQ(form_->LastFound(), matches[0]) << "from where the stopped Find began";
+
+    stopping.stopAt = 1;
+    form_->FindNext1Click();
+    EXPECT_EQ(form_->LastFound(), matches[0]);
+    EXPECT_EQ(Grid().SelFirst(), matches[0]);
+    EXPECT_EQ(Grid().SelLast(), matches[0] + 1);
+    stopping.stopAt = 0;
+    form_->FindNext1Click();
+    EXPECT_EQ(form_->LastFound(), matches[1]);
+    EXPECT_TRUE(dialogs_.messages.empty());
 }

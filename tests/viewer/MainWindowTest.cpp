@@ -2,6 +2,7 @@
 #include "GuardedApplication.h"
 #include "MenuTable.h"
 #include "ScriptedPlatform.h"
+#include "StoppingRunner.h"
 #include "TerminationSignals.h"
 #include "TestFiles.h"
 #include "sample1.h"
@@ -497,4 +498,60 @@ TEST_F(MainWindowTest, AFileChangedByAnotherProgram) {
     EXPECT_FALSE(Grid().Modified());
     form_->FormActivate();
     EXPECT_EQ(asked.size(), 5u) << "our own save is no change by another program";
+}
+
+TEST_F(MainWindowTest, AStoppedOpenOrSaveSaysNothingAndKeepsTheDocument) {
+    const QString doc = Load("doc.bin", Bytes{1, 2, 3});
+    WriteFile(dir_ / "other.bin", Bytes{9, 9});
+    StoppingRunner stopping;
+    Grid().SetWorkRunner(&stopping);
+    stopping.stopAt = 1;
+    dialogs_.files.push_back(Path("other.bin"));
+    form_->ffnen1Click();
+    Settle();
+    EXPECT_EQ(Grid().FileName(), doc);
+    EXPECT_EQ(Grid().DataSize(), 3);
+    EXPECT_EQ(form_->windowTitle(), "Редактируемый файл - [" + doc + "]");
+
+    Key(Qt::Key_7);
+    const Bytes edited{0x71, 2, 3};
+    form_->Speichern1Click();
+    EXPECT_TRUE(Grid().Modified());
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), (Bytes{1, 2, 3}));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "doc.bak"));
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(stopping.kinds,
+              (std::vector{bytegrid::WorkKind::Loading, bytegrid::WorkKind::Saving}));
+
+    stopping.stopAt = 0;
+    form_->Speichern1Click();
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), edited);
+}
+
+TEST_F(MainWindowTest, ATerminationSignalStopsASaveAndLeavesTheOldFile) {
+    platform::TerminationSignals terminations;
+    QObject::connect(&terminations, &platform::TerminationSignals::Received, form_.get(),
+                     [this] { form_->CloseWithoutQuestions(); });
+    const QString doc = Load("doc.bin", Bytes{1, 2, 3});
+    Key(Qt::Key_7);
+    HeldRunner held(Grid().Runner()); // the disk is slow: the save runs until stopped
+    Grid().SetWorkRunner(&held);
+    bool raised = false;
+    dialogs_.onWorkProgress = [&](int) {
+        if (!std::exchange(raised, true))
+            ::raise(SIGTERM);
+        return true;
+    };
+    form_->Speichern1Click();
+    Settle();
+    ASSERT_EQ(dialogs_.workProgress.size(), 1U);
+    EXPECT_EQ(dialogs_.workProgress[0].first, "Запись файла");
+    EXPECT_EQ(dialogs_.workProgress[0].second, doc);
+    EXPECT_FALSE(form_->isVisible());
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), (Bytes{1, 2, 3}));
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+        files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files.size(), 2U) << "the document and the working copy, nothing half-written";
 }

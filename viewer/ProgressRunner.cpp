@@ -1,0 +1,85 @@
+#include "ProgressRunner.h"
+
+#include <QFile>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// How often the progress window is brought up to date and the window's events are handled.
+constexpr std::chrono::milliseconds ProgressTick{20};
+
+} // namespace
+
+QString ProgressRunner::Caption(bytegrid::WorkKind kind) {
+    switch (kind) {
+    case bytegrid::WorkKind::Loading:
+        return QStringLiteral("Открытие файла");
+    case bytegrid::WorkKind::Saving:
+        return QStringLiteral("Запись файла");
+    case bytegrid::WorkKind::Moving:
+        return QStringLiteral("Перемещение данных");
+    case bytegrid::WorkKind::Searching:
+        return QStringLiteral("Поиск");
+    }
+    return {};
+}
+
+void ProgressRunner::StopAll() {
+    stopAll_ = true;
+    if (running_ != nullptr)
+        running_->RequestStop();
+}
+
+bool ProgressRunner::Run(bytegrid::WorkKind kind, const std::filesystem::path& file,
+                         const bytegrid::Work& work) {
+    bytegrid::WorkControl control;
+    if (stopAll_)
+        control.RequestStop();
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    bool stopped = false;
+    std::exception_ptr failure;
+    const auto body = [&] {
+        try {
+            work(control);
+        } catch (const bytegrid::WorkCancelled&) {
+            stopped = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        finished = true;
+        finishedChanged.notify_all();
+    };
+    const auto waitFor = [&](std::chrono::milliseconds time) {
+        std::unique_lock lock(mutex);
+        return finishedChanged.wait_for(lock, time, [&] { return finished; });
+    };
+
+    std::thread worker;
+    try {
+        worker = std::thread(body);
+    } catch (const std::system_error&) {
+        body(); // no thread to be had: the work runs here, and cannot be watched
+    }
+    running_ = &control;
+    if (!waitFor(ProgressDelay)) {
+        const auto progress = dialogs_.ShowWorkProgress(
+            owner_, Caption(kind), QFile::decodeName(QByteArray::fromStdString(file.native())));
+        do {
+            if (!progress->Report(control.Percent(), 100) || stopAll_)
+                control.RequestStop();
+        } while (!waitFor(ProgressTick));
+    }
+    running_ = nullptr;
+    if (worker.joinable())
+        worker.join();
+    if (failure)
+        std::rethrow_exception(failure);
+    return !stopped;
+}
