@@ -254,8 +254,10 @@ public:
         dialog_.setMinimumDuration(0);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
-        if (!pages)
+        if (!pages) {
+            dialog_.setMinimumWidth(dialog_.fontMetrics().averageCharWidth() * 48);
             dialog_.show();
+        }
     }
 
     bool Report(int done, int total) override {

@@ -55,7 +55,7 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
 }
 
 bool CopyContents(int source, int target, const CopyProgress& progress) {
-    const std::size_t chunk = progress ? std::size_t{16} << 20 : std::size_t{1} << 30;
+    const std::size_t chunk = progress ? std::size_t{4} << 20 : std::size_t{1} << 30;
     loff_t in = 0;
     for (;;) {
         const ssize_t n = ::copy_file_range(source, &in, target, nullptr, chunk, 0);

@@ -3,6 +3,11 @@
 #include "ScriptedPlatform.h"
 #include "StoppingRunner.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -78,4 +83,33 @@ TEST_F(ProgressRunnerTest, StopAllStopsTheRunningWorkAndAnyLater) {
     };
     EXPECT_FALSE(held_.Run(bytegrid::WorkKind::Saving, "/tmp/doc.bin", work));
     EXPECT_FALSE(runner_.Run(bytegrid::WorkKind::Saving, "/tmp/doc.bin", work));
+}
+
+TEST(ProgressWindowTest, TheCancelButtonOfTheRealWindowStopsTheWork) {
+    QWidget owner;
+    owner.show();
+    platform::SystemDialogs dialogs;
+    ProgressRunner runner(dialogs, &owner);
+    HeldRunner held(runner);
+    QString caption;
+    QString label;
+    QTimer clicker; // the user, looking for the window and pressing its Cancel
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* progress = qobject_cast<QProgressDialog*>(window);
+            if (progress == nullptr || !progress->isVisible())
+                continue;
+            caption = progress->windowTitle();
+            label = progress->findChild<QLabel*>()->text();
+            for (QPushButton* button : progress->findChildren<QPushButton*>()) {
+                if (button->text() == QStringLiteral("Отмена"))
+                    button->click();
+            }
+        }
+    });
+    clicker.start(10);
+    EXPECT_FALSE(held.Run(bytegrid::WorkKind::Moving, "/tmp/doc.bin",
+                          [](bytegrid::WorkControl& control) { control.Step(1, 2); }));
+    EXPECT_EQ(caption, "Перемещение данных");
+    EXPECT_EQ(label, "/tmp/doc.bin");
 }
