@@ -15,6 +15,7 @@
 #include <QStaticText>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,6 +153,11 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     problems_->setStyleSheet(QStringLiteral("color: #b00000"));
     column->addWidget(line_);
     column->addWidget(problems_);
+    // Texts that change paint their own background, so the panel and the window beneath them
+    // are not painted again at every change.
+    for (QWidget* changing : {static_cast<QWidget*>(place_), static_cast<QWidget*>(header_),
+                              static_cast<QWidget*>(line_), static_cast<QWidget*>(problems_)})
+        changing->setAutoFillBackground(true);
     setWidget(body);
 }
 
@@ -185,11 +191,16 @@ void TRecordPanel::ScheduleRefresh() {
     if (refreshPending_ || !isVisible())
         return;
     refreshPending_ = true;
-    QMetaObject::invokeMethod(this, &TRecordPanel::Refresh, Qt::QueuedConnection);
+    // A held key moves the caret faster than anyone reads the panel: it follows at most twenty
+    // times a second, and shows where the caret is each time.
+    const qint64 sinceLast = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : RefreshIntervalMs;
+    QTimer::singleShot(std::max<qint64>(0, RefreshIntervalMs - sinceLast), this,
+                       &TRecordPanel::Refresh);
 }
 
 void TRecordPanel::Refresh() {
     refreshPending_ = false;
+    sinceRefresh_.start();
     // Long work may be changing the document; the grid says when it is done.
     if (!isVisible() || grid_.Busy())
         return;

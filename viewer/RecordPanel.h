@@ -8,6 +8,7 @@
 // each caret move, never more of the file.
 
 #include <QDockWidget>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -25,9 +26,11 @@ public:
 
     // Reads the place the grid shows now; nothing while the panel is hidden.
     void Refresh();
-    // Refreshes once the events at hand are handled: the grid reports one caret move in
-    // several notifications.
+    // Refreshes once the events at hand are handled (the grid reports one caret move in several
+    // notifications), and no sooner than RefreshIntervalMs after the last refresh.
     void ScheduleRefresh();
+    [[nodiscard]] bool RefreshPending() const { return refreshPending_; }
+    static constexpr qint64 RefreshIntervalMs = 50;
 
     // What the panel shows, for tests and screen readers alike.
     [[nodiscard]] QString PlaceText() const;
@@ -63,4 +66,5 @@ private:
     } shown_;
     std::int64_t recordStart_ = -1; // the record in the table, -1 for none
     bool refreshPending_ = false;
+    QElapsedTimer sinceRefresh_;
 };

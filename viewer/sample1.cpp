@@ -202,7 +202,7 @@ void TForm1::BuildStatusBar() {
     bar->setFont(WindowFont(8, false));
     bar->setFixedHeight(19);
     bar->setSizeGripEnabled(false);
-    const int widths[5] = {120, 150, 30, 30, 100};
+    const int widths[5] = {OffsetPanelWidth, 150, 30, 30, 100};
     for (std::size_t i = 0; i < 5; ++i) {
         auto* panel = new QLabel(bar);
         panel->setObjectName(QStringLiteral("Panel%1").arg(i));
@@ -212,6 +212,18 @@ void TForm1::BuildStatusBar() {
         bar->addWidget(panel, i == 4 ? 1 : 0); // the last takes what is left
         StatusPanels[i] = panel;
     }
+    // The offset changes at every caret move. Its panel has a fixed size, changed only when
+    // the text needs another width, so a move does not lay the whole window out again; the bar
+    // keeps 3 pixels above its panels and 2 below.
+    StatusPanels[0]->setFixedSize(widths[0], bar->height() - 5);
+}
+
+void TForm1::ShowOffset(std::int32_t offset) {
+    QLabel* panel = StatusPanels[0];
+    panel->setText(QStringLiteral("Смещение : %1").arg(offset));
+    const int width = std::max(OffsetPanelWidth, panel->sizeHint().width());
+    if (width != panel->width())
+        panel->setFixedWidth(width);
 }
 
 void TForm1::BuildMenus() {
@@ -362,7 +374,7 @@ void TForm1::Bytevisor1StateChanged() {
         SpeedButtons[i]->setEnabled(enabled[i]);
     RedoButton_->setEnabled(grid.CanRedo());
 
-    StatusPanels[0]->setText(QStringLiteral("Смещение : %1").arg(grid.GetCursorPosition()));
+    ShowOffset(grid.GetCursorPosition());
     if (grid.SelCount() != 0) {
         const std::int32_t start = grid.GetSelStart();
         const std::int32_t end = grid.GetSelEnd();
@@ -370,7 +382,7 @@ void TForm1::Bytevisor1StateChanged() {
                                      .arg(std::min(start, end))
                                      .arg(std::max(start, end)));
     } else {
-        StatusPanels[1]->clear();
+        StatusPanels[1]->setText(QString()); // unlike clear(), nothing happens when empty
     }
     StatusPanels[2]->setText(grid.Modified() ? QStringLiteral("*") : QString());
     StatusPanels[3]->setText(grid.ReadOnly() ? QStringLiteral("Ч") : QString());

@@ -134,6 +134,8 @@ private:
     // selection and LastFound_ stay, and Find next starts at `start` again).
     bool FindFrom(std::int32_t start, bool translate);
     void ShowFindResult();
+    void ShowOffset(std::int32_t offset);
+    static constexpr int OffsetPanelWidth = 120;
     [[nodiscard]] QString ProposedPdfName() const;
     [[nodiscard]] QAction* Item(const char* name) const;
     static void CheckByTag(QActionGroup* group, int tag);

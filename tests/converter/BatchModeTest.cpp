@@ -455,6 +455,15 @@ bool HasFileOpenIn(pid_t pid, const std::filesystem::path& folder) {
     return false;
 }
 
+// Whether process `pid`, a child of ours, has ended (and waits to be reaped).
+bool HasEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const std::size_t close = line.rfind(')');
+    return close == std::string::npos || line.compare(close + 2, 1, "Z") == 0;
+}
+
 TEST(ProgramTest, AnInterruptedRunLeavesNoPartialOutput) {
     struct Case {
         int signal;
@@ -485,6 +494,11 @@ TEST(ProgramTest, AnInterruptedRunLeavesNoPartialOutput) {
             usleep(10'000);
         ASSERT_TRUE(HasFileOpenIn(pid, dir / "o")) << "the output is being written";
         ::kill(pid, c.signal);
+        // The input stays open until the run has ended: with the end of its input at hand, the
+        // run could finish before the signal is taken.
+        for (int wait = 0; wait < 500 && !HasEnded(pid); ++wait)
+            usleep(10'000);
+        EXPECT_TRUE(HasEnded(pid)) << strsignal(c.signal);
         const int status = ::pclose(input);
         EXPECT_TRUE(WIFEXITED(status)) << strsignal(c.signal);
         EXPECT_EQ(WEXITSTATUS(status), c.status) << strsignal(c.signal);

@@ -63,10 +63,11 @@ protected:
         return cdrgen::GenerateFile(options);
     }
     std::int32_t Caret() const { return Grid().GetCursorPosition(); }
-    // The grid's notifications, then the panel's refresh they ask for.
-    static void Settle() {
+    // The grid's notifications, then the panel's refresh they ask for (at most a frame later).
+    void Settle() const {
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents();
+        QTRY_VERIFY(!Commands().Panel().RefreshPending());
     }
     static int MarkedRow(const TRecordPanel& panel) {
         const QModelIndexList rows = panel.Fields()->selectionModel()->selectedRows();
