@@ -555,3 +555,25 @@ TEST_F(MainWindowTest, ATerminationSignalStopsASaveAndLeavesTheOldFile) {
         files.push_back(entry.path().filename().string());
     EXPECT_EQ(files.size(), 2U) << "the document and the working copy, nothing half-written";
 }
+
+TEST_F(MainWindowTest, WhileDataMovesTheGridShowsTheDocumentAsItWasAndCancelPutsItBack) {
+    constexpr std::size_t MiB = std::size_t{1} << 20;
+    const Bytes bytes = RandomBytes(3 * MiB, 5);
+    Load("doc.bin", bytes);
+    HeldRunner held(Grid().Runner());
+    Grid().SetWorkRunner(&held);
+    const QImage before = Grid().viewport()->grab().toImage();
+    QImage during;
+    dialogs_.onWorkProgress = [&](int) {
+        Grid().viewport()->repaint();
+        during = Grid().viewport()->grab().toImage();
+        return false; // Cancel
+    };
+    Key(Qt::Key_Delete, Qt::ControlModifier); // the first byte: everything after it moves
+    EXPECT_EQ(during, before) << "never the working copy half-way through the move";
+    EXPECT_EQ(dialogs_.workProgress.at(0).first, "Перемещение данных");
+    std::int32_t count = Grid().DataSize();
+    EXPECT_EQ(Grid().BufferFromFile(0, count), bytes);
+    EXPECT_FALSE(Grid().Modified());
+    EXPECT_FALSE(Grid().CanUndo());
+}
