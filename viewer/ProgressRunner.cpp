@@ -1,6 +1,8 @@
 #include "ProgressRunner.h"
 
+#include <QCursor>
 #include <QFile>
+#include <QGuiApplication>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
@@ -11,6 +13,16 @@ namespace {
 
 // How often the progress window is brought up to date and the window's events are handled.
 constexpr std::chrono::milliseconds ProgressTick{20};
+
+// The ordinary pointer over the progress window, whose Cancel may be pressed, while the work
+// that waits for it keeps the hourglass elsewhere.
+class ArrowPointer {
+public:
+    ArrowPointer() { QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor)); }
+    ArrowPointer(const ArrowPointer&) = delete;
+    ArrowPointer& operator=(const ArrowPointer&) = delete;
+    ~ArrowPointer() { QGuiApplication::restoreOverrideCursor(); }
+};
 
 } // namespace
 
@@ -69,6 +81,7 @@ bool ProgressRunner::Run(bytegrid::WorkKind kind, const std::filesystem::path& f
     }
     running_ = &control;
     if (!waitFor(ProgressDelay)) {
+        const ArrowPointer pointer;
         const auto progress = dialogs_.ShowWorkProgress(
             owner_, Caption(kind), QFile::decodeName(QByteArray::fromStdString(file.native())));
         do {
