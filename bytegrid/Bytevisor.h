@@ -255,6 +255,12 @@ private:
     [[nodiscard]] std::span<const std::uint8_t> PendingRemovedBytes(UndoKind kind) const;
     void DropChange();
     void CommitChange(UndoKind kind);
+    // A change that moves data, whole: its record, the file work at `position` (the record's
+    // count, or its old count for a replacement, of bytes give way to `inserted`) and the
+    // record's taking effect. False, with everything as it was, when not allowed or stopped; a
+    // failure of the file work takes the record back too.
+    bool MoveChange(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount,
+                    std::span<const std::uint8_t> inserted);
     // The file work of a change: `removed` bytes at `position` give way to `inserted`, as long
     // work; `removedBytes` puts them back when the user stops it. The size follows when done.
     // False, with the working copy as it was, when stopped.

@@ -58,16 +58,33 @@ void TBytevisor::AfterRemoval(std::int32_t remaining, int col, int row) {
     InvalidateGrid();
 }
 
+bool TBytevisor::MoveChange(UndoKind kind, std::int32_t position, std::int32_t count,
+                            std::int32_t oldCount, std::span<const std::uint8_t> inserted) {
+    if (!BeginChange(kind, position, count, oldCount))
+        return false;
+    const std::int32_t removed = kind == UndoKind::BytesRemoved        ? count
+                                 : kind == UndoKind::SelectionReplaced ? oldCount
+                                                                       : 0;
+    bool done = false;
+    try {
+        done = SpliceDocument(position, removed, inserted, PendingRemovedBytes(kind));
+    } catch (...) {
+        DropChange();
+        throw;
+    }
+    if (!done) {
+        DropChange();
+        return false;
+    }
+    CommitChange(kind);
+    return true;
+}
+
 void TBytevisor::DeleteSelection() {
     const DeleteRange range = GetDeleteRange();
     const std::int32_t count = range.end - range.start;
-    if (!BeginChange(UndoKind::BytesRemoved, range.start, count, 0))
+    if (!MoveChange(UndoKind::BytesRemoved, range.start, count, 0, {}))
         return;
-    if (!SpliceDocument(range.start, count, {}, PendingRemovedBytes(UndoKind::BytesRemoved))) {
-        DropChange();
-        return;
-    }
-    CommitChange(UndoKind::BytesRemoved);
     if (ChangeMarks.Size() > range.start)
         ChangeMarks.CutTo(range.start);
     AfterRemoval(DataSize(), range.col, range.row);
@@ -77,14 +94,10 @@ void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int32_t count, std:
     const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
     if (count < 0)
         throw std::length_error("The document would exceed 2147483647 bytes");
-    if (!BeginChange(UndoKind::BufferInserted, pos, count, 0))
-        return;
     const bool wasEmpty = DataSize() == 0;
-    if (!SpliceDocument(pos, 0, {data, static_cast<std::size_t>(count)}, {})) {
-        DropChange();
+    if (!MoveChange(UndoKind::BufferInserted, pos, count, 0,
+                    {data, static_cast<std::size_t>(count)}))
         return;
-    }
-    CommitChange(UndoKind::BufferInserted);
     AfterInsertion(wasEmpty);
     if (ChangeMarks.Size() >= pos)
         ChangeMarks.CutTo(pos);
@@ -100,14 +113,10 @@ void TBytevisor::AppendBuffer(const std::uint8_t* data, std::int32_t count) {
     const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
     if (count < 0)
         throw std::length_error("The document would exceed 2147483647 bytes");
-    if (!BeginChange(UndoKind::BufferAppended, DataSize(), count, 0))
-        return;
     const std::int32_t old = DataSize();
-    if (!SpliceDocument(old, 0, {data, static_cast<std::size_t>(count)}, {})) {
-        DropChange();
+    if (!MoveChange(UndoKind::BufferAppended, old, count, 0,
+                    {data, static_cast<std::size_t>(count)}))
         return;
-    }
-    CommitChange(UndoKind::BufferAppended);
     if (ChangeMarks.Size() >= old)
         ChangeMarks.CutTo(old);
     AfterInsertion(old == 0);
@@ -131,17 +140,11 @@ void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int32_t count) 
         ReserveGrowth(static_cast<std::int64_t>(DataSize()) - SelCount() + std::max(count, 0));
     if (count < 0)
         throw std::length_error("The document would exceed 2147483647 bytes");
-    if (!BeginChange(UndoKind::SelectionReplaced, SelFirst_, count, SelCount()))
-        return;
     const DeleteRange range = GetDeleteRange();
     const std::int32_t remaining = DataSize() - (range.end - range.start);
-    if (!SpliceDocument(range.start, range.end - range.start,
-                        {data, static_cast<std::size_t>(count)},
-                        PendingRemovedBytes(UndoKind::SelectionReplaced))) {
-        DropChange();
+    if (!MoveChange(UndoKind::SelectionReplaced, SelFirst_, count, SelCount(),
+                    {data, static_cast<std::size_t>(count)}))
         return;
-    }
-    CommitChange(UndoKind::SelectionReplaced);
     if (ChangeMarks.Size() > range.start)
         ChangeMarks.CutTo(range.start);
     AfterRemoval(remaining, range.col, range.row);
