@@ -29,7 +29,6 @@ seconds() { # seconds COMMAND...: wall time of one run, outputs removed and writ
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }'
 }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 run_dd() { (cd "$work/in" && ls | grep -v '\.out$' | xargs -P 2 -I{} dd if={} of={}.out conv=ascii bs=1M status=none); }
 run_ours() {

@@ -33,7 +33,6 @@ time_of() {
   /usr/bin/time -f '%e %M' -o "$work/time" "$@" > /dev/null
   cat "$work/time"
 }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 cd "$bin" # the converter reads its tables from the current directory
 dd_s="" bin_s="" txt_s="" plain_s="" peak_kib=0

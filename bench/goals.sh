@@ -8,3 +8,7 @@ verdict() { awk -v m="$1" -v t="$2" -v op="$3" 'BEGIN { ok = (op == "<=") ? m <=
 
 # ratio A B: A / B with two decimals (0 when B is 0).
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+
+# min A B, max A B: the smaller or larger of two numbers; an empty B (no value yet) gives A.
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+max() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a > b) ? a : b }'; }

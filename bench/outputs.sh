@@ -26,7 +26,6 @@ time_of() {
   /usr/bin/time -f '%e %M' -o "$work/time" "$@" > /dev/null
   cat "$work/time"
 }
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
 
 cd "$bin"
 dd_s="" check_s="" txt_s="" csv_s="" db_s="" peak_csv=0 peak_db=0

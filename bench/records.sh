@@ -17,15 +17,13 @@ trap 'rm -rf "$work"' EXIT
 "$build/bin/cdrgen" --ascii --blocks 32768 "$work/calls.asc" # the same records in ASCII
 cat "$work/calls.cdr" "$work/calls.asc" > /dev/null
 
-best() { awk -v a="${1:-1e9}" -v b="$2" 'BEGIN { print (b < a ? b : a) }'; }
-
 hidden=
 shown=
 for _ in 1 2 3; do
   read -r _ seconds _ < <(QT_QPA_PLATFORM=offscreen "$build/bin/viewer_bench" records "$work/calls.cdr" hidden "$presses" 2>/dev/null)
-  hidden=$(best "$hidden" "$seconds")
+  hidden=$(min "$seconds" "$hidden")
   read -r _ seconds _ < <(QT_QPA_PLATFORM=offscreen "$build/bin/viewer_bench" records "$work/calls.cdr" shown "$presses" 2>/dev/null)
-  shown=$(best "$shown" "$seconds")
+  shown=$(min "$seconds" "$shown")
 done
 echo "$presses steps down: panel shown ${shown}s, hidden ${hidden}s"
 ratio=$(ratio "$shown" "$hidden")
@@ -35,9 +33,9 @@ plain=
 ebcdic=
 for _ in 1 2 3 4 5; do
   read -r _ seconds _ < <(QT_QPA_PLATFORM=offscreen "$build/bin/viewer_bench" findtext "$work/calls.asc" "zq#absent" plain 2>/dev/null)
-  plain=$(best "$plain" "$seconds")
+  plain=$(min "$seconds" "$plain")
   read -r _ seconds _ < <(QT_QPA_PLATFORM=offscreen "$build/bin/viewer_bench" findtext "$work/calls.cdr" "zq#absent" ebcdic 2>/dev/null)
-  ebcdic=$(best "$ebcdic" "$seconds")
+  ebcdic=$(min "$seconds" "$ebcdic")
 done
 echo "find ignoring case: EBCDIC ${ebcdic}s, code page 1251 ${plain}s"
 ratio=$(ratio "$ebcdic" "$plain")

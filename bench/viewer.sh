@@ -30,8 +30,8 @@ for _ in 1 2 3; do
   rm -f "$work/copy.bin"
   cp_time=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
   read -r _ seconds _ kib < <(TMPDIR="$work" "$build/bin/viewer_bench" startup "$work/doc.bin" 2>/dev/null)
-  best_cp=$(awk -v a="${best_cp:-1e9}" -v b="$cp_time" 'BEGIN { print (b < a ? b : a) }')
-  best_start=$(awk -v a="${best_start:-1e9}" -v b="$seconds" 'BEGIN { print (b < a ? b : a) }')
+  best_cp=$(min "$cp_time" "$best_cp")
+  best_start=$(min "$seconds" "$best_start")
   peak=$kib
 done
 echo "start to first frame ${best_start}s, cp ${best_cp}s"
@@ -49,11 +49,11 @@ if ! "$build/bin/viewer_bench" cancelopen "$cancel_file" "$work/previous.bin" > 
   cat "$work/doc.bin" "$work/doc.bin" | head -c $((2047 * 1024 * 1024)) > "$work/largest.bin" || true
   cancel_file="$work/largest.bin"
 fi
-worst_cancel=0
+worst_cancel=
 for _ in 1 2 3; do
   read -r _ seconds _ size < <("$build/bin/viewer_bench" cancelopen "$cancel_file" "$work/previous.bin" 2>/dev/null)
   [ "$size" = 1000 ] || { echo "the cancelled open did not leave the previous document"; exit 1; }
-  worst_cancel=$(awk -v a="$worst_cancel" -v b="$seconds" 'BEGIN { print (b > a ? b : a) }')
+  worst_cancel=$(max "$seconds" "$worst_cancel")
 done
 rm -f "$work/largest.bin"
 goal "cancelled open, press to previous document (s, worst of 3)" "$worst_cancel" "<= 0.2" \
@@ -69,8 +69,8 @@ for _ in 1 2 3; do
   LC_ALL=C grep -c -F "$pattern" "$work/doc.bin" > /dev/null || true
   end=$(date +%s.%N)
   grep_time=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')
-  best_find=$(awk -v a="${best_find:-1e9}" -v b="$seconds" 'BEGIN { print (b < a ? b : a) }')
-  best_grep=$(awk -v a="${best_grep:-1e9}" -v b="$grep_time" 'BEGIN { print (b < a ? b : a) }')
+  best_find=$(min "$seconds" "$best_find")
+  best_grep=$(min "$grep_time" "$best_grep")
 done
 echo "find through the window ${best_find}s (found $found), grep -c -F ${best_grep}s"
 ratio=$(ratio "$best_find" "$best_grep")

@@ -278,7 +278,6 @@ bool TBytevisor::SaveToFile(const QString& name) {
 }
 
 bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
-    WorkStopped_ = false;
     const platform::WaitCursor hourglass;
     // A file that has gone meanwhile leaves nothing to back up.
     std::error_code noFile;

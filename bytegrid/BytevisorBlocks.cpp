@@ -40,8 +40,6 @@ TBytevisor::DeleteRange TBytevisor::GetDeleteRange() {
 }
 
 void TBytevisor::RemoveRange(std::int32_t start, std::int32_t end, int col, int row) {
-    if (ChangeMarks.Size() > start)
-        ChangeMarks.CutTo(start);
     if (SpliceDocument(start, end - start, {}, {}))
         AfterRemoval(DataSize(), col, row);
 }

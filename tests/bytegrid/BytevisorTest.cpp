@@ -278,6 +278,10 @@ TEST_F(BytevisorTest, EmptyDocumentRefusesChangesButAllowsInsertAndAppend) {
     grid_->InsertRaw(data, 2, 1);
     std::int32_t count = 10;
     EXPECT_EQ(grid_->BufferFromFile(0, count), (Bytes{1, 1, 2, 2, 3}));
+    grid_->RemoveRange(1, 3, 2, 0);
+    count = 10;
+    EXPECT_EQ(grid_->BufferFromFile(0, count), (Bytes{1, 2, 3}));
+    EXPECT_EQ(grid_->UndoCount(), 1) << "no record of its own";
 }
 
 TEST_F(BytevisorTest, BytesPerLineKeepsCaretAndSelection) {

@@ -565,6 +565,7 @@ TEST_F(MainWindowTest, WhileDataMovesTheGridShowsTheDocumentAsItWasAndCancelPuts
     const QImage before = Grid().viewport()->grab().toImage();
     QImage during;
     dialogs_.onWorkProgress = [&](int) {
+        Grid().UpdateGridSize(); // drops the bytes kept for painting: a paint would read afresh
         Grid().viewport()->repaint();
         during = Grid().viewport()->grab().toImage();
         return false; // Cancel
