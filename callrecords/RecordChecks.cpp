@@ -30,34 +30,27 @@ int Pair(std::span<const std::uint8_t> bytes, std::size_t at) {
     return (bytes[at] - '0') * 10 + (bytes[at + 1] - '0');
 }
 
-std::string NotPrintable(std::uint8_t b) {
-    char text[40];
-    std::snprintf(text, sizeof text, "непечатаемый байт 0x%02X", b);
-    return text;
-}
-
-std::optional<std::string> DateProblem(std::span<const std::uint8_t> f) {
+std::optional<ProblemKind> DateProblem(std::span<const std::uint8_t> f) {
     if (!AllDigits(f))
-        return "не дата: нужны четыре цифры ДДММ";
+        return ProblemKind::NotDate;
     const int day = Pair(f, 0);
     const int month = Pair(f, 2);
     if (day < 1 || day > 31)
-        return "день вне 01–31";
+        return ProblemKind::DayRange;
     if (month < 1 || month > 12)
-        return "месяц вне 01–12";
+        return ProblemKind::MonthRange;
     return std::nullopt;
 }
 
-std::optional<std::string> TimeProblem(std::span<const std::uint8_t> f, bool duration) {
+std::optional<ProblemKind> TimeProblem(std::span<const std::uint8_t> f, bool duration) {
     if (!AllDigits(f))
-        return duration ? "не длительность: нужны шесть цифр ЧЧММСС"
-                        : "не время: нужны шесть цифр ЧЧММСС";
+        return duration ? ProblemKind::NotDuration : ProblemKind::NotTime;
     if (!duration && Pair(f, 0) > 23)
-        return "часы вне 00–23";
+        return ProblemKind::HourRange;
     if (Pair(f, 2) > 59)
-        return "минуты вне 00–59";
+        return ProblemKind::MinuteRange;
     if (Pair(f, 4) > 59)
-        return "секунды вне 00–59";
+        return ProblemKind::SecondRange;
     return std::nullopt;
 }
 
@@ -135,10 +128,38 @@ bool IsSound(const std::uint8_t* r) {
 
 } // namespace
 
-std::vector<RecordProblem> CheckRecord(RecordBytes translated) {
-    std::vector<RecordProblem> problems;
+std::string ProblemCode::Reason() const {
+    switch (kind) {
+    case ProblemKind::NotPrintable: {
+        char text[40];
+        std::snprintf(text, sizeof text, "непечатаемый байт 0x%02X", byte);
+        return text;
+    }
+    case ProblemKind::DigitsAndF:
+        return "допустимы только цифры и F";
+    case ProblemKind::NotDate:
+        return "не дата: нужны четыре цифры ДДММ";
+    case ProblemKind::DayRange:
+        return "день вне 01–31";
+    case ProblemKind::MonthRange:
+        return "месяц вне 01–12";
+    case ProblemKind::NotTime:
+        return "не время: нужны шесть цифр ЧЧММСС";
+    case ProblemKind::NotDuration:
+        return "не длительность: нужны шесть цифр ЧЧММСС";
+    case ProblemKind::HourRange:
+        return "часы вне 00–23";
+    case ProblemKind::MinuteRange:
+        return "минуты вне 00–59";
+    case ProblemKind::SecondRange:
+        return "секунды вне 00–59";
+    }
+    return {};
+}
+
+std::size_t FindRecordProblems(RecordBytes translated, RecordProblemCodes& found) {
     if (IsSound(translated.data()))
-        return problems;
+        return 0;
     // Most records are printable throughout: one tight pass spares the per-field scans.
     unsigned unprintable = 0;
     for (std::size_t i = 0; i < BinaryFieldOffset; ++i)
@@ -146,6 +167,7 @@ std::vector<RecordProblem> CheckRecord(RecordBytes translated) {
             static_cast<unsigned>(static_cast<std::uint8_t>(translated[i] - 0x20) > 0x5E);
     unprintable |=
         static_cast<unsigned>(static_cast<std::uint8_t>(translated[RecordSize - 1] - 0x20) > 0x5E);
+    std::size_t count = 0;
     for (int number = 1; number <= static_cast<int>(FieldCount); ++number) {
         if (number == BinaryField || (unprintable == 0 && (number < 3 || number > 7)))
             continue;
@@ -154,20 +176,30 @@ std::vector<RecordProblem> CheckRecord(RecordBytes translated) {
             unprintable == 0 ? f.end() : std::find_if_not(f.begin(), f.end(), [](std::uint8_t b) {
                 return IsPrintable(b);
             });
-        std::optional<std::string> reason;
+        std::optional<ProblemKind> kind;
         if (bad != f.end())
-            reason = NotPrintable(*bad);
+            kind = ProblemKind::NotPrintable;
         else if ((number == 3 || number == 4) &&
                  !std::all_of(f.begin(), f.end(),
                               [](std::uint8_t b) { return IsDigit(b) || b == 'F'; }))
-            reason = "допустимы только цифры и F";
+            kind = ProblemKind::DigitsAndF;
         else if (number == 5)
-            reason = DateProblem(f);
+            kind = DateProblem(f);
         else if (number == 6 || number == 7)
-            reason = TimeProblem(f, number == 7);
-        if (reason)
-            problems.push_back({number, std::move(*reason)});
+            kind = TimeProblem(f, number == 7);
+        if (kind)
+            found[count++] = {number, *kind, bad != f.end() ? *bad : std::uint8_t{0}};
     }
+    return count;
+}
+
+std::vector<RecordProblem> CheckRecord(RecordBytes translated) {
+    RecordProblemCodes found;
+    const std::size_t count = FindRecordProblems(translated, found);
+    std::vector<RecordProblem> problems;
+    problems.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        problems.push_back({found[i].field, found[i].Reason()});
     return problems;
 }
 
@@ -176,7 +208,7 @@ CheckHeader(std::span<const std::uint8_t, BlockHeaderSize> translated) {
     const auto bad = std::find_if_not(translated.begin(), translated.end(), IsPrintable);
     if (bad == translated.end())
         return std::nullopt;
-    return RecordProblem{0, "заголовок: " + NotPrintable(*bad)};
+    return RecordProblem{0, "заголовок: " + ProblemCode{0, ProblemKind::NotPrintable, *bad}.Reason()};
 }
 
 std::string RecordDate(RecordBytes translated) {

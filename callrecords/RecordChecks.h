@@ -8,6 +8,7 @@
 
 #include "CallRecords.h"
 
+#include <array>
 #include <optional>
 #include <span>
 #include <string>
@@ -28,6 +29,32 @@ struct RecordProblem {
     std::string reason;
     friend bool operator==(const RecordProblem&, const RecordProblem&) = default;
 };
+
+enum class ProblemKind : std::uint8_t {
+    NotPrintable, // a byte outside printable ASCII
+    DigitsAndF,
+    NotDate,
+    DayRange,
+    MonthRange,
+    NotTime,
+    NotDuration,
+    HourRange,
+    MinuteRange,
+    SecondRange
+};
+
+// A problem without its text, which is made only where it is shown.
+struct ProblemCode {
+    int field = 0;
+    ProblemKind kind = ProblemKind::NotPrintable;
+    std::uint8_t byte = 0; // the first unprintable byte, for NotPrintable
+    [[nodiscard]] std::string Reason() const;
+};
+
+using RecordProblemCodes = std::array<ProblemCode, FieldCount>;
+
+// The record's problems into `found`, at most one per field, in field order; their count.
+std::size_t FindRecordProblems(RecordBytes translated, RecordProblemCodes& found);
 
 // The record's problems, at most one per field, in field order.
 [[nodiscard]] std::vector<RecordProblem> CheckRecord(RecordBytes translated);

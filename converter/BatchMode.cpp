@@ -12,6 +12,8 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <condition_variable>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -26,10 +28,6 @@
 namespace orvalo {
 
 namespace {
-
-constexpr int ExitSuccess = 0;
-constexpr int ExitFailure = 1;
-constexpr int ExitUsage = 2;
 
 bool IsFlag(const std::string& argument, std::string_view name) {
     return argument == name || (argument.size() > name.size() && argument.starts_with(name) &&
@@ -301,6 +299,8 @@ std::string BatchUsage() {
            "  --separator TEXT     text between fields of a line (default \"*\"; may be empty)\n"
            "  --tab                a TAB between fields\n"
            "  --plain              fields as they stand, without date, time and hex notation\n"
+           "                       (the separator and --plain shape text lines only: csv,\n"
+           "                       jsonl and sqlite rows always hold the formatted fields)\n"
            "  --tables DIR         folder of the files ebcdic-ascii and ascii-ebcdic\n"
            "                       (default: the current directory, else the installed\n"
            "                       share/orvalo, else the program's folder)\n"
@@ -413,27 +413,50 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
         err << "orvalo: standard input is closed\n";
         return ExitFailure;
     }
-    std::vector<FileReport> reports(options.inputs.size());
+    // Each file is reported as soon as it and every file before it are checked, and then
+    // forgotten: no more reports are held than files are checked at once.
+    const std::unique_ptr<CheckReport> report =
+        MakeCheckReport(options.report, out, options.inputs.size());
+    std::mutex turn;
+    std::condition_variable turnChanged;
+    std::size_t reported = 0;
+    std::exception_ptr failure;
     std::atomic<std::size_t> next{0};
-    RunOnThreads(JobCount(options, reports.size()), [&] {
-        for (std::size_t i; (i = next++) < reports.size();) {
+    RunOnThreads(JobCount(options, options.inputs.size()), [&] {
+        for (std::size_t i; (i = next++) < options.inputs.size();) {
             const std::string& input = options.inputs[i];
-            reports[i] = CheckFile(input, options.inputType, IsStream(input) ? STDIN_FILENO : -1);
+            FileReport file;
+            try {
+                file = CheckFile(input, options.inputType, IsStream(input) ? STDIN_FILENO : -1,
+                                 ListedProblems(options.report));
+            } catch (const std::bad_alloc&) {
+                file = FileReport{};
+                file.path = input;
+                file.error = "out of memory";
+            }
+            std::unique_lock lock(turn);
+            turnChanged.wait(lock, [&] { return reported == i; });
+            try {
+                if (!failure)
+                    report->File(file);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ++reported;
+            turnChanged.notify_all();
         }
     });
-    switch (options.report) {
-    case ReportFormat::Human:
-        WriteHumanReport(out, reports);
-        break;
-    case ReportFormat::Json:
-        WriteJsonReport(out, reports);
-        break;
-    case ReportFormat::Html:
-        WriteHtmlReport(out, reports);
-        break;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            err << "orvalo: " << error.what() << '\n';
+            return ExitFailure;
+        }
     }
+    report->Finish();
     out.flush();
-    return CheckExitStatus(reports);
+    return report->Totals().ExitStatus();
 }
 
 int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostream& out,

@@ -4,6 +4,7 @@
 // Unix tools: many files at once, parallel jobs, standard input and output in a pipe.
 
 #include "CallRecords.h"
+#include "CheckReports.h"
 #include "RecordRows.h"
 
 #include <iosfwd>
@@ -13,11 +14,15 @@
 
 namespace orvalo {
 
+// The exit statuses of the command-line mode.
+inline constexpr int ExitSuccess = 0;
+inline constexpr int ExitFailure = 1;
+inline constexpr int ExitUsage = 2;
+
 // "-" as the input or the output: standard input or output.
 inline constexpr const char* StandardStream = "-";
 
 enum class BatchOutput { Lines, Csv, JsonLines, Sqlite };
-enum class ReportFormat { Human, Json, Html };
 
 struct BatchOptions {
     bool check = false; // --check: a report, no output

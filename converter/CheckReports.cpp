@@ -1,13 +1,94 @@
 #include "CheckReports.h"
 
+#include "CodePages.h"
+
 #include <algorithm>
+#include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <ostream>
+#include <sstream>
+#include <stdexcept>
 #include <string>
 
 namespace orvalo {
 
 namespace {
+
+void AppendUtf8(std::string& out, char16_t u) {
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+void AppendEscape(std::string& out, std::uint8_t byte) {
+    char text[5];
+    std::snprintf(text, sizeof text, "\\x%02X", byte);
+    out += text;
+}
+
+// The length of the well-formed UTF-8 character at `at`, or 0 when there is none.
+std::size_t Utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) {
+        return at + i < text.size() ? static_cast<std::uint8_t>(text[at + i]) : 0;
+    };
+    const std::uint8_t lead = byte(0);
+    const auto follows = [&](std::size_t i, std::uint8_t low, std::uint8_t high) {
+        return byte(i) >= low && byte(i) <= high;
+    };
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return follows(1, 0x80, 0xBF) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const std::uint8_t low = lead == 0xE0 ? 0xA0 : 0x80;
+        const std::uint8_t high = lead == 0xED ? 0x9F : 0xBF;
+        return follows(1, low, high) && follows(2, 0x80, 0xBF) ? 3 : 0;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const std::uint8_t low = lead == 0xF0 ? 0x90 : 0x80;
+        const std::uint8_t high = lead == 0xF4 ? 0x8F : 0xBF;
+        return follows(1, low, high) && follows(2, 0x80, 0xBF) && follows(3, 0x80, 0xBF) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8Length(text, at);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+// A file's name (or a message that holds one) as UTF-8 text: a byte that is not part of a
+// UTF-8 character, and a control character, as "\xHH".
+std::string ShownPath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+    for (std::size_t at = 0; at < path.size();) {
+        const std::size_t length = Utf8Length(path, at);
+        const auto byte = static_cast<std::uint8_t>(path[at]);
+        if (length == 0 || byte < 0x20 || byte == 0x7F) {
+            AppendEscape(out, byte);
+            ++at;
+        } else {
+            out.append(path.substr(at, length));
+            at += length;
+        }
+    }
+    return out;
+}
 
 std::string Where(const CheckProblem& problem) {
     std::string text = "блок " + std::to_string(problem.block);
@@ -16,13 +97,6 @@ std::string Where(const CheckProblem& problem) {
     if (problem.field > 0)
         text += ", поле " + std::to_string(problem.field);
     return text;
-}
-
-std::int64_t TotalProblems(const std::vector<FileReport>& files) {
-    std::int64_t total = 0;
-    for (const FileReport& file : files)
-        total += file.problemCount;
-    return total;
 }
 
 std::string Escaped(const std::string& text) {
@@ -49,131 +123,242 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
-// A bar chart as inline SVG: one bar per label, scaled to the largest count; it scales with
-// the page's width.
+// ---- Human ----
+
+class HumanReport final : public CheckReport {
+public:
+    explicit HumanReport(std::ostream& out)
+        : out_(out) {}
+
+    void WriteFile(const FileReport& file) override {
+        if (file.error) {
+            out_ << file.path << ": ошибка: " << *file.error << '\n';
+            return;
+        }
+        out_ << file.path << ": " << file.size << " байт, блоков " << file.blocks << ", записей "
+             << file.records << ", хвост " << file.trailingBytes << " байт, пропущено "
+             << file.leftOut << ", пустых " << file.empty << ", ошибок " << file.problemCount
+             << '\n';
+        const std::size_t shown = std::min(file.problems.size(), HumanProblemLines);
+        for (std::size_t i = 0; i < shown; ++i)
+            out_ << "  " << Where(file.problems[i]) << ": " << file.problems[i].reason << '\n';
+        if (file.problemCount > static_cast<std::int64_t>(shown))
+            out_ << "  … и ещё " << file.problemCount - static_cast<std::int64_t>(shown) << '\n';
+        if (!file.dates.empty()) {
+            out_ << "  даты:";
+            const char* separator = " ";
+            for (const auto& [date, count] : file.dates) {
+                out_ << separator << ShownRecordText(date) << " — " << count;
+                separator = ", ";
+            }
+            out_ << '\n';
+        }
+    }
+
+    void Finish() override {
+        out_ << "Итого: файлов " << totals_.files << ", записей " << totals_.records
+             << ", с ошибками " << totals_.unsound << ", не прочитано " << totals_.unread
+             << ", ошибок " << totals_.problems << '\n';
+    }
+
+private:
+    std::ostream& out_;
+};
+
+// ---- JSON ----
+
+// A JSON string; bytes that are not UTF-8 are replaced (the name's own bytes go beside it).
+std::string JsonString(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string HexBytes(const std::string& bytes) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        hex += Digits[static_cast<std::uint8_t>(c) >> 4];
+        hex += Digits[static_cast<std::uint8_t>(c) & 0xF];
+    }
+    return hex;
+}
+
+// Written by hand, a file at a time: the document of many files never exists in memory.
+class JsonReport final : public CheckReport {
+public:
+    explicit JsonReport(std::ostream& out)
+        : out_(out) {
+        out_ << "{\n  \"files\": [";
+    }
+
+    void WriteFile(const FileReport& file) override {
+        out_ << (first_ ? "\n" : ",\n") << "    {\n      \"path\": " << JsonString(file.path);
+        first_ = false;
+        if (!IsUtf8(file.path))
+            out_ << ",\n      \"path_bytes\": \"" << HexBytes(file.path) << '"';
+        if (file.error) {
+            out_ << ",\n      \"error\": " << JsonString(*file.error) << "\n    }";
+            return;
+        }
+        const std::pair<const char*, std::int64_t> counts[] = {
+            {"size", file.size},         {"blocks", file.blocks},
+            {"records", file.records},   {"trailing_bytes", file.trailingBytes},
+            {"left_out", file.leftOut},  {"empty", file.empty}};
+        for (const auto& [name, value] : counts)
+            out_ << ",\n      \"" << name << "\": " << value;
+        out_ << ",\n      \"dates\": {";
+        const char* separator = "\n        ";
+        for (const auto& [date, count] : file.dates) {
+            out_ << separator << JsonString(ShownRecordText(date)) << ": " << count;
+            separator = ",\n        ";
+        }
+        out_ << (file.dates.empty() ? "}" : "\n      }");
+        out_ << ",\n      \"problem_count\": " << file.problemCount
+             << ",\n      \"problems_cut\": " << (file.ProblemsCut() ? "true" : "false")
+             << ",\n      \"problems\": [";
+        separator = "\n        ";
+        for (const CheckProblem& problem : file.problems) {
+            out_ << separator << "{\"block\": " << problem.block
+                 << ", \"record\": " << problem.record << ", \"offset\": " << problem.offset
+                 << ", \"field\": " << problem.field
+                 << ", \"reason\": " << JsonString(problem.reason) << '}';
+            separator = ",\n        ";
+        }
+        out_ << (file.problems.empty() ? "]" : "\n      ]") << "\n    }";
+    }
+
+    void Finish() override {
+        out_ << (first_ ? "]" : "\n  ]") << ",\n  \"problems\": " << totals_.problems << "\n}\n";
+    }
+
+private:
+    std::ostream& out_;
+    bool first_ = true;
+};
+
+// ---- HTML ----
+
+// A bar chart as inline SVG at its natural size, one bar per label, scaled to the largest
+// count: labels stay readable at any number of bars, and a chart wider than the page scrolls
+// inside its box.
 void WriteBarChart(std::ostream& out, const std::string& kind, const std::string& title,
                    const std::vector<std::pair<std::string, std::int64_t>>& bars) {
     std::int64_t most = 1;
     for (const auto& [label, count] : bars)
         most = std::max(most, count);
-    constexpr int BarWidth = 28;
+    constexpr int Slot = 38;
     constexpr int Height = 160;
     constexpr int Top = 16;
-    constexpr int Bottom = 36;
-    const int width = std::max<int>(1, static_cast<int>(bars.size())) * BarWidth + 8;
+    constexpr int Bottom = 24;
+    const int width = std::max<int>(1, static_cast<int>(bars.size())) * Slot + 8;
+    const int height = Height + Top + Bottom;
     out << "<figure class=\"chart\" data-chart=\"" << kind << "\"><figcaption>" << Escaped(title)
-        << "</figcaption>\n<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " << width << ' '
-        << Height + Top + Bottom << "\" role=\"img\" aria-label=\"" << Escaped(title) << "\">\n";
+        << "</figcaption>\n<div class=\"plot\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
+        << width << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height
+        << "\" role=\"img\" aria-label=\"" << Escaped(title) << "\">\n";
     int x = 4;
     for (const auto& [label, count] : bars) {
         const int h = static_cast<int>(count * Height / most);
-        out << "<g><title>" << Escaped(label) << ": " << count << "</title><rect x=\"" << x + 3
-            << "\" y=\"" << Top + Height - h << "\" width=\"" << BarWidth - 6 << "\" height=\"" << h
-            << "\" fill=\"#3465a4\"/><text x=\"" << x + BarWidth / 2 << "\" y=\""
-            << Top + Height + 14 << "\" font-size=\"9\" text-anchor=\"middle\">" << Escaped(label)
-            << "</text><text x=\"" << x + BarWidth / 2 << "\" y=\"" << Top + Height - h - 3
-            << "\" font-size=\"8\" text-anchor=\"middle\">" << count << "</text></g>\n";
-        x += BarWidth;
+        out << "<g><title>" << Escaped(label) << ": " << count << "</title><rect x=\"" << x + 4
+            << "\" y=\"" << Top + Height - h << "\" width=\"" << Slot - 8 << "\" height=\"" << h
+            << "\" fill=\"#3465a4\"/><text x=\"" << x + Slot / 2 << "\" y=\""
+            << Top + Height + 16 << "\" font-size=\"11\" text-anchor=\"middle\">"
+            << Escaped(label) << "</text><text x=\"" << x + Slot / 2 << "\" y=\""
+            << Top + Height - h - 3 << "\" font-size=\"10\" text-anchor=\"middle\">" << count
+            << "</text></g>\n";
+        x += Slot;
     }
-    out << "</svg></figure>\n";
+    out << "</svg></div></figure>\n";
 }
 
-} // namespace
-
-void WriteHumanReport(std::ostream& out, const std::vector<FileReport>& files) {
-    std::int64_t unread = 0;
-    std::int64_t unsound = 0;
-    std::int64_t records = 0;
-    for (const FileReport& file : files) {
-        if (file.error) {
-            ++unread;
-            out << file.path << ": ошибка: " << *file.error << '\n';
-            continue;
-        }
-        unsound += file.problemCount > 0;
-        records += file.records;
-        out << file.path << ": " << file.size << " байт, блоков " << file.blocks << ", записей "
-            << file.records << ", хвост " << file.trailingBytes << " байт, пропущено "
-            << file.leftOut << ", пустых " << file.empty << ", ошибок " << file.problemCount
-            << '\n';
-        const std::size_t shown = std::min(file.problems.size(), HumanProblemLines);
-        for (std::size_t i = 0; i < shown; ++i)
-            out << "  " << Where(file.problems[i]) << ": " << file.problems[i].reason << '\n';
-        if (file.problemCount > static_cast<std::int64_t>(shown))
-            out << "  … и ещё " << file.problemCount - static_cast<std::int64_t>(shown) << '\n';
-        if (!file.dates.empty()) {
-            out << "  даты:";
-            const char* separator = " ";
-            for (const auto& [date, count] : file.dates) {
-                out << separator << date << " — " << count;
-                separator = ", ";
-            }
-            out << '\n';
-        }
-    }
-    out << "Итого: файлов " << files.size() << ", записей " << records << ", с ошибками " << unsound
-        << ", не прочитано " << unread << ", ошибок " << TotalProblems(files) << '\n';
+// "DD/MM" with a day and a month that can be: its month and day, for ordering.
+std::optional<std::pair<int, int>> MonthAndDay(const std::string& date) {
+    const auto digit = [&](std::size_t at) {
+        return date[at] >= '0' && date[at] <= '9' ? date[at] - '0' : -100;
+    };
+    const int day = digit(0) * 10 + digit(1);
+    const int month = digit(3) * 10 + digit(4);
+    if (date.size() != 5 || day < 1 || day > 31 || month < 1 || month > 12)
+        return std::nullopt;
+    return std::pair{month, day};
 }
 
-void WriteJsonReport(std::ostream& out, const std::vector<FileReport>& files) {
-    nlohmann::ordered_json document;
-    nlohmann::ordered_json list = nlohmann::ordered_json::array();
-    for (const FileReport& file : files) {
-        nlohmann::ordered_json entry;
-        entry["path"] = file.path;
-        if (file.error) {
-            entry["error"] = *file.error;
-            list.push_back(std::move(entry));
-            continue;
-        }
-        entry["size"] = file.size;
-        entry["blocks"] = file.blocks;
-        entry["records"] = file.records;
-        entry["trailing_bytes"] = file.trailingBytes;
-        entry["left_out"] = file.leftOut;
-        entry["empty"] = file.empty;
-        nlohmann::ordered_json dates = nlohmann::ordered_json::object();
-        for (const auto& [date, count] : file.dates)
-            dates[date] = count;
-        entry["dates"] = std::move(dates);
-        nlohmann::ordered_json problems = nlohmann::ordered_json::array();
-        for (const CheckProblem& problem : file.problems)
-            problems.push_back({{"block", problem.block},
-                                {"record", problem.record},
-                                {"offset", problem.offset},
-                                {"field", problem.field},
-                                {"reason", problem.reason}});
-        entry["problems"] = std::move(problems);
-        list.push_back(std::move(entry));
+// The bars of the date chart: each real date in the order of the calendar, then one bar for
+// everything else, which in a damaged file may be a different text in every record.
+std::vector<std::pair<std::string, std::int64_t>>
+DateBars(const std::vector<std::pair<std::string, std::int64_t>>& dates) {
+    std::vector<std::pair<std::pair<int, int>, std::pair<std::string, std::int64_t>>> real;
+    std::int64_t others = 0;
+    for (const auto& [date, count] : dates) {
+        if (const auto order = MonthAndDay(date))
+            real.push_back({*order, {date, count}});
+        else
+            others += count;
     }
-    document["files"] = std::move(list);
-    document["problems"] = TotalProblems(files);
-    // Bytes that are not UTF-8 (a file's name) are replaced rather than refused.
-    out << document.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+    std::sort(real.begin(), real.end());
+    std::vector<std::pair<std::string, std::int64_t>> bars;
+    bars.reserve(real.size() + 1);
+    for (auto& [order, bar] : real)
+        bars.push_back(std::move(bar));
+    if (others > 0)
+        bars.emplace_back("прочие", others);
+    return bars;
 }
 
-void WriteHtmlReport(std::ostream& out, const std::vector<FileReport>& files) {
-    out << "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-           "<title>Проверка файлов записей</title>\n<style>\n"
-           "body{font-family:sans-serif;margin:1em auto;max-width:60em;padding:0 1em;"
-           "color:#222}\n"
-           "h2{border-bottom:1px solid #aaa;overflow-wrap:anywhere}\n"
-           "table{border-collapse:collapse;margin:.5em 0}\n"
-           "td,th{border:1px solid #bbb;padding:.2em .5em;text-align:left}\n"
-           ".counts td:last-child{text-align:right}\n"
-           ".wide{overflow-x:auto}\n"
-           ".chart{margin:1em 0}.chart svg{width:100%;height:auto;max-height:16em}\n"
-           ".error{color:#a00}.sound{color:#060}\n"
-           "@media print{.chart{break-inside:avoid}}\n"
-           "</style></head><body>\n<h1>Проверка файлов записей</h1>\n";
-    out << "<p class=\"summary\">Файлов: " << files.size() << ", ошибок: " << TotalProblems(files)
-        << "</p>\n";
-    for (const FileReport& file : files) {
-        out << "<section class=\"file\">\n<h2>" << Escaped(file.path) << "</h2>\n";
+// A file that holds what is written until it is copied out; it goes when closed.
+struct CloseFile {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// The page's summary comes before the files, and the sum of their problems is known only once
+// the last is checked: the files' sections wait in a temporary file, not in memory.
+class HtmlReport final : public CheckReport {
+public:
+    HtmlReport(std::ostream& out, std::size_t fileCount)
+        : out_(out)
+        , fileCount_(fileCount)
+        , spool_(std::tmpfile()) {}
+
+    void WriteFile(const FileReport& file) override {
+        std::ostringstream section;
+        WriteSection(section, file);
+        const std::string text = std::move(section).str();
+        if (!spool_ || std::fwrite(text.data(), 1, text.size(), spool_.get()) != text.size())
+            throw std::runtime_error("cannot write a temporary file for the report");
+    }
+
+    void Finish() override {
+        out_ << "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">\n"
+                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                "<title>Проверка файлов записей</title>\n<style>\n"
+                "body{font-family:sans-serif;margin:1em auto;max-width:60em;padding:0 1em;"
+                "color:#222}\n"
+                "h2{border-bottom:1px solid #aaa;overflow-wrap:anywhere}\n"
+                "table{border-collapse:collapse;margin:.5em 0}\n"
+                "td,th{border:1px solid #bbb;padding:.2em .5em;text-align:left}\n"
+                ".counts td:last-child{text-align:right}\n"
+                ".wide{overflow-x:auto}\n"
+                ".chart{margin:1em 0}.chart .plot{overflow-x:auto}.chart svg{display:block}\n"
+                ".error{color:#a00}.sound{color:#060}\n"
+                "@media print{.chart{break-inside:avoid}}\n"
+                "</style></head><body>\n<h1>Проверка файлов записей</h1>\n";
+        out_ << "<p class=\"summary\">Файлов: " << fileCount_ << ", ошибок: " << totals_.problems
+             << "</p>\n";
+        if (spool_) {
+            std::rewind(spool_.get());
+            char buffer[65536];
+            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, spool_.get())) > 0;)
+                out_.write(buffer, static_cast<std::streamsize>(got));
+        }
+        out_ << "</body></html>\n";
+    }
+
+private:
+    static void WriteSection(std::ostream& out, const FileReport& file) {
+        out << "<section class=\"file\">\n<h2>" << Escaped(ShownPath(file.path)) << "</h2>\n";
         if (file.error) {
-            out << "<p class=\"error\">" << Escaped(*file.error) << "</p>\n</section>\n";
-            continue;
+            out << "<p class=\"error\">" << Escaped(ShownPath(*file.error)) << "</p>\n</section>\n";
+            return;
         }
         out << "<table class=\"counts\">\n";
         const std::pair<const char*, std::int64_t> counts[] = {
@@ -187,9 +372,7 @@ void WriteHtmlReport(std::ostream& out, const std::vector<FileReport>& files) {
         for (const auto& [name, value] : counts)
             out << "<tr><th>" << name << "</th><td>" << value << "</td></tr>\n";
         out << "</table>\n";
-        std::vector<std::pair<std::string, std::int64_t>> dates(file.dates.begin(),
-                                                                file.dates.end());
-        WriteBarChart(out, "dates", "Записи по датам", dates);
+        WriteBarChart(out, "dates", "Записи по датам", DateBars(file.dates));
         std::vector<std::pair<std::string, std::int64_t>> hours;
         for (std::size_t h = 0; h < file.hours.size(); ++h)
             hours.emplace_back((h < 10 ? "0" : "") + std::to_string(h), file.hours[h]);
@@ -205,17 +388,62 @@ void WriteHtmlReport(std::ostream& out, const std::vector<FileReport>& files) {
                     << problem.offset << "</td><td>" << problem.field << "</td><td>"
                     << Escaped(problem.reason) << "</td></tr>\n";
             out << "</tbody></table></div>\n";
+            if (file.ProblemsCut())
+                out << "<p class=\"cut\">Показаны первые " << file.problems.size() << " из "
+                    << file.problemCount << ".</p>\n";
         }
         out << "</section>\n";
     }
-    out << "</body></html>\n";
+
+    std::ostream& out_;
+    const std::size_t fileCount_;
+    std::unique_ptr<std::FILE, CloseFile> spool_;
+};
+
+} // namespace
+
+std::string ShownRecordText(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (const char c : bytes) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        const char16_t u = platform::Cp1251ToUnicode(byte);
+        if (byte < 0x20 || byte == 0x7F || u == 0xFFFD)
+            AppendEscape(out, byte);
+        else if (c == '\\')
+            out += "\\\\";
+        else
+            AppendUtf8(out, u);
+    }
+    return out;
 }
 
-int CheckExitStatus(const std::vector<FileReport>& files) {
-    return std::all_of(files.begin(), files.end(),
-                       [](const FileReport& file) { return file.Sound(); })
-               ? 0
-               : 1;
+std::size_t ListedProblems(ReportFormat format) {
+    return format == ReportFormat::Human ? HumanProblemLines : MaxListedProblems;
+}
+
+void CheckTotals::Add(const FileReport& file) {
+    ++files;
+    if (file.error) {
+        ++unread;
+        return;
+    }
+    unsound += file.problemCount > 0;
+    records += file.records;
+    problems += file.problemCount;
+}
+
+std::unique_ptr<CheckReport> MakeCheckReport(ReportFormat format, std::ostream& out,
+                                             std::size_t fileCount) {
+    switch (format) {
+    case ReportFormat::Json:
+        return std::make_unique<JsonReport>(out);
+    case ReportFormat::Html:
+        return std::make_unique<HtmlReport>(out, fileCount);
+    case ReportFormat::Human:
+        break;
+    }
+    return std::make_unique<HumanReport>(out);
 }
 
 } // namespace orvalo

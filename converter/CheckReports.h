@@ -2,23 +2,60 @@
 
 // The reports of `orvalo --check`, all from the same file reports: a human one (a summary line
 // per file, its first problems and its dates, a summary over all files), one JSON document for
-// scripts, and one self-contained HTML page to open and print.
+// scripts, and one self-contained HTML page to open and print. Each file is written as soon as
+// it is handed over, so that memory does not grow with the number of files.
 
 #include "FileCheck.h"
 
 #include <iosfwd>
-#include <vector>
+#include <memory>
 
 namespace orvalo {
+
+enum class ReportFormat { Human, Json, Html };
 
 // Problem lines shown per file in the human report.
 inline constexpr std::size_t HumanProblemLines = 20;
 
-void WriteHumanReport(std::ostream& out, const std::vector<FileReport>& files);
-void WriteJsonReport(std::ostream& out, const std::vector<FileReport>& files);
-void WriteHtmlReport(std::ostream& out, const std::vector<FileReport>& files);
+// The problems a report lists per file: all it shows, never more than are kept.
+[[nodiscard]] std::size_t ListedProblems(ReportFormat format);
 
-// 0 when every file is sound, 1 when any has a problem or could not be read.
-[[nodiscard]] int CheckExitStatus(const std::vector<FileReport>& files);
+// What the files reported so far add up to.
+struct CheckTotals {
+    std::int64_t files = 0;
+    std::int64_t records = 0;
+    std::int64_t unsound = 0; // read, with a problem
+    std::int64_t unread = 0;
+    std::int64_t problems = 0;
+
+    void Add(const FileReport& file);
+    // 0 when every file is sound, 1 when any has a problem or could not be read.
+    [[nodiscard]] int ExitStatus() const { return unsound + unread == 0 ? 0 : 1; }
+};
+
+class CheckReport {
+public:
+    virtual ~CheckReport() = default;
+    // The next file, in the order of the inputs.
+    void File(const FileReport& file) {
+        totals_.Add(file);
+        WriteFile(file);
+    }
+    // After the last file.
+    virtual void Finish() = 0;
+    [[nodiscard]] const CheckTotals& Totals() const { return totals_; }
+
+protected:
+    virtual void WriteFile(const FileReport& file) = 0;
+    CheckTotals totals_;
+};
+
+// A report on `out` of `fileCount` files.
+[[nodiscard]] std::unique_ptr<CheckReport> MakeCheckReport(ReportFormat format, std::ostream& out,
+                                                           std::size_t fileCount);
+
+// Text taken from a record as a report shows it: code page 1251 as UTF-8, a control or
+// unassigned byte as "\x1B", a backslash doubled, so that different bytes never read alike.
+[[nodiscard]] std::string ShownRecordText(std::string_view bytes);
 
 } // namespace orvalo

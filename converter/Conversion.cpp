@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orvalo {
 
@@ -63,6 +64,8 @@ public:
         platform::StagedFile staged;
         int output = settings_.outputFd;
         if (output < 0 && settings_.stageOutput && IsFileOutput()) {
+            if (!MayWriteOutput())
+                return Fail(Reason("cannot write output", settings_.outputPath, errno));
             staged = StageOutput();
             if (!staged.IsOpen())
                 return Fail(Reason("cannot create output", settings_.outputPath, errno));
@@ -108,6 +111,13 @@ private:
     bool IsFileOutput() const {
         struct stat info {};
         return ::stat(settings_.outputPath.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+    }
+
+    // An existing output is replaced only where it could have been opened for writing: the
+    // staged file would otherwise be renamed over a file protected against writing.
+    bool MayWriteOutput() const {
+        const std::filesystem::path target = platform::FollowLinks(settings_.outputPath);
+        return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
     }
 
     // A file for the output, beside the file the output's name leads to, with that file's
@@ -181,10 +191,11 @@ private:
         }
     }
 
-    // Plain records with no separator: the output is the translated blocks themselves, written
-    // straight from the read buffer.
+    // Plain lines with no separator: the output is the translated blocks themselves, written
+    // straight from the read buffer. Rows (CSV, JSON Lines) are never shaped by the separator.
     [[nodiscard]] bool PassesBlocksThrough() const {
-        return separator_.empty() && !settings_.formatted;
+        return settings_.format == RecordFormat::Lines && separator_.empty() &&
+               !settings_.formatted;
     }
 
     // Formats one block, translated already.
@@ -196,12 +207,7 @@ private:
                     WriteCsvRecord(Out(), index + 1, static_cast<int>(r) + 1, block.Record(r));
                     continue;
                 }
-                const auto fields = FormattedFields(block.Record(r));
-                if (!fields)
-                    continue;
-                if (settings_.format == RecordFormat::Csv)
-                    WriteCsvRow(Out(), index + 1, static_cast<int>(r) + 1, *fields);
-                else
+                if (const auto fields = FormattedFields(block.Record(r)))
                     WriteJsonLine(Out(), index + 1, static_cast<int>(r) + 1, *fields);
             }
             return;

@@ -4,6 +4,7 @@
 #include "Translate.h"
 #include "UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,9 +19,10 @@ constexpr std::size_t BlocksPerRead = 256;
 
 class Checker {
 public:
-    Checker(FileReport& report, std::int32_t inputType)
+    Checker(FileReport& report, std::int32_t inputType, std::size_t listed)
         : report_(report)
-        , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr) {}
+        , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr)
+        , listed_(listed) {}
 
     void Block(const std::uint8_t* raw, std::int64_t index) {
         // Every byte through the table, field 13 too: the checks never read it.
@@ -33,8 +35,11 @@ public:
         }
         const std::int64_t blockStart = index * static_cast<std::int64_t>(BlockSize);
         if (auto problem = CheckHeader(
-                std::span<const std::uint8_t, BlockHeaderSize>(translated, BlockHeaderSize)))
-            Note({index + 1, 0, blockStart, 0, std::move(problem->reason)});
+                std::span<const std::uint8_t, BlockHeaderSize>(translated, BlockHeaderSize))) {
+            ++report_.problemCount;
+            if (report_.problems.size() < listed_)
+                report_.problems.push_back({index + 1, 0, blockStart, 0, std::move(problem->reason)});
+        }
         for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
             const std::size_t at = BlockHeaderSize + r * RecordSize;
             const RecordBytes rawRecord(raw + at, RecordSize);
@@ -50,35 +55,55 @@ public:
                 break;
             }
             CountDate(record);
-            std::vector<RecordProblem> problems = CheckRecord(record);
+            RecordProblemCodes found;
+            const std::size_t count = FindRecordProblems(record, found);
             const std::optional<int> hour =
-                problems.empty() ? std::optional<int>((record[31] - '0') * 10 + (record[32] - '0'))
-                                 : RecordHour(record);
+                count == 0 ? std::optional<int>((record[31] - '0') * 10 + (record[32] - '0'))
+                           : RecordHour(record);
             if (hour)
                 ++report_.hours[static_cast<std::size_t>(*hour)];
-            for (RecordProblem& problem : problems)
-                Note({index + 1, static_cast<int>(r) + 1,
-                      blockStart + static_cast<std::int64_t>(at), problem.field,
-                      std::move(problem.reason)});
+            report_.problemCount += static_cast<std::int64_t>(count);
+            // Texts only for the problems listed: a damaged file has one or more in every
+            // record.
+            for (std::size_t i = 0; i < count && report_.problems.size() < listed_; ++i)
+                report_.problems.push_back({index + 1, static_cast<int>(r) + 1,
+                                            blockStart + static_cast<std::int64_t>(at),
+                                            found[i].field, found[i].Reason()});
         }
     }
 
-    // Moves the dates counted by their digits into the report.
+    // Puts the dates counted into the report, in the order of their bytes.
     void Flush() {
-        for (std::size_t i = 0; i < byDigits_.size(); ++i) {
-            if (byDigits_[i] == 0)
-                continue;
-            const char text[] = {
-                static_cast<char>('0' + i / 1000), static_cast<char>('0' + i / 100 % 10), '/',
-                static_cast<char>('0' + i / 10 % 10), static_cast<char>('0' + i % 10)};
-            report_.dates[std::string(text, sizeof text)] += byDigits_[i];
-            byDigits_[i] = 0;
+        Fold();
+        std::vector<std::pair<std::uint32_t, std::int64_t>> counted = std::move(others_);
+        const std::size_t others = counted.size();
+        for (std::uint32_t i = 0; i < byDigits_.size(); ++i) {
+            if (byDigits_[i] != 0)
+                counted.emplace_back(DigitsKey(i), byDigits_[i]);
+        }
+        // Two sorted runs, of different keys.
+        std::inplace_merge(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(others),
+                           counted.end());
+        report_.dates.clear();
+        report_.dates.reserve(counted.size());
+        for (const auto& [key, count] : counted) {
+            const char text[] = {static_cast<char>(key >> 24), static_cast<char>(key >> 16), '/',
+                                 static_cast<char>(key >> 8), static_cast<char>(key)};
+            report_.dates.emplace_back(std::string(text, sizeof text), count);
         }
     }
 
 private:
-    // A date of four digits is counted in a table indexed by them: a lookup of the map per
-    // record would cost more than all the checks.
+    // Field 5's four bytes, the first highest, so that keys sort as the bytes do.
+    static std::uint32_t DigitsKey(std::uint32_t number) {
+        return static_cast<std::uint32_t>('0' + number / 1000) << 24 |
+               static_cast<std::uint32_t>('0' + number / 100 % 10) << 16 |
+               static_cast<std::uint32_t>('0' + number / 10 % 10) << 8 |
+               static_cast<std::uint32_t>('0' + number % 10);
+    }
+
+    // A date of four digits is counted in a table indexed by them: a lookup per record would
+    // cost more than all the checks.
     void CountDate(RecordBytes record) {
         const std::uint8_t* d = record.data() + RecordFields[4].offset;
         unsigned index = 0;
@@ -88,26 +113,55 @@ private:
             digits &= digit <= 9;
             index = index * 10 + digit;
         }
-        if (digits)
+        if (digits) {
             ++byDigits_[index];
-        else
-            ++report_.dates[RecordDate(record)];
+            return;
+        }
+        pending_.push_back(static_cast<std::uint32_t>(d[0]) << 24 |
+                           static_cast<std::uint32_t>(d[1]) << 16 |
+                           static_cast<std::uint32_t>(d[2]) << 8 | d[3]);
+        if (pending_.size() == PendingDates)
+            Fold();
     }
 
-    void Note(CheckProblem problem) {
-        ++report_.problemCount;
-        if (report_.problems.size() < MaxListedProblems)
-            report_.problems.push_back(std::move(problem));
+    // Counts the pending dates into the sorted counts of the others.
+    void Fold() {
+        std::sort(pending_.begin(), pending_.end());
+        std::vector<std::pair<std::uint32_t, std::int64_t>> merged;
+        merged.reserve(others_.size() + pending_.size());
+        auto known = others_.begin();
+        for (auto at = pending_.begin(); at != pending_.end();) {
+            const auto end = std::find_if(at, pending_.end(), [&](std::uint32_t key) {
+                return key != *at;
+            });
+            for (; known != others_.end() && known->first < *at; ++known)
+                merged.push_back(*known);
+            std::int64_t count = end - at;
+            if (known != others_.end() && known->first == *at)
+                count += (known++)->second;
+            merged.emplace_back(*at, count);
+            at = end;
+        }
+        merged.insert(merged.end(), known, others_.end());
+        others_ = std::move(merged);
+        pending_.clear();
     }
 
     FileReport& report_;
     const TranslationTable* table_;
+    const std::size_t listed_;
     std::vector<std::int64_t> byDigits_ = std::vector<std::int64_t>(10000);
+    // Dates not of four digits: a damaged file may have a different one in every record, so
+    // they are gathered and counted in sorted runs.
+    static constexpr std::size_t PendingDates = std::size_t{1} << 20;
+    std::vector<std::uint32_t> pending_;
+    std::vector<std::pair<std::uint32_t, std::int64_t>> others_; // sorted
 };
 
 } // namespace
 
-FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd) {
+FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd,
+                     std::size_t listed) {
     FileReport report;
     report.path = path;
     platform::UniqueFd own;
@@ -121,7 +175,7 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd) {
         fd = own.Get();
     }
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
-    Checker checker(report, inputType);
+    Checker checker(report, inputType, listed);
     std::int64_t block = 0;
     std::size_t pending = 0; // bytes in the buffer not yet a whole block
     for (;;) {

@@ -7,7 +7,6 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,19 +30,27 @@ struct FileReport {
     std::int64_t trailingBytes = 0; // after the last whole block
     std::int64_t leftOut = 0;       // field 1 "F"
     std::int64_t empty = 0;
-    std::int64_t problemCount = 0;             // every problem found
-    std::map<std::string, std::int64_t> dates; // field 5 as "DD/MM" → records
-    std::array<std::int64_t, 24> hours{};      // field 6's hour → records
-    std::vector<CheckProblem> problems;        // the first MaxListedProblems of them
+    std::int64_t problemCount = 0; // every problem found
+    // Field 5 as "DD/MM", its bytes as they stand after translation, and its records; in the
+    // order of those bytes.
+    std::vector<std::pair<std::string, std::int64_t>> dates;
+    std::array<std::int64_t, 24> hours{}; // field 6's hour → records
+    std::vector<CheckProblem> problems;   // the first of them, as many as were asked for
 
     [[nodiscard]] bool Sound() const { return !error && problemCount == 0; }
+    // Not every problem found is listed.
+    [[nodiscard]] bool ProblemsCut() const {
+        return problemCount > static_cast<std::int64_t>(problems.size());
+    }
 };
 
 // A file's problems are listed up to this many; all are counted.
 inline constexpr std::size_t MaxListedProblems = 100000;
 
-// Checks the file at `path`, or the open stream `fd` (named `path`) when it is not -1. The
-// characters are translated from EBCDIC first for `inputType` AlcatelEbcdic.
-[[nodiscard]] FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd = -1);
+// Checks the file at `path`, or the open stream `fd` (named `path`) when it is not -1, listing
+// up to `listed` problems. The characters are translated from EBCDIC first for `inputType`
+// AlcatelEbcdic.
+[[nodiscard]] FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd = -1,
+                                   std::size_t listed = MaxListedProblems);
 
 } // namespace orvalo

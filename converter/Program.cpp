@@ -1,6 +1,7 @@
 // The converter program: the window, or the command-line mode when asked for.
 
 #include "BatchMode.h"
+#include "DescriptorOutput.h"
 #include "Dialogs.h"
 #include "FormRules.h"
 #include "Main.h"
@@ -13,7 +14,9 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <csignal>
+#include <cstring>
 #include <iostream>
+#include <new>
 #include <unistd.h>
 
 int main(int argc, char** argv) {
@@ -29,7 +32,23 @@ int main(int argc, char** argv) {
         context.showProgress = ::isatty(STDERR_FILENO) == 1;
         context.inputClosed = closed[STDIN_FILENO];
         context.outputClosed = closed[STDOUT_FILENO];
-        return orvalo::BatchMain(arguments, std::cout, std::cerr, context);
+        // Every write to standard output is checked: a report lost to a full disk or a closed
+        // stream is a failure, not a success.
+        platform::DescriptorOutput standardOutput(STDOUT_FILENO, context.outputClosed);
+        std::ostream out(&standardOutput);
+        int status = orvalo::ExitFailure;
+        try {
+            status = orvalo::BatchMain(arguments, out, std::cerr, context);
+        } catch (const std::bad_alloc&) {
+            std::cerr << "orvalo: out of memory\n";
+            return orvalo::ExitFailure;
+        }
+        if (const int error = standardOutput.Finish(); error != 0) {
+            std::cerr << "orvalo: cannot write standard output: " << std::strerror(error) << '\n';
+            if (status != orvalo::ExitUsage)
+                status = orvalo::ExitFailure;
+        }
+        return status;
     }
 
     QApplication app(argc, argv);
