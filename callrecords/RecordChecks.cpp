@@ -208,7 +208,8 @@ CheckHeader(std::span<const std::uint8_t, BlockHeaderSize> translated) {
     const auto bad = std::find_if_not(translated.begin(), translated.end(), IsPrintable);
     if (bad == translated.end())
         return std::nullopt;
-    return RecordProblem{0, "заголовок: " + ProblemCode{0, ProblemKind::NotPrintable, *bad}.Reason()};
+    return RecordProblem{0,
+                         "заголовок: " + ProblemCode{0, ProblemKind::NotPrintable, *bad}.Reason()};
 }
 
 std::string RecordDate(RecordBytes translated) {

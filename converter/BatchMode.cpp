@@ -472,21 +472,24 @@ int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostrea
     }
     bool anyFailed = false;
     for (const auto& [database, inputs] : databases) {
-        WriteRecordDatabase(database, inputs, options.inputType, options.replace,
-                            JobCount(options, inputs.size()), [&](const SqliteOutcome& outcome) {
-                                if (!outcome.succeeded) {
-                                    anyFailed = true;
-                                    err << "orvalo: " << outcome.input << ": " << outcome.failure
-                                        << '\n';
-                                    return;
-                                }
-                                if (options.quiet)
-                                    return;
-                                out << "Входной файл  " << outcome.input << '\n'
-                                    << "Выходной файл " << database << '\n'
-                                    << "Записей в базе: " << outcome.records << '\n'
-                                    << EndOfRunHeading << ' ' << RunSucceededText << '\n';
-                            });
+        WriteRecordDatabase(
+            database, inputs, options.inputType, options.replace, JobCount(options, inputs.size()),
+            [&](const SqliteOutcome& outcome) {
+                if (!outcome.succeeded) {
+                    anyFailed = true;
+                    err << "orvalo: " << outcome.input << ": " << outcome.failure << '\n';
+                    return;
+                }
+                if (options.quiet)
+                    return;
+                out << "Входной файл  " << outcome.input << '\n'
+                    << "Выходной файл " << database << '\n'
+                    << "Записей в базе: " << outcome.records << '\n'
+                    << EndOfRunHeading << ' ' << RunSucceededText << '\n';
+            },
+            [&err, &database] {
+                err << "orvalo: \"" << database << "\": ожидание базы данных…" << std::endl;
+            });
     }
     return anyFailed ? ExitFailure : ExitSuccess;
 }

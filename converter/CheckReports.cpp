@@ -201,9 +201,9 @@ public:
             return;
         }
         const std::pair<const char*, std::int64_t> counts[] = {
-            {"size", file.size},         {"blocks", file.blocks},
-            {"records", file.records},   {"trailing_bytes", file.trailingBytes},
-            {"left_out", file.leftOut},  {"empty", file.empty}};
+            {"size", file.size},        {"blocks", file.blocks},
+            {"records", file.records},  {"trailing_bytes", file.trailingBytes},
+            {"left_out", file.leftOut}, {"empty", file.empty}};
         for (const auto& [name, value] : counts)
             out_ << ",\n      \"" << name << "\": " << value;
         out_ << ",\n      \"dates\": {";
@@ -261,11 +261,10 @@ void WriteBarChart(std::ostream& out, const std::string& kind, const std::string
         const int h = static_cast<int>(count * Height / most);
         out << "<g><title>" << Escaped(label) << ": " << count << "</title><rect x=\"" << x + 4
             << "\" y=\"" << Top + Height - h << "\" width=\"" << Slot - 8 << "\" height=\"" << h
-            << "\" fill=\"#3465a4\"/><text x=\"" << x + Slot / 2 << "\" y=\""
-            << Top + Height + 16 << "\" font-size=\"11\" text-anchor=\"middle\">"
-            << Escaped(label) << "</text><text x=\"" << x + Slot / 2 << "\" y=\""
-            << Top + Height - h - 3 << "\" font-size=\"10\" text-anchor=\"middle\">" << count
-            << "</text></g>\n";
+            << "\" fill=\"#3465a4\"/><text x=\"" << x + Slot / 2 << "\" y=\"" << Top + Height + 16
+            << "\" font-size=\"11\" text-anchor=\"middle\">" << Escaped(label)
+            << "</text><text x=\"" << x + Slot / 2 << "\" y=\"" << Top + Height - h - 3
+            << "\" font-size=\"10\" text-anchor=\"middle\">" << count << "</text></g>\n";
         x += Slot;
     }
     out << "</svg></div></figure>\n";

@@ -38,7 +38,8 @@ public:
                 std::span<const std::uint8_t, BlockHeaderSize>(translated, BlockHeaderSize))) {
             ++report_.problemCount;
             if (report_.problems.size() < listed_)
-                report_.problems.push_back({index + 1, 0, blockStart, 0, std::move(problem->reason)});
+                report_.problems.push_back(
+                    {index + 1, 0, blockStart, 0, std::move(problem->reason)});
         }
         for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
             const std::size_t at = BlockHeaderSize + r * RecordSize;
@@ -131,9 +132,8 @@ private:
         merged.reserve(others_.size() + pending_.size());
         auto known = others_.begin();
         for (auto at = pending_.begin(); at != pending_.end();) {
-            const auto end = std::find_if(at, pending_.end(), [&](std::uint32_t key) {
-                return key != *at;
-            });
+            const auto end =
+                std::find_if(at, pending_.end(), [&](std::uint32_t key) { return key != *at; });
             for (; known != others_.end() && known->first < *at; ++known)
                 merged.push_back(*known);
             std::int64_t count = end - at;
@@ -160,8 +160,7 @@ private:
 
 } // namespace
 
-FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd,
-                     std::size_t listed) {
+FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, std::size_t listed) {
     FileReport report;
     report.path = path;
     platform::UniqueFd own;

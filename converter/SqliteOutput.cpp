@@ -2,10 +2,13 @@
 
 #include "RecordLines.h"
 #include "RecordRows.h"
+#include "StagedFile.h"
 #include "UniqueFd.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <deque>
@@ -82,16 +85,24 @@ private:
     std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement_;
 };
 
+// Another connection's transaction is waited for this long before a write gives up.
+constexpr std::chrono::seconds LockPatience{120};
+// A wait longer than this is told.
+constexpr std::chrono::seconds LockWaitTold{1};
+
 class Database {
 public:
-    explicit Database(const std::string& path) {
+    // `waiting` is called once when a wait for another writer's lock has lasted over a second.
+    Database(const std::string& path, std::function<void()> waiting)
+        : waiting_(std::move(waiting)) {
         sqlite3* made = nullptr;
-        const int rc = sqlite3_open_v2(
-            path.c_str(), &made, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-            nullptr);
+        // A link at the name leads to the database, as it leads the text outputs to their file.
+        const int rc = sqlite3_open_v2(platform::FollowLinks(path).c_str(), &made,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         db_.reset(made);
         if (rc != SQLITE_OK)
             throw SqliteError(made != nullptr ? sqlite3_errmsg(made) : "cannot open");
+        sqlite3_busy_handler(made, &Database::Busy, this);
         Exec("PRAGMA foreign_keys = ON");
         // Room for a file's pages in memory, so that a transaction rarely spills to the journal
         // before it commits.
@@ -118,10 +129,50 @@ public:
     [[nodiscard]] std::int64_t LastId() const { return sqlite3_last_insert_rowid(db_.get()); }
 
 private:
+    // SQLite asks whether to try again while another connection holds the lock.
+    static int Busy(void* self, int attempts) {
+        auto& db = *static_cast<Database*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (attempts == 0)
+            db.waitStarted_ = now;
+        const auto waited = now - db.waitStarted_;
+        if (waited >= LockPatience)
+            return 0;
+        if (waited >= LockWaitTold && !db.told_) {
+            db.told_ = true;
+            if (db.waiting_)
+                db.waiting_();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempts < 10 ? 5 : 50));
+        return 1;
+    }
+
     std::unique_ptr<sqlite3, CloseDatabase> db_;
+    std::function<void()> waiting_;
+    std::chrono::steady_clock::time_point waitStarted_;
+    bool told_ = false;
 };
 
 // ---- Decoding, one file at a time per worker, handed to the writer in batches ----
+
+// What a file is known by in the table `files`.
+struct FileIdentity {
+    std::int64_t size = 0;
+    std::int64_t mtime = 0;
+    bool stream = false; // not a regular file: a pipe, a terminal
+};
+
+// A stream is known by what it held, once it is read whole: its length and a digest.
+struct StreamContents {
+    std::int64_t bytes = 0;
+    std::uint64_t digest = 0xcbf29ce484222325ULL; // FNV-1a, 64 bits
+
+    void Add(const std::uint8_t* data, std::size_t size) {
+        bytes += static_cast<std::int64_t>(size);
+        for (std::size_t i = 0; i < size; ++i)
+            digest = (digest ^ data[i]) * 0x100000001b3ULL;
+    }
+};
 
 struct Row {
     std::int64_t block;
@@ -145,10 +196,11 @@ public:
         changed_.notify_all();
         return true;
     }
-    void Finish(std::string failure, std::int64_t blocks) {
+    void Finish(std::string failure, std::int64_t blocks, StreamContents contents = {}) {
         const std::lock_guard lock(mutex_);
         failure_ = std::move(failure);
         blocks_ = blocks;
+        contents_ = contents;
         finished_ = true;
         changed_.notify_all();
     }
@@ -174,19 +226,19 @@ public:
     // Once Pop returned nothing.
     [[nodiscard]] const std::string& Failure() const { return failure_; }
     [[nodiscard]] std::int64_t Blocks() const { return blocks_; }
+    [[nodiscard]] const StreamContents& Contents() const { return contents_; }
 
     // The file's identity as the worker found it, known before its first batch.
-    void SetIdentity(std::int64_t size, std::int64_t mtime) {
+    void SetIdentity(FileIdentity identity) {
         const std::lock_guard lock(mutex_);
-        size_ = size;
-        mtime_ = mtime;
+        identity_ = identity;
         identified_ = true;
         changed_.notify_all();
     }
-    std::pair<std::int64_t, std::int64_t> Identity() {
+    FileIdentity Identity() {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [&] { return identified_ || finished_; });
-        return {size_, mtime_};
+        return identity_;
     }
 
 private:
@@ -199,8 +251,8 @@ private:
     bool identified_ = false;
     std::string failure_;
     std::int64_t blocks_ = 0;
-    std::int64_t size_ = 0;
-    std::int64_t mtime_ = 0;
+    FileIdentity identity_;
+    StreamContents contents_;
 };
 
 void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file) {
@@ -217,7 +269,11 @@ void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file)
     }
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    file.SetIdentity(regular ? info.st_size : 0, regular ? info.st_mtime : 0);
+    // Standard input is a stream even when a file was put there: it has no name to know it by.
+    const bool stream = input.fd >= 0 || !regular;
+    file.SetIdentity(stream ? FileIdentity{0, 0, true}
+                            : FileIdentity{info.st_size, info.st_mtime, false});
+    StreamContents contents;
     const ConversionMode mode = MakeMode(inputType, BinaryOutput); // the table of the input
     constexpr std::size_t BlocksPerRead = 64;
     std::vector<std::uint8_t> buffer(BlocksPerRead * BlockSize);
@@ -230,6 +286,8 @@ void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file)
             file.Finish("cannot read input \"" + input.path + "\": " + std::strerror(errno), block);
             return;
         }
+        if (stream)
+            contents.Add(buffer.data(), static_cast<std::size_t>(got));
         const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
         for (std::size_t b = 0; b < whole; ++b, ++block) {
             const CallRecordBlock view{
@@ -256,11 +314,10 @@ void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file)
     }
     if (!batch.empty() && !file.Push(std::move(batch)))
         return;
-    file.Finish({}, block);
+    file.Finish({}, block, contents);
 }
 
-std::string Now() {
-    const std::time_t now = std::time(nullptr);
+std::string TimeText(std::time_t now) {
     std::tm utc{};
     gmtime_r(&now, &utc);
     char text[32];
@@ -268,30 +325,49 @@ std::string Now() {
     return text;
 }
 
+// A stream's name of its own: "-", the time of the run and the digest of what it held, so that
+// it never matches another input.
+std::string StreamName(const std::string& runTime, const StreamContents& contents) {
+    char digest[17];
+    std::snprintf(digest, sizeof digest, "%016llx",
+                  static_cast<unsigned long long>(contents.digest));
+    return "-@" + runTime + "#" + digest;
+}
+
 std::string StoredPath(const std::string& path) {
-    if (path == "-")
-        return path;
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
 }
 
+// The input's own failure (reading it), as opposed to the database's.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Writes one decoded file in one transaction; the number of records, or a failure.
-SqliteOutcome WriteFile(Database& db, const SqliteInput& input, DecodedFile& file, bool replace) {
+SqliteOutcome WriteFile(Database& db, const std::string& database, const SqliteInput& input,
+                        DecodedFile& file, bool replace) {
     SqliteOutcome outcome;
     outcome.input = input.path;
     bool open = false;
     try {
-        const auto [size, mtime] = file.Identity();
+        const FileIdentity identity = file.Identity();
+        const std::time_t now = std::time(nullptr);
+        const std::string runTime = TimeText(now);
         db.Exec("BEGIN IMMEDIATE");
         open = true;
-        const std::string path = StoredPath(input.path);
-        Statement existing(db.Get(),
-                           "SELECT id FROM files WHERE path = ? AND size = ? AND mtime = ?");
-        existing.Bind(1, path).Bind(2, size).Bind(3, mtime);
+        // A stream is never the same input as one before it: only a file is looked for.
+        const std::string path = identity.stream ? "-" : StoredPath(input.path);
         std::vector<std::int64_t> ids;
-        while (existing.Step())
-            ids.push_back(existing.Column(0));
+        if (!identity.stream) {
+            Statement existing(db.Get(),
+                               "SELECT id FROM files WHERE path = ? AND size = ? AND mtime = ?");
+            existing.Bind(1, path).Bind(2, identity.size).Bind(3, identity.mtime);
+            while (existing.Step())
+                ids.push_back(existing.Column(0));
+        }
         if (!ids.empty() && !replace) {
             db.Exec("ROLLBACK");
             file.Abandon();
@@ -308,7 +384,11 @@ SqliteOutcome WriteFile(Database& db, const SqliteInput& input, DecodedFile& fil
         }
         Statement addFile(db.Get(), "INSERT INTO files (path, size, mtime, blocks, converted_at) "
                                     "VALUES (?, ?, ?, 0, ?)");
-        addFile.Bind(1, path).Bind(2, size).Bind(3, mtime).Bind(4, Now()).Step();
+        addFile.Bind(1, path)
+            .Bind(2, identity.size)
+            .Bind(3, identity.stream ? static_cast<std::int64_t>(now) : identity.mtime)
+            .Bind(4, runTime)
+            .Step();
         const std::int64_t id = db.LastId();
         std::string sql = "INSERT INTO records VALUES (?, ?, ?";
         for (std::size_t f = 0; f < FieldCount; ++f)
@@ -325,16 +405,23 @@ SqliteOutcome WriteFile(Database& db, const SqliteInput& input, DecodedFile& fil
             }
         }
         if (!file.Failure().empty())
-            throw SqliteError(file.Failure());
+            throw InputError(file.Failure());
         Statement blocks(db.Get(), "UPDATE files SET blocks = ? WHERE id = ?");
         blocks.Bind(1, file.Blocks()).Bind(2, id).Step();
+        if (identity.stream) {
+            const std::string name = StreamName(runTime, file.Contents());
+            Statement named(db.Get(), "UPDATE files SET path = ?, size = ? WHERE id = ?");
+            named.Bind(1, name).Bind(2, file.Contents().bytes).Bind(3, id).Step();
+        }
         db.Exec("COMMIT");
         outcome.succeeded = true;
-    } catch (const SqliteError& error) {
+    } catch (const std::runtime_error& error) {
         file.Abandon();
         if (open)
             sqlite3_exec(db.Get(), "ROLLBACK", nullptr, nullptr, nullptr);
-        outcome.failure = error.what();
+        outcome.failure = dynamic_cast<const InputError*>(&error) != nullptr
+                              ? std::string(error.what())
+                              : "cannot write database \"" + database + "\": " + error.what();
         outcome.records = 0;
     }
     return outcome;
@@ -344,10 +431,11 @@ SqliteOutcome WriteFile(Database& db, const SqliteInput& input, DecodedFile& fil
 
 void WriteRecordDatabase(const std::string& database, const std::vector<SqliteInput>& inputs,
                          std::int32_t inputType, bool replace, unsigned jobs,
-                         const std::function<void(const SqliteOutcome&)>& done) {
+                         const std::function<void(const SqliteOutcome&)>& done,
+                         const std::function<void()>& waiting) {
     std::optional<Database> db;
     try {
-        db.emplace(database);
+        db.emplace(database, waiting);
     } catch (const SqliteError& error) {
         for (const SqliteInput& input : inputs)
             done({input.path, false, false,
@@ -371,18 +459,18 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             files[i].Unbound();
             Decode(inputs[i], inputType, files[i]);
-            done(WriteFile(*db, inputs[i], files[i], replace));
+            done(WriteFile(*db, database, inputs[i], files[i], replace));
         }
         return;
     }
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        SqliteOutcome outcome = WriteFile(*db, inputs[i], files[i], replace);
+        SqliteOutcome outcome = WriteFile(*db, database, inputs[i], files[i], replace);
         if (!outcome.succeeded && !outcome.refused) {
             // After an I/O error the transaction's journal may still be waiting: a fresh
             // connection rolls it back at once, so that the file holds what it held before.
             db.reset();
             try {
-                db.emplace(database);
+                db.emplace(database, waiting);
             } catch (const SqliteError& error) {
                 outcome.failure += "; reopening the database: " + std::string(error.what());
             }

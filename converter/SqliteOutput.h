@@ -4,7 +4,9 @@
 // fields as that layout shows them, in a table `records` beside a table `files` that names each
 // converted file. Each file goes in in one transaction: a failure leaves the database as it was
 // before that file, and a file the database already holds (same path, size and modification
-// time) is refused unless it is to be replaced. Files are decoded in parallel; one writer.
+// time) is refused unless it is to be replaced. A stream (standard input) is stored as
+// "-@TIME#DIGEST", the time of the run and a digest of what it held, and never matches another
+// input. Files are decoded in parallel; one writer.
 
 #include "CallRecords.h"
 
@@ -27,10 +29,13 @@ struct SqliteOutcome {
     std::int64_t records = 0;
 };
 
-// Converts `inputs` (of `inputType`) into the database `database`, made when missing, with up to
-// `jobs` files decoded at once. Called once per finished file, in input order.
+// Converts `inputs` (of `inputType`) into the database `database`, made when missing (a link at
+// its name is followed), with up to `jobs` files decoded at once. `done` is called once per
+// finished file, in input order. A database another program is writing is waited for, up to two
+// minutes per transaction; `waiting` is called when such a wait has lasted over a second.
 void WriteRecordDatabase(const std::string& database, const std::vector<SqliteInput>& inputs,
                          std::int32_t inputType, bool replace, unsigned jobs,
-                         const std::function<void(const SqliteOutcome&)>& done);
+                         const std::function<void(const SqliteOutcome&)>& done,
+                         const std::function<void()>& waiting = {});
 
 } // namespace orvalo

@@ -8,7 +8,7 @@ namespace platform {
 
 DescriptorOutput::DescriptorOutput(int fd, bool closed)
     : fd_(fd)
-    , error_(closed ? EBADF : 0) {
+    , closed_(closed) {
     setp(buffer_.data(), buffer_.data() + buffer_.size());
 }
 
@@ -55,6 +55,10 @@ bool DescriptorOutput::Drain() {
 bool DescriptorOutput::WriteOut(const char* data, std::size_t size) {
     if (error_ != 0)
         return false;
+    if (closed_) {
+        error_ = EBADF;
+        return false;
+    }
     if (!WriteFully(fd_, data, size)) {
         error_ = errno != 0 ? errno : EIO;
         return false;

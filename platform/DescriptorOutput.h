@@ -31,6 +31,7 @@ private:
     bool WriteOut(const char* data, std::size_t size);
 
     int fd_;
+    bool closed_;
     int error_ = 0;
     std::array<char, 8192> buffer_{};
 };

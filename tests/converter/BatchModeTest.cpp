@@ -4,6 +4,7 @@
 #include "CallRecordGenerator.h"
 #include "Conversion.h"
 #include "FormRules.h"
+#include "ProgramRun.h"
 #include "TestFiles.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 
 using namespace orvalo;
 using namespace testing_support;
+using namespace program_run;
 
 TEST(OutputNameTest, EverythingBeforeTheFirstDotOfTheWholePath) {
     struct Case {
@@ -343,20 +345,6 @@ TEST_F(BatchRunTest, OutputsThatAreOneFileAreRefusedBeforeAnythingIsWritten) {
     EXPECT_GT(std::filesystem::file_size(dir_ / "o/b.txt"), 0u);
 }
 
-// Runs a shell command line; its exit status, or -1 when it did not exit.
-int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Quoted(const std::string& text) {
-    return "'" + text + "'";
-}
-
-std::string Orvalo() {
-    return Quoted(ORVALO_EXE) + " --tables " + Quoted(DATA_DIR);
-}
-
 // The formatted text of `input`, converted in this process.
 Bytes ReferenceText(const std::string& input, const TempDir& dir) {
     std::ostringstream ignored;
@@ -379,23 +367,22 @@ std::vector<std::string> Names(const std::filesystem::path& folder) {
 
 TEST(ProgramTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
     TempDir dir;
-    ::chmod(dir.Path().c_str(), 0777);
+    UnprivilegedOrvalo::OpenToTheUser(dir.Path());
     cdrgen::GeneratorOptions options;
     options.blocks = 3;
     for (const char* name : {"a.cdr", "b.cdr", "c.cdr"})
         WriteFile(dir / name, cdrgen::GenerateFile(options));
+    if (Shell("command -v prlimit >/dev/null") != 0)
+        GTEST_SKIP() << "needs prlimit";
     // One process for the user: no thread can be started. Root is exempt from the limit, so
-    // the program runs as nobody there. (The leak checker of a sanitizer build needs a thread
-    // of its own at exit, so it is off here.)
-    const std::string limited =
-        std::string("ASAN_OPTIONS=detect_leaks=0 ") +
-        (::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups prlimit "
-                            "--nproc=1:1 "
-                          : "prlimit --nproc=1:1 ");
-    if (Shell("command -v prlimit >/dev/null && command -v setpriv >/dev/null") != 0)
-        GTEST_SKIP() << "needs prlimit and setpriv";
-    EXPECT_EQ(Shell(limited + Orvalo() + " --quiet -j 100 --convert " + Quoted(dir / "a.cdr") +
-                    " " + Quoted(dir / "b.cdr") + " " + Quoted(dir / "c.cdr")),
+    // the program runs without privileges. (The leak checker of a sanitizer build needs a
+    // thread of its own at exit, so it is off here.)
+    const UnprivilegedOrvalo orvalo;
+    if (orvalo.Command().empty())
+        GTEST_SKIP() << orvalo.Why();
+    EXPECT_EQ(Shell("ASAN_OPTIONS=detect_leaks=0 prlimit --nproc=1:1 " + orvalo.Command() +
+                    " --quiet -j 100 --convert " + Quoted(dir / "a.cdr") + " " +
+                    Quoted(dir / "b.cdr") + " " + Quoted(dir / "c.cdr")),
               0);
     const Bytes expected = ReferenceText(dir / "a.cdr", dir);
     for (const char* name : {"a.txt", "b.txt", "c.txt"})

@@ -4,12 +4,14 @@
 #include "BatchMode.h"
 #include "BatchRunFixture.h"
 #include "CallRecordGenerator.h"
+#include "FileCheck.h"
 #include "RecordLines.h"
 #include "RecordRows.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <sqlite3.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -238,4 +240,109 @@ TEST(RecordRowsTest, CsvQuotesOnlyWhatMustBeAndWritesUtf8) {
                            "00:01:30,000042,07,12,A,B,00FFH0A0DH,Z\r\n");
     record[0] = 'F';
     EXPECT_EQ(row(record), "") << "left out by the formatted layout";
+}
+
+TEST_F(CheckTest, RecordTextsInReportsAreDecodedAndEscaped) {
+    // Field 5 as bytes no two of which may read alike: an ESC, code page 1251 letters, the
+    // byte 1251 leaves undefined beside its neighbour, a backslash that could spell an escape.
+    const std::string_view dates[] = {std::string_view("\x1B[0m", 4), "\xC0\xC1\xC2\xC3",
+                                      "\x98\x98\x98\x98", "\x99\x99\x99\x99", "\\x1B"};
+    Bytes file = SoundBlock();
+    for (std::size_t r = 0; r < std::size(dates); ++r)
+        Put(file, 8 + r * 60 + 27, dates[r]);
+    WriteFile(dir_ / "dates.cdr", file);
+
+    ASSERT_EQ(Run({"--check", dir_ / "dates.cdr", "--input-type", "ascii"}), 1);
+    const std::string human = out_.str();
+    EXPECT_EQ(human.find('\x1B'), std::string::npos) << "no control byte reaches a terminal";
+    EXPECT_NE(human.find("  даты: \\x1B[/0m — 1, 31/12 — 29, \\\\x/1B — 1, "
+                         "\\x98\\x98/\\x98\\x98 — 1, ™™/™™ — 1, АБ/ВГ — 1\n"),
+              std::string::npos)
+        << human;
+
+    ASSERT_EQ(Run({"--check", dir_ / "dates.cdr", "--input-type", "ascii", "--report", "json"}), 1);
+    // Keys kept as they come: a repeated key would be seen.
+    const auto report = nlohmann::ordered_json::parse(out_.str());
+    std::set<std::string> keys;
+    std::int64_t dated = 0;
+    for (const auto& [date, count] : report["files"][0]["dates"].items()) {
+        keys.insert(date);
+        dated += count.get<std::int64_t>();
+    }
+    EXPECT_EQ(keys, (std::set<std::string>{"\\x1B[/0m", "31/12", "\\\\x/1B", "АБ/ВГ",
+                                           "\\x98\\x98/\\x98\\x98", "™™/™™"}));
+    EXPECT_EQ(dated, 34);
+}
+
+TEST_F(CheckTest, JsonGivesEachFilesProblemCountAndANameThatIsNotUtf8) {
+    // A damaged file with more problems than are listed, and a small one, named in bytes.
+    WriteFile(dir_ / "random.cdr", RandomBytes(2048 * 1200, 3));
+    Bytes small = SoundBlock();
+    Put(small, 8 + 27 + 2, "13");
+    const std::string oddName = dir_ / "caf\xE9.cdr"; // Latin-1, not UTF-8
+    WriteFile(oddName, small);
+
+    ASSERT_EQ(
+        Run({"--check", dir_ / "random.cdr", oddName, "--input-type", "ascii", "--report", "json"}),
+        1);
+    const nlohmann::json report = nlohmann::json::parse(out_.str());
+    const nlohmann::json& random = report["files"][0];
+    EXPECT_GT(random["problem_count"].get<std::int64_t>(),
+              static_cast<std::int64_t>(MaxListedProblems));
+    EXPECT_EQ(random["problems"].size(), MaxListedProblems);
+    EXPECT_EQ(random["problems_cut"], true);
+    EXPECT_FALSE(random.contains("path_bytes"));
+    const nlohmann::json& odd = report["files"][1];
+    EXPECT_EQ(odd["problem_count"], 1);
+    EXPECT_EQ(odd["problems_cut"], false);
+    std::string hex;
+    for (const char c : oddName) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+        hex += digits;
+    }
+    EXPECT_EQ(odd["path_bytes"], hex);
+    EXPECT_EQ(report["problems"], random["problem_count"].get<std::int64_t>() +
+                                      odd["problem_count"].get<std::int64_t>());
+
+    // The HTML page stays UTF-8 and says the list was cut.
+    ASSERT_EQ(
+        Run({"--check", dir_ / "random.cdr", oddName, "--input-type", "ascii", "--report", "html"}),
+        1);
+    const std::string page = out_.str();
+    EXPECT_NO_THROW(static_cast<void>(nlohmann::json(page).dump()));
+    EXPECT_NE(page.find("caf\\xE9.cdr"), std::string::npos);
+    EXPECT_NE(page.find("Показаны первые 100000 из "), std::string::npos);
+}
+
+TEST_F(CheckTest, TheDateChartKeepsItsLabelsReadableForAYear) {
+    // Every day of a leap year, a record each.
+    Bytes file;
+    int made = 0;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 1;
+             day <= std::array{31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31}[month - 1];
+             ++day, ++made) {
+            if (made % 34 == 0) {
+                const Bytes block = SoundBlock();
+                file.insert(file.end(), block.begin(), block.end());
+            }
+            char date[16];
+            std::snprintf(date, sizeof date, "%02d%02d", day, month);
+            Put(file, file.size() - 2048 + 8 + static_cast<std::size_t>(made % 34) * 60 + 27,
+                std::string_view(date, 4));
+        }
+    }
+    WriteFile(dir_ / "year.cdr", file);
+    ASSERT_EQ(Run({"--check", dir_ / "year.cdr", "--input-type", "ascii", "--report", "html"}), 0);
+    const std::string page = out_.str();
+    const std::size_t chart = page.find("data-chart=\"dates\"");
+    ASSERT_NE(chart, std::string::npos);
+    const std::string dates = page.substr(chart, page.find("</figure>", chart) - chart);
+    // Drawn at its own size (one unit a pixel), labels of 11 px, in the calendar's order.
+    EXPECT_NE(dates.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""), std::string::npos);
+    EXPECT_EQ(dates.find("font-size=\"9\""), std::string::npos);
+    EXPECT_LT(dates.find(">31/01<"), dates.find(">01/02<"));
+    EXPECT_LT(dates.find(">29/02<"), dates.find(">31/12<"));
+    EXPECT_NE(page.find(".chart .plot{overflow-x:auto}"), std::string::npos);
 }

@@ -8,6 +8,7 @@ import html.parser
 import io
 import json
 import os
+import random
 import subprocess
 import sys
 import tempfile
@@ -95,4 +96,47 @@ with tempfile.TemporaryDirectory() as folder:
     for row, line in zip(rows[1:], text):
         assert row[2:] == line.split("*"), (row, line)
     assert rows[1][:2] == ["1", "1"], rows[1]
+    # The separator and --plain shape text lines only: rows are the same whatever they say.
+    for kind in ("csv", "jsonl"):
+        plain = run("--convert", calls, "--output-type", kind, "--output", "-", "--plain",
+                    "--separator", "")
+        assert plain == run("--convert", calls, "--output-type", kind, "--output", "-"), kind
+        text = plain.decode("utf-8")
+        if kind == "csv":
+            assert list(csv.reader(io.StringIO(text, newline=""))) == rows
+        else:
+            assert [json.loads(line) for line in text.splitlines()][0]["block"] == 1
+
+    # Random bytes, and files read in the wrong character set, in all three reports.
+    noise = os.path.join(folder, "noise.cdr")
+    with open(noise, "wb") as f:
+        f.write(random.Random(4).randbytes(2048 * 40 + 77))
+    ascii_calls = os.path.join(folder, "ascii.cdr")
+    subprocess.run([cdrgen, "--ascii", "--blocks", "3", ascii_calls], check=True)
+
+    def unique_keys(pairs):
+        keys = [key for key, _ in pairs]
+        assert len(keys) == len(set(keys)), [k for k in keys if keys.count(k) > 1][:5]
+        return dict(pairs)
+
+    for input_type in ("ascii", "ebcdic"):
+        inputs = (noise, calls if input_type == "ascii" else ascii_calls)
+        check = ("--check", *inputs, "--input-type", input_type)
+        report = json.loads(run(*check, "--report", "json", status=1),
+                            object_pairs_hook=unique_keys)
+        for known in report["files"]:
+            assert sum(known["dates"].values()) + known["left_out"] + known["empty"] == \
+                known["records"], known["path"]
+            assert known["problem_count"] >= len(known["problems"]), known["path"]
+            assert known["problems_cut"] == (known["problem_count"] > len(known["problems"]))
+        assert sum(k["problem_count"] for k in report["files"]) == report["problems"]
+        for form in ("html", "human"):
+            text = run(*check, "--report", form, status=1).decode("utf-8")  # strict UTF-8
+            controls = [c for c in text if ord(c) < 0x20 and c not in "\n\t" or
+                        0x7F <= ord(c) < 0xA0]
+            assert not controls, (form, input_type, controls[:5])
+        page = Page()
+        page.feed(run(*check, "--report", "html", status=1).decode("utf-8"))
+        for shown, known in zip(page.files, report["files"]):
+            assert shown["counts"]["Ошибок"] == known["problem_count"], shown
 print("ok")

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The check on hostile input: MIB (default 32) MiB of random bytes read as ASCII against the
+# same size of sound ASCII records, in each report; dd conv=ascii of the random file alongside.
+#   --check of random bytes, each report           goal: at most 2 × the same report of sound records
+#
+#   bench/check.sh [BUILD_DIR] [MIB]        (run `make test` or `make build` first)
+set -euo pipefail
+. "$(cd "$(dirname "$0")" && pwd)/goals.sh"
+
+build=$(cd "${1:-build}" && pwd)
+mib=${2:-32}
+bin="$build/bin"
+work=$(mktemp -d "${TMPDIR:-/tmp}/check-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+[[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (apt-get install time)" >&2; exit 1; }
+
+"$bin/cdrgen" --ascii --blocks $((mib * 512)) --seed 1 "$work/sound.cdr"
+head -c $((mib * 1048576)) /dev/urandom > "$work/random.cdr"
+cat "$work/sound.cdr" "$work/random.cdr" > /dev/null
+
+seconds() {
+  /usr/bin/time -f '%e' -o "$work/time" "$@" > /dev/null || true
+  cat "$work/time" | tail -n 1
+}
+
+cd "$bin"
+dd_s=""
+read -r dd_s < <(seconds dd if="$work/random.cdr" of=/dev/null conv=ascii bs=1M status=none)
+for report in human json html; do
+  sound="" random=""
+  for _ in 1 2 3; do
+    sound=$(min "$(seconds ./orvalo --check "$work/sound.cdr" --input-type ascii --report "$report")" "$sound")
+    random=$(min "$(seconds ./orvalo --check "$work/random.cdr" --input-type ascii --report "$report")" "$random")
+  done
+  echo "$report: sound ${sound}s, random ${random}s (dd conv=ascii of the random file ${dd_s}s)"
+  ratio=$(ratio "$random" "$sound")
+  goal "check of $mib MiB random vs sound, $report" "$ratio" "<= 2" "$(verdict "$ratio" 2 "<=")"
+done
