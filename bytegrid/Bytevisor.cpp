@@ -290,25 +290,38 @@ bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
         backUp ? static_cast<std::int64_t>(std::filesystem::file_size(target, noFile)) : 0;
     const std::int64_t total = backupSize + DataSize();
     bool saved = false;
+    int error = 0;
+    SaveError_ = 0;
     // The backup and the new contents are both written in full before either takes its name,
     // so a stop leaves the target and its backup as they were.
     if (!RunLongWork(bytegrid::WorkKind::Saving, target, [&](bytegrid::WorkControl& control) {
             std::optional<bytegrid::PendingCopy> copy;
             if (backUp) {
                 copy.emplace(target, backup, [&](std::int64_t done) { control.Step(done, total); });
-                if (!copy->Ready())
+                if (!copy->Ready()) {
+                    error = copy->Error();
                     return;
+                }
             }
             bytegrid::PendingWrite write = WorkingCopy.PrepareSave(
                 target, [&](std::int64_t done) { control.Step(backupSize + done, total); });
-            if (!write.Ready())
+            if (!write.Ready()) {
+                error = write.Error();
                 return;
+            }
             control.Step(total, total); // the last moment a stop can be taken back
-            saved = (!copy || copy->Commit()) && write.Commit();
+            if (copy && !copy->Commit())
+                error = copy->Error();
+            else if (!write.Commit())
+                error = write.Error();
+            else
+                saved = true;
         }))
         return false;
-    if (!saved)
+    if (!saved) {
+        SaveError_ = error;
         return false;
+    }
     ChangeMarks.Clear();
     Modified_ = false;
     ReadOnly_ = false;

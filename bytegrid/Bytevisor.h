@@ -78,6 +78,9 @@ public:
     // The last long work was stopped by the user (a load or save that returned false, a Find
     // that returned SearchStopped).
     [[nodiscard]] bool WorkStopped() const { return WorkStopped_; }
+    // Why the last SaveToFile failed (an errno value); 0 when it did not fail or no reason is
+    // known.
+    [[nodiscard]] int SaveError() const { return SaveError_; }
     static constexpr std::int32_t SearchStopped = -2;
 
     // Backups
@@ -341,6 +344,7 @@ private:
     bytegrid::WorkRunner* Runner_ = &ImmediateRunner_;
     bool Busy_ = false;
     bool WorkStopped_ = false;
+    int SaveError_ = 0;
     bool PendingRecord_ = false; // the pending change's undo record is in the store
     QPixmap FrozenView_;         // what the grid shows while long work runs
 

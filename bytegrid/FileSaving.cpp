@@ -48,6 +48,12 @@ PendingWrite::PendingWrite(platform::UniqueFd source, const std::filesystem::pat
         Prepare(target, link, progress);
 }
 
+void PendingWrite::Fail(int error) {
+    error_ = error != 0 ? error : (errno != 0 ? errno : EIO);
+    road_ = Road::Failed;
+    fresh_.Discard();
+}
+
 void PendingWrite::Prepare(const std::filesystem::path& requested, LinkAtTarget link,
                            const platform::CopyProgress& progress) {
     std::filesystem::path target = requested;
@@ -59,8 +65,10 @@ void PendingWrite::Prepare(const std::filesystem::path& requested, LinkAtTarget 
         } else {
             std::error_code error;
             target = std::filesystem::canonical(requested, error);
-            if (error || ::lstat(target.c_str(), &existing) != 0)
-                return;
+            if (error)
+                return Fail(error.value());
+            if (::lstat(target.c_str(), &existing) != 0)
+                return Fail();
         }
     }
 
@@ -68,19 +76,22 @@ void PendingWrite::Prepare(const std::filesystem::path& requested, LinkAtTarget 
     // it, and is the road when no new file can be made beside it.
     if (exists) {
         if (!S_ISREG(existing.st_mode))
-            return;
+            return Fail(S_ISDIR(existing.st_mode) ? EISDIR : EINVAL);
         inPlace_ = UniqueFd(
             ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+        if (!inPlace_.IsOpen())
+            return Fail();
         struct stat opened {};
-        if (!inPlace_.IsOpen() || ::fstat(inPlace_.Get(), &opened) != 0 ||
-            !S_ISREG(opened.st_mode) || !SameFile(existing, opened))
-            return;
+        if (::fstat(inPlace_.Get(), &opened) != 0 || !S_ISREG(opened.st_mode) ||
+            !SameFile(existing, opened))
+            return Fail(EINVAL);
     }
 
     fresh_ = platform::StagedFile(target, 0600);
     if (!fresh_.IsOpen()) {
-        if (exists)
-            road_ = Road::InPlace; // e.g. a folder we may not write
+        if (!exists)
+            return Fail();
+        road_ = Road::InPlace; // e.g. a folder we may not write
         return;
     }
     if (exists) {
@@ -96,26 +107,31 @@ void PendingWrite::Prepare(const std::filesystem::path& requested, LinkAtTarget 
             return;
         }
         if (::fchmod(fresh_.Get(), existing.st_mode & 07777) != 0)
-            return fresh_.Discard();
+            return Fail();
     } else if (::fchmod(fresh_.Get(), NewFileMode()) != 0) {
-        return fresh_.Discard();
+        return Fail();
     }
     if (!platform::CopyContents(source_, fresh_.Get(), progress) || ::fsync(fresh_.Get()) != 0)
-        return fresh_.Discard();
+        return Fail();
     road_ = Road::Staged;
 }
 
 bool PendingWrite::Commit() {
     const Road road = std::exchange(road_, Road::Failed);
+    bool done = false;
     switch (road) {
     case Road::Staged:
-        return fresh_.Commit();
-    case Road::InPlace:
-        return WriteInPlace(source_, inPlace_);
-    case Road::Failed:
+        done = fresh_.Commit();
         break;
+    case Road::InPlace:
+        done = WriteInPlace(source_, inPlace_);
+        break;
+    case Road::Failed:
+        return false;
     }
-    return false;
+    if (!done)
+        error_ = errno != 0 ? errno : EIO;
+    return done;
 }
 
 bool WriteWholeFile(int source, const std::filesystem::path& target, LinkAtTarget link) {
@@ -127,7 +143,11 @@ PendingCopy::PendingCopy(const std::filesystem::path& source, const std::filesys
                          const platform::CopyProgress& progress)
     : source_(::open(source.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {
     struct stat info {};
-    if (source_.IsOpen() && ::fstat(source_.Get(), &info) == 0 && S_ISREG(info.st_mode))
+    if (!source_.IsOpen() || ::fstat(source_.Get(), &info) != 0)
+        sourceError_ = errno;
+    else if (!S_ISREG(info.st_mode))
+        sourceError_ = EINVAL;
+    else
         write_.emplace(source_.Get(), target, LinkAtTarget::ReplaceName, progress);
 }
 

@@ -42,17 +42,22 @@ public:
     [[nodiscard]] bool Ready() const { return road_ != Road::Failed; }
     // Puts the new contents under the target's name. False on any failure.
     [[nodiscard]] bool Commit();
+    // Why the write failed (an errno value), once it has; 0 otherwise.
+    [[nodiscard]] int Error() const { return error_; }
 
 private:
     enum class Road { Failed, Staged, InPlace };
     void Prepare(const std::filesystem::path& requested, LinkAtTarget link,
                  const platform::CopyProgress& progress);
+    // Notes the failure `error` (errno when 0) and gives up the new file.
+    void Fail(int error = 0);
 
     platform::UniqueFd ownSource_;
     int source_;
     Road road_ = Road::Failed;
     platform::UniqueFd inPlace_;
     platform::StagedFile fresh_;
+    int error_ = 0;
 };
 
 // Writes all that the open file `source` holds, from its start, to `target`, keeping an
@@ -68,8 +73,11 @@ public:
                 const platform::CopyProgress& progress = {});
     [[nodiscard]] bool Ready() const { return write_ && write_->Ready(); }
     [[nodiscard]] bool Commit() { return Ready() && write_->Commit(); }
+    // Why the copy failed (an errno value), once it has; 0 otherwise.
+    [[nodiscard]] int Error() const { return write_ ? write_->Error() : sourceError_; }
 
 private:
+    int sourceError_ = 0;
     platform::UniqueFd source_;
     std::optional<PendingWrite> write_;
 };

@@ -32,6 +32,9 @@ namespace orvalo {
 
 inline constexpr const char* ApplicationTitle = "Orvalo v.1.0.1";
 inline constexpr const char* ApplicationVersion = "1.0.1";
+// The program's name as users know it: the caption of its boxes and its window class (the
+// desktop entry's StartupWMClass).
+inline constexpr const char* ApplicationName = "Orvalo";
 
 inline constexpr const char* EndOfRunHeading = "Завершение преобразования !";
 inline constexpr const char* RunFailedText = "Возникла ошибка или отказ от преобразования !";

@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
 
     QApplication app(argc, argv);
     platform::InstallQtTranslation(app);
-    // The name is the window class the desktop entry names (StartupWMClass).
-    QApplication::setApplicationName(QStringLiteral("orvalo"));
+    QApplication::setApplicationName(QString::fromLatin1(orvalo::ApplicationName));
     QApplication::setApplicationVersion(QString::fromUtf8(orvalo::ApplicationVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orvalo.svg")));
     platform::SystemDialogs dialogs;

@@ -59,8 +59,11 @@ QPoint CentredOnScreen(const QSize& size) {
 }
 
 MessageAnswer SystemDialogs::ShowMessage(QWidget* owner, const MessageRequest& request) {
-    QMessageBox box(ToQt(request.icon), request.caption, DisplayText(request.text),
-                    QMessageBox::NoButton, owner);
+    // A box without a caption of its own carries the program's name, as users know it.
+    const QString caption =
+        request.caption.isEmpty() ? QGuiApplication::applicationDisplayName() : request.caption;
+    QMessageBox box(ToQt(request.icon), caption, DisplayText(request.text), QMessageBox::NoButton,
+                    owner);
     switch (request.buttons) {
     case MessageButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

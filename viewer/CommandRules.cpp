@@ -146,3 +146,23 @@ std::optional<QString> OpenProblem(const std::filesystem::path& file) {
                                : QString::fromLocal8Bit(std::strerror(errno));
     return std::nullopt;
 }
+
+QString WriteFailureReason(int error) {
+    switch (error) {
+    case 0:
+        return {};
+    case ENOSPC:
+        return QStringLiteral("Нет места на устройстве");
+    case EROFS:
+        return QStringLiteral("Файловая система только для чтения");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("Нет прав на запись");
+    case EDQUOT:
+        return QStringLiteral("Превышена квота");
+    case EIO:
+        return QStringLiteral("Ошибка ввода-вывода");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}

@@ -51,3 +51,7 @@ inline constexpr const char* BytesMimeType = "application/x-bytevis-bytes";
 // обычный файл", "Файл больше 2 ГБ", "Нет прав на чтение", or the system's message; nothing
 // when it can. Looks without opening, so a FIFO never blocks.
 [[nodiscard]] std::optional<QString> OpenProblem(const std::filesystem::path& file);
+
+// Why a file could not be written, for the second line of the box that says so: our own words
+// for the common causes, the system's message for any other; empty for 0 (no reason known).
+[[nodiscard]] QString WriteFailureReason(int error);

@@ -1,9 +1,10 @@
 #pragma once
 
 // Notices when another program changes or removes the document's file. It remembers the file's
-// identity, size and modification time when the document is loaded or saved, and compares them
-// when the window is activated: an unmodified document may be loaded again (keeping the caret's
-// offset), a modified one is told once, and saving over a file changed meanwhile asks first.
+// identity, size, modification and change times when the document is loaded or saved, and compares
+// them when the window is activated: an unmodified document may be loaded again (keeping the
+// caret's offset), a modified one is told once, and saving over a file changed meanwhile asks
+// first.
 
 #include <QObject>
 #include <QString>
@@ -25,6 +26,9 @@ struct FileStamp {
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modifiedNs = 0;
+    // The inode's change time, which no program can set back: a rewrite that puts the
+    // modification time back still changes it.
+    std::int64_t changedNs = 0;
     friend bool operator==(const FileStamp&, const FileStamp&) = default;
 
     [[nodiscard]] static FileStamp Of(const std::filesystem::path& file);

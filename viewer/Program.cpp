@@ -41,8 +41,7 @@ int main(int argc, char** argv) {
     }
 
     platform::GuardedApplication app(argc, argv);
-    // The name is the window class the desktop entry names (StartupWMClass).
-    QApplication::setApplicationName(QStringLiteral("bytevis"));
+    QApplication::setApplicationName(QString::fromLatin1(BytevisName));
     QApplication::setApplicationVersion(QString::fromLatin1(BytevisVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/bytevis.svg")));
     platform::InstallQtTranslation(app);

@@ -532,12 +532,15 @@ bool TForm1::SaveUnder(const std::filesystem::path& file) {
     }
     if (Bytevisor1->WorkStopped())
         return false;
-    ShowWriteError(QFile::decodeName(QByteArray::fromStdString(file.native())));
+    ShowWriteError(QFile::decodeName(QByteArray::fromStdString(file.native())),
+                   Bytevisor1->SaveError());
     return false;
 }
 
-void TForm1::ShowWriteError(const QString& name) {
-    ShowError(QStringLiteral("Не могу записать файл\r\n") + name);
+void TForm1::ShowWriteError(const QString& name, int error) {
+    const QString reason = WriteFailureReason(error);
+    ShowError(QStringLiteral("Не могу записать файл\r\n") + name +
+              (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
 }
 
 void TForm1::ShowError(const QString& text) {

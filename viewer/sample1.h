@@ -123,7 +123,8 @@ private:
     bool OpenDocument(const std::filesystem::path& file);
     bool SaveAs();
     bool SaveUnder(const std::filesystem::path& file);
-    void ShowWriteError(const QString& name);
+    // "Не могу записать файл", the name and, when `error` (an errno value) is known, why.
+    void ShowWriteError(const QString& name, int error = 0);
     [[nodiscard]] bool ClipboardHasText() const;
     // `bytes` under our own type, `text` (the same bytes, or the characters they stand for) as
     // plain text.

@@ -2,6 +2,8 @@
 
 #include "ProgramArguments.h"
 
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
 
 TEST(ReadNumberTest, DecimalHexadecimalAndWhatIsRefused) {
@@ -118,4 +120,19 @@ TEST(ProgramArgumentsTest, OnlyHelpAndVersionAreOptions) {
         EXPECT_EQ(parsed.request, c.request) << ::testing::PrintToString(c.arguments);
         EXPECT_EQ(parsed.file, c.file) << ::testing::PrintToString(c.arguments);
     }
+}
+
+TEST(WriteFailureReasonTest, OurWordsForTheCommonCausesTheSystemsForTheRest) {
+    const std::pair<int, QString> cases[] = {
+        {ENOSPC, QStringLiteral("Нет места на устройстве")},
+        {EROFS, QStringLiteral("Файловая система только для чтения")},
+        {EACCES, QStringLiteral("Нет прав на запись")},
+        {EPERM, QStringLiteral("Нет прав на запись")},
+        {EDQUOT, QStringLiteral("Превышена квота")},
+        {EIO, QStringLiteral("Ошибка ввода-вывода")},
+        {EFBIG, QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {0, QString()},
+    };
+    for (const auto& [error, text] : cases)
+        EXPECT_EQ(WriteFailureReason(error), text) << error;
 }

@@ -16,10 +16,13 @@
 #include <QTest>
 #include <QToolButton>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 
 using namespace testing_support;
 using platform::MessageAnswer;
@@ -123,12 +126,36 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheDocumentModifiedUnderItsName) {
     dialogs_.saveFiles.push_back(Path("folder"));
     form_->Speichernunter1Click();
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].request.text, "Не могу записать файл\r\n" + Path("folder"));
+    EXPECT_EQ(dialogs_.messages[0].request.text, "Не могу записать файл\r\n" + Path("folder") +
+                                                     "\r\n" +
+                                                     QString::fromLocal8Bit(std::strerror(EISDIR)));
     EXPECT_EQ(dialogs_.messages[0].request.icon, platform::MessageIcon::Error);
     EXPECT_EQ(dialogs_.messages[0].request.caption, "");
     EXPECT_TRUE(Grid().Modified());
     EXPECT_EQ(Grid().FileName(), path);
     EXPECT_EQ(form_->PanelText(2), "*");
+}
+
+TEST_F(MainWindowTest, AFailedSaveSaysWhy) {
+    Load("doc.bin", Bytes(64 * 1024, 0x11));
+    Key(Qt::Key_F);
+    // A file-size limit cuts the new file short, as a full disk would.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 16 * 1024;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+    dialogs_.saveFiles.push_back(Path("copy.bin"));
+    form_->Speichernunter1Click();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].request.text, "Не могу записать файл\r\n" + Path("copy.bin") +
+                                                     "\r\n" +
+                                                     QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "copy.bin"));
+    EXPECT_TRUE(Grid().Modified());
 }
 
 TEST_F(MainWindowTest, ClosingAModifiedDocumentAsksFirst) {
@@ -498,6 +525,41 @@ TEST_F(MainWindowTest, AFileChangedByAnotherProgram) {
     EXPECT_FALSE(Grid().Modified());
     form_->FormActivate();
     EXPECT_EQ(asked.size(), 5u) << "our own save is no change by another program";
+}
+
+TEST_F(MainWindowTest, ARewriteThatPutsTheTimeBackIsNoticed) {
+    WriteFile(dir_ / "doc.bin", Bytes(100, 0x11));
+    dialogs_.files.push_back(Path("doc.bin"));
+    form_->ffnen1Click();
+    Settle();
+    struct stat before {};
+    ASSERT_EQ(::stat((dir_ / "doc.bin").c_str(), &before), 0);
+    // Rewritten in place, the same size, the modification time put back (as `touch -r`,
+    // `cp -p`, `rsync -t` do): only the change time tells, once the clock has moved on.
+    struct stat after {};
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        WriteFile(dir_ / "doc.bin", Bytes(100, 0x22));
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir_ / "doc.bin").c_str(), times, 0), 0);
+        ASSERT_EQ(::stat((dir_ / "doc.bin").c_str(), &after), 0);
+    } while (after.st_ctim.tv_sec == before.st_ctim.tv_sec &&
+             after.st_ctim.tv_nsec == before.st_ctim.tv_nsec);
+    ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+
+    std::vector<QString> asked;
+    dialogs_.onMessage = [&](const platform::MessageRequest& request) {
+        asked.push_back(request.text);
+        return MessageAnswer::No;
+    };
+    form_->FormActivate();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Файл изменён другой программой. Загрузить заново?");
+    // And a save over it asks first.
+    Key(Qt::Key_A);
+    form_->Speichern1Click();
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), Bytes(100, 0x22));
 }
 
 TEST_F(MainWindowTest, AStoppedOpenOrSaveSaysNothingAndKeepsTheDocument) {
