@@ -82,6 +82,11 @@ bool ProgressRunner::Run(bytegrid::WorkKind kind, const std::filesystem::path& f
     running_ = &control;
     if (!waitFor(ProgressDelay)) {
         const ArrowPointer pointer;
+        fence_.Raise();
+        struct Lowering {
+            KeyFence& fence;
+            ~Lowering() { fence.Lower(); }
+        } lowering{fence_};
         const auto progress = dialogs_.ShowWorkProgress(
             owner_, Caption(kind), QFile::decodeName(QByteArray::fromStdString(file.native())));
         do {

@@ -3,9 +3,11 @@
 // The viewer's runner of long file work: the work runs on a thread of its own while the window
 // waits; after 0.4 s a modal progress window shows the work and the file, and its Cancel asks
 // the work to stop. The window keeps repainting meanwhile, and a termination signal stops the
-// work so the program can close.
+// work so the program can close. Keys meant for the progress window never reach the window
+// behind it (KeyFence).
 
 #include "Dialogs.h"
+#include "KeyFence.h"
 #include "LongWork.h"
 
 #include <QString>
@@ -32,6 +34,7 @@ public:
 private:
     platform::Dialogs& dialogs_;
     QWidget* owner_;
+    KeyFence fence_;
     bytegrid::WorkControl* running_ = nullptr;
     bool stopAll_ = false;
 };

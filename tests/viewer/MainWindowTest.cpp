@@ -1,5 +1,6 @@
 #include "AboutBox.h"
 #include "GuardedApplication.h"
+#include "KeyFence.h"
 #include "MenuTable.h"
 #include "ScriptedPlatform.h"
 #include "StoppingRunner.h"
@@ -15,6 +16,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -560,6 +562,30 @@ TEST_F(MainWindowTest, ARewriteThatPutsTheTimeBackIsNoticed) {
     form_->Speichern1Click();
     ASSERT_EQ(asked.size(), 2u);
     EXPECT_EQ(ReadFile(dir_ / "doc.bin"), Bytes(100, 0x22));
+}
+
+TEST_F(MainWindowTest, EscMeantForAProgressWindowThatJustClosedKeepsTheProgramOpen) {
+    Load("doc.bin", Bytes(100, 0x11));
+    // A search that ends once its progress window has shown, as the user presses Esc.
+    std::atomic<bool> shown{false};
+    dialogs_.onWorkProgress = [&](int) {
+        shown = true;
+        return true;
+    };
+    EXPECT_TRUE(Grid().Runner().Run(
+        bytegrid::WorkKind::Searching, dir_ / "doc.bin", [&](bytegrid::WorkControl& control) {
+            while (!shown) {
+                control.Step(1, 2);
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        }));
+    ASSERT_EQ(dialogs_.workProgress.size(), 1u);
+    Key(Qt::Key_Escape);
+    EXPECT_TRUE(form_->isVisible()) << "the Esc was meant for the progress window";
+    // Later, Esc closes as ever.
+    std::this_thread::sleep_for(KeyFence::EscapeGrace);
+    Key(Qt::Key_Escape);
+    EXPECT_FALSE(form_->isVisible());
 }
 
 TEST_F(MainWindowTest, AStoppedOpenOrSaveSaysNothingAndKeepsTheDocument) {

@@ -1,9 +1,11 @@
 #include "ProgressRunner.h"
 
+#include "KeyFence.h"
 #include "ScriptedPlatform.h"
 #include "StoppingRunner.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -112,4 +114,64 @@ TEST(ProgressWindowTest, TheCancelButtonOfTheRealWindowStopsTheWork) {
                           [](bytegrid::WorkControl& control) { control.Step(1, 2); }));
     EXPECT_EQ(caption, "Перемещение данных");
     EXPECT_EQ(label, "/tmp/doc.bin");
+}
+
+namespace {
+
+// A window that counts the key presses that reach it.
+class KeyCounter final : public QWidget {
+public:
+    int presses = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent*) override { ++presses; }
+};
+
+// Sends a key event through the application, as the window system's would come.
+void Send(QWidget& to, QEvent::Type type, Qt::Key key, bool autoRepeat = false) {
+    QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(&to, &event);
+}
+
+} // namespace
+
+TEST(KeyFenceTest, KeysMeantForTheProgressWindowStayThere) {
+    std::chrono::steady_clock::time_point now{};
+    KeyFence fence([&now] { return now; });
+    KeyCounter progress; // the progress window, which has the keys while it shows
+    KeyCounter window;
+    const auto seconds = [](double s) {
+        return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(s));
+    };
+
+    // Pressed while the progress window showed: its repeats and release never get through.
+    fence.Raise();
+    Send(progress, QEvent::KeyPress, Qt::Key_Down);
+    fence.Lower();
+    now += seconds(2);
+    Send(window, QEvent::KeyPress, Qt::Key_Down, true);
+    Send(window, QEvent::KeyRelease, Qt::Key_Down, true);
+    Send(window, QEvent::KeyPress, Qt::Key_Down, true);
+    Send(window, QEvent::KeyRelease, Qt::Key_Down);
+    EXPECT_EQ(window.presses, 0);
+    Send(window, QEvent::KeyPress, Qt::Key_Down);
+    EXPECT_EQ(window.presses, 1) << "a new press, once let go";
+
+    // A key pressed and let go while it showed holds nothing back.
+    fence.Raise();
+    Send(progress, QEvent::KeyPress, Qt::Key_Up);
+    Send(progress, QEvent::KeyRelease, Qt::Key_Up);
+    fence.Lower();
+    Send(window, QEvent::KeyPress, Qt::Key_Up);
+    EXPECT_EQ(window.presses, 2);
+
+    // Esc just after it closed was meant for it; later, Esc is Esc again.
+    now += seconds(0.4);
+    Send(window, QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_EQ(window.presses, 2);
+    now += seconds(0.2);
+    Send(window, QEvent::KeyPress, Qt::Key_Escape);
+    EXPECT_EQ(window.presses, 3);
+    EXPECT_EQ(progress.presses, 2);
 }
