@@ -121,6 +121,15 @@ int TCustomGrid::VisibleRowCount() const {
     return std::max(1, viewport()->height() / RowPitch());
 }
 
+int TCustomGrid::FullWidth() const {
+    int width = 2 * frameWidth();
+    for (int c = 0; c < ColCount(); ++c)
+        width += Pitch(c);
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn || verticalScrollBar()->isVisible())
+        width += verticalScrollBar()->sizeHint().width();
+    return width;
+}
+
 int TCustomGrid::VisibleColCount() const {
     const int room = viewport()->width() - FixedWidth();
     int used = 0;

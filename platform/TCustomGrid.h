@@ -45,6 +45,9 @@ public:
     [[nodiscard]] int LeftCol() const { return leftCol_; }
     void SetTopRow(int row);
     void SetLeftCol(int col);
+    // The width that shows every column without a horizontal scroll bar: the columns, the
+    // frame and a vertical scroll bar that is shown.
+    [[nodiscard]] int FullWidth() const;
     // Rows and scrolling columns wholly inside the view (at least 1).
     [[nodiscard]] int VisibleRowCount() const;
     [[nodiscard]] int VisibleColCount() const;

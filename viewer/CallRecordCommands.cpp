@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QScreen>
 #include <algorithm>
+#include <limits>
 
 namespace {
 
@@ -134,19 +135,40 @@ void CallRecordCommands::EbcdicClick() {
 }
 
 void CallRecordCommands::PanelClick() {
-    // The window grows by the panel's width, so that the grid keeps its room, and gives it
-    // back when the panel goes; as far as the screen allows.
     const bool show = !panel_->isVisible();
-    const int width = panel_->minimumSizeHint().width();
-    panel_->setVisible(show);
-    if (!window_.isMaximized() && !window_.isFullScreen()) {
-        const QScreen* screen = window_.screen();
-        const int room = screen != nullptr ? screen->availableGeometry().width() : window_.width();
-        window_.resize(std::min(room, window_.width() + (show ? width : -width)), window_.height());
+    const bool sized = !window_.isMaximized() && !window_.isFullScreen();
+    if (!show) {
+        // The window gives back what it grew by.
+        panel_->hide();
+        grid_.setMinimumWidth(0);
+        if (sized && widthBeforePanel_ > 0)
+            window_.resize(widthBeforePanel_, window_.height());
+        widthBeforePanel_ = 0;
+        menus_->Item("RecordPanel1")->setChecked(false);
+        return;
     }
-    if (show)
-        window_.resizeDocks({panel_}, {width}, Qt::Horizontal);
-    menus_->Item("RecordPanel1")->setChecked(panel_->isVisible());
+    // The grid keeps all its columns; the window grows for the panel as far as the screen
+    // allows, and the panel takes what is left, no less than its minimum.
+    const int gridWidth = grid_.FullWidth();
+    const int besideGrid = window_.width() - grid_.width();
+    const QScreen* screen = window_.screen();
+    const int frame = window_.frameGeometry().width() - window_.width();
+    const int room = screen != nullptr ? screen->availableGeometry().width() - frame
+                                       : std::numeric_limits<int>::max();
+    const int wanted = gridWidth + besideGrid + panel_->sizeHint().width();
+    const int width = std::min(room, std::max(window_.width(), wanted));
+    widthBeforePanel_ = window_.width();
+    panel_->show();
+    // Held by a minimum while the panel shows: the window system may carry out the window's
+    // new size only later, and a layout would share the change out between both.
+    const int panelMinimum = panel_->minimumSizeHint().width();
+    grid_.setMinimumWidth(std::min(gridWidth, width - besideGrid - panelMinimum));
+    if (sized)
+        window_.resize(width, window_.height());
+    const int panelWidth =
+        std::max(panelMinimum, (sized ? width : window_.width()) - gridWidth - besideGrid);
+    window_.resizeDocks({panel_}, {panelWidth}, Qt::Horizontal);
+    menus_->Item("RecordPanel1")->setChecked(true);
 }
 
 void CallRecordCommands::MoveTo(std::optional<std::int64_t> offset) {

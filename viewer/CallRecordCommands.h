@@ -62,6 +62,7 @@ private:
     platform::Dialogs& dialogs_;
     platform::MenuTable* menus_ = nullptr;
     TRecordPanel* panel_ = nullptr;
+    int widthBeforePanel_ = 0; // the window's width before the panel made it grow
     bool tablesLoaded_ = false;
     QString tablesMissing_; // why the EBCDIC item is disabled
     bool chosenByHand_ = false;

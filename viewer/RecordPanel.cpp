@@ -135,8 +135,18 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     fields_->item(widest, OutputColumn)->setText(QString(15, QLatin1Char('0')));
     fields_->resizeColumnsToContents();
     fields_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    fields_->setMinimumWidth(fields_->horizontalHeader()->length() + 2 * fields_->frameWidth() +
-                             fields_->style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+    // All 14 rows always show; it asks for every column's width but makes do with the field's
+    // number, place and characters, the rest a sideways scroll away.
+    const int frame = 2 * fields_->frameWidth();
+    const int scrollBar = fields_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    fields_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    fields_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    int narrowest = frame;
+    for (const int col : {NumberColumn, OffsetColumn, LengthColumn, CharsColumn})
+        narrowest += fields_->columnWidth(col);
+    fields_->setMinimumWidth(narrowest);
+    fields_->setFixedHeight(fields_->horizontalHeader()->sizeHint().height() + frame + scrollBar +
+                            fields_->rowCount() * fields_->verticalHeader()->defaultSectionSize());
     for (int col = BytesColumn; col <= OutputColumn; ++col)
         fields_->item(widest, col)->setText(QString());
     connect(fields_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectField(row); });
@@ -146,13 +156,14 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     line_->setReadOnly(true);
     column->addWidget(place_);
     column->addWidget(header_);
-    column->addWidget(fields_, 1);
+    column->addWidget(fields_);
     problems_ = new QLabel(body);
     problems_->setObjectName(QStringLiteral("RecordProblems"));
     problems_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     problems_->setStyleSheet(QStringLiteral("color: #b00000"));
     column->addWidget(line_);
     column->addWidget(problems_);
+    column->addStretch(1); // the lines stay together at the top
     // Texts that change paint their own background, so the panel and the window beneath them
     // are not painted again at every change.
     for (QWidget* changing : {static_cast<QWidget*>(place_), static_cast<QWidget*>(header_),

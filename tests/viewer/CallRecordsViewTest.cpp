@@ -19,9 +19,12 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -274,4 +277,43 @@ TEST_F(CallRecordsViewTest, ThePanelListsARecordsProblemsByTheCheckRules) {
     Grid().SetSelStart(static_cast<std::int32_t>(start + 60));
     Settle();
     EXPECT_EQ(Commands().Panel().ProblemsText(), "") << "a sound record";
+}
+
+TEST_F(CallRecordsViewTest, ThePanelLeavesTheGridItsColumnsAndShowsEveryField) {
+    Open(Sample(true));
+    Grid().SetBytesPerLine(8);
+    QCoreApplication::processEvents();
+    const int windowWidth = form_->width();
+    const int gridWidth = Grid().FullWidth();
+    form_->Menus().Trigger(Item("RecordPanel1"));
+    TRecordPanel& panel = Commands().Panel();
+    Settle();
+    ASSERT_TRUE(panel.isVisible());
+
+    // The grid keeps every column; the window stays on the screen; the panel takes the rest.
+    EXPECT_GE(Grid().width(), gridWidth);
+    EXPECT_FALSE(Grid().horizontalScrollBar()->isVisible());
+    EXPECT_LE(form_->frameGeometry().width(), form_->screen()->availableGeometry().width());
+    EXPECT_GE(panel.width(), panel.minimumSizeHint().width());
+
+    // A header: its two lines together at the top.
+    const auto* place = panel.findChild<QLabel*>(QStringLiteral("RecordPlace"));
+    const auto* header = panel.findChild<QLabel*>(QStringLiteral("RecordHeader"));
+    EXPECT_LE(header->y() - place->y(), 2 * place->height());
+
+    // A record: all 14 fields without scrolling.
+    Key(Qt::Key_Down, Qt::AltModifier);
+    Settle();
+    QTableWidget* fields = panel.Fields();
+    ASSERT_TRUE(fields->isVisible());
+    EXPECT_FALSE(fields->verticalScrollBar()->isVisible());
+    const int last = fields->rowCount() - 1;
+    EXPECT_LE(fields->rowViewportPosition(last) + fields->rowHeight(last),
+              fields->viewport()->height());
+    EXPECT_EQ(fields->rowViewportPosition(0), 0);
+
+    // Hidden again, the window is as wide as before.
+    form_->Menus().Trigger(Item("RecordPanel1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form_->width(), windowWidth);
 }
