@@ -238,70 +238,119 @@ private:
 
 // ---- HTML ----
 
-// A bar chart as inline SVG at its natural size, one bar per label, scaled to the largest
-// count: labels stay readable at any number of bars, and a chart wider than the page scrolls
-// inside its box.
-void WriteBarChart(std::ostream& out, const std::string& kind, const std::string& title,
-                   const std::vector<std::pair<std::string, std::int64_t>>& bars) {
-    std::int64_t most = 1;
-    for (const auto& [label, count] : bars)
-        most = std::max(most, count);
-    constexpr int Slot = 38;
+using Bars = std::vector<std::pair<std::string, std::int64_t>>;
+
+// Bars as inline SVG at their natural size (a unit a pixel, so labels keep their size), scaled
+// to `most`, each `slot` pixels wide.
+void WriteBars(std::ostream& out, const std::string& title, const Bars& bars, std::int64_t most,
+               int slot) {
     constexpr int Height = 160;
-    constexpr int Top = 16;
+    constexpr int Top = 34; // room for a count written upwards
     constexpr int Bottom = 24;
-    const int width = std::max<int>(1, static_cast<int>(bars.size())) * Slot + 8;
+    const int width = std::max<int>(1, static_cast<int>(bars.size())) * slot + 8;
     const int height = Height + Top + Bottom;
-    out << "<figure class=\"chart\" data-chart=\"" << kind << "\"><figcaption>" << Escaped(title)
-        << "</figcaption>\n<div class=\"plot\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\""
-        << width << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height
+    out << "<div class=\"plot\"><svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << width
+        << "\" height=\"" << height << "\" viewBox=\"0 0 " << width << ' ' << height
         << "\" role=\"img\" aria-label=\"" << Escaped(title) << "\">\n";
     int x = 4;
     for (const auto& [label, count] : bars) {
-        const int h = static_cast<int>(count * Height / most);
-        out << "<g><title>" << Escaped(label) << ": " << count << "</title><rect x=\"" << x + 4
-            << "\" y=\"" << Top + Height - h << "\" width=\"" << Slot - 8 << "\" height=\"" << h
-            << "\" fill=\"#3465a4\"/><text x=\"" << x + Slot / 2 << "\" y=\"" << Top + Height + 16
-            << "\" font-size=\"11\" text-anchor=\"middle\">" << Escaped(label)
-            << "</text><text x=\"" << x + Slot / 2 << "\" y=\"" << Top + Height - h - 3
-            << "\" font-size=\"10\" text-anchor=\"middle\">" << count << "</text></g>\n";
-        x += Slot;
+        const int h = static_cast<int>(count * Height / std::max<std::int64_t>(1, most));
+        const int middle = x + slot / 2;
+        const std::string number = std::to_string(count);
+        out << "<g><title>" << Escaped(label) << ": " << count << "</title><rect x=\"" << x + 3
+            << "\" y=\"" << Top + Height - h << "\" width=\"" << slot - 6 << "\" height=\"" << h
+            << "\" fill=\"#3465a4\"/><text x=\"" << middle << "\" y=\"" << Top + Height + 16
+            << "\" font-size=\"11\" text-anchor=\"middle\">" << Escaped(label) << "</text>";
+        // A count wider than its bar is written upwards, so that neighbours never overlap.
+        if (static_cast<int>(number.size()) * 6 <= slot - 2)
+            out << "<text x=\"" << middle << "\" y=\"" << Top + Height - h - 3
+                << "\" font-size=\"10\" text-anchor=\"middle\">";
+        else
+            out << "<text transform=\"translate(" << middle + 3 << ' ' << Top + Height - h - 3
+                << ") rotate(-90)\" font-size=\"10\">";
+        out << number << "</text></g>\n";
+        x += slot;
     }
-    out << "</svg></div></figure>\n";
+    out << "</svg></div>\n";
+}
+
+std::int64_t Most(const Bars& bars) {
+    std::int64_t most = 1;
+    for (const auto& [label, count] : bars)
+        most = std::max(most, count);
+    return most;
+}
+
+// A bar chart, one bar per label; wider than the page, it scrolls inside its box.
+void WriteBarChart(std::ostream& out, const std::string& kind, const std::string& title,
+                   const Bars& bars) {
+    out << "<figure class=\"chart\" data-chart=\"" << kind << "\"><figcaption>" << Escaped(title)
+        << "</figcaption>\n";
+    WriteBars(out, title, bars, Most(bars), 38);
+    out << "</figure>\n";
 }
 
 // "DD/MM" with a day and a month that can be: its month and day, for ordering.
 std::optional<std::pair<int, int>> MonthAndDay(const std::string& date) {
+    if (date.size() != 5)
+        return std::nullopt;
     const auto digit = [&](std::size_t at) {
         return date[at] >= '0' && date[at] <= '9' ? date[at] - '0' : -100;
     };
     const int day = digit(0) * 10 + digit(1);
     const int month = digit(3) * 10 + digit(4);
-    if (date.size() != 5 || day < 1 || day > 31 || month < 1 || month > 12)
+    if (day < 1 || day > 31 || month < 1 || month > 12)
         return std::nullopt;
     return std::pair{month, day};
 }
 
-// The bars of the date chart: each real date in the order of the calendar, then one bar for
-// everything else, which in a damaged file may be a different text in every record.
-std::vector<std::pair<std::string, std::int64_t>>
-DateBars(const std::vector<std::pair<std::string, std::int64_t>>& dates) {
-    std::vector<std::pair<std::pair<int, int>, std::pair<std::string, std::int64_t>>> real;
+// The records per date. Dates of one month make one chart; dates of several make a row of bars
+// per month with the days as labels, so that a year reads at a glance and every label stays
+// readable. Anything that is not a date (a damaged file may have a different text in every
+// record) is one bar, "прочие".
+void WriteDateChart(std::ostream& out, const Bars& dates) {
+    using Dated = std::pair<std::pair<int, int>, const std::pair<std::string, std::int64_t>*>;
+    std::vector<Dated> real;
     std::int64_t others = 0;
-    for (const auto& [date, count] : dates) {
-        if (const auto order = MonthAndDay(date))
-            real.push_back({*order, {date, count}});
+    for (const auto& date : dates) {
+        if (const auto order = MonthAndDay(date.first))
+            real.emplace_back(*order, &date);
         else
-            others += count;
+            others += date.second;
     }
     std::sort(real.begin(), real.end());
-    std::vector<std::pair<std::string, std::int64_t>> bars;
-    bars.reserve(real.size() + 1);
-    for (auto& [order, bar] : real)
-        bars.push_back(std::move(bar));
-    if (others > 0)
-        bars.emplace_back("прочие", others);
-    return bars;
+    const std::string title = "Записи по датам";
+    if (real.empty() || real.front().first.first == real.back().first.first) {
+        Bars bars;
+        for (const auto& [order, date] : real)
+            bars.push_back(*date);
+        if (others > 0)
+            bars.emplace_back("прочие", others);
+        WriteBarChart(out, "dates", title, bars);
+        return;
+    }
+    static constexpr const char* Months[] = {"Январь",   "Февраль", "Март",   "Апрель",
+                                             "Май",      "Июнь",    "Июль",   "Август",
+                                             "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    std::int64_t most = std::max<std::int64_t>(1, others);
+    for (const auto& [order, date] : real)
+        most = std::max(most, date->second);
+    out << "<figure class=\"chart\" data-chart=\"dates\"><figcaption>" << title
+        << "</figcaption>\n";
+    for (auto at = real.begin(); at != real.end();) {
+        const int month = at->first.first;
+        Bars days;
+        for (; at != real.end() && at->first.first == month; ++at)
+            days.emplace_back(at->second->first.substr(0, 2), at->second->second);
+        const std::string name = Months[month - 1];
+        out << "<div class=\"month\">" << name << "</div>\n";
+        WriteBars(out, title + ", " + name, days, most, 28);
+    }
+    if (others > 0) {
+        out << "<div class=\"month\">Прочие</div>\n";
+        WriteBars(out, title + ", прочие", {{"прочие", others}}, most, 38);
+    }
+    out << "</figure>\n";
 }
 
 // A file that holds what is written until it is copied out; it goes when closed.
@@ -338,6 +387,7 @@ public:
                 ".counts td:last-child{text-align:right}\n"
                 ".wide{overflow-x:auto}\n"
                 ".chart{margin:1em 0}.chart .plot{overflow-x:auto}.chart svg{display:block}\n"
+                ".chart .month{font-size:.9em;color:#555;margin-top:.5em}\n"
                 ".error{color:#a00}.sound{color:#060}\n"
                 "@media print{.chart{break-inside:avoid}}\n"
                 "</style></head><body>\n<h1>Проверка файлов записей</h1>\n";
@@ -371,7 +421,7 @@ private:
         for (const auto& [name, value] : counts)
             out << "<tr><th>" << name << "</th><td>" << value << "</td></tr>\n";
         out << "</table>\n";
-        WriteBarChart(out, "dates", "Записи по датам", DateBars(file.dates));
+        WriteDateChart(out, file.dates);
         std::vector<std::pair<std::string, std::int64_t>> hours;
         for (std::size_t h = 0; h < file.hours.size(); ++h)
             hours.emplace_back((h < 10 ? "0" : "") + std::to_string(h), file.hours[h]);

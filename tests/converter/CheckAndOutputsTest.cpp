@@ -339,10 +339,22 @@ TEST_F(CheckTest, TheDateChartKeepsItsLabelsReadableForAYear) {
     const std::size_t chart = page.find("data-chart=\"dates\"");
     ASSERT_NE(chart, std::string::npos);
     const std::string dates = page.substr(chart, page.find("</figure>", chart) - chart);
-    // Drawn at its own size (one unit a pixel), labels of 11 px, in the calendar's order.
+    // A row of days per month, in the calendar's order, drawn at its own size (one unit a
+    // pixel) with labels of 11 px.
     EXPECT_NE(dates.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\""), std::string::npos);
     EXPECT_EQ(dates.find("font-size=\"9\""), std::string::npos);
-    EXPECT_LT(dates.find(">31/01<"), dates.find(">01/02<"));
-    EXPECT_LT(dates.find(">29/02<"), dates.find(">31/12<"));
+    std::size_t at = 0;
+    for (const char* month : {"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь", "Июль",
+                              "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"}) {
+        const std::size_t next = dates.find(std::string(">") + month + "<", at);
+        ASSERT_NE(next, std::string::npos) << month;
+        at = next;
+    }
+    const std::size_t february = dates.find(">Февраль<");
+    EXPECT_LT(dates.find(">29<", february), dates.find(">Март<"));
+    std::size_t bars = 0;
+    for (std::size_t rect = 0; (rect = dates.find("<rect ", rect)) != std::string::npos; ++rect)
+        ++bars;
+    EXPECT_EQ(bars, 366u);
     EXPECT_NE(page.find(".chart .plot{overflow-x:auto}"), std::string::npos);
 }
