@@ -1,8 +1,13 @@
 #include "RecordChecks.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvalo {
 
@@ -126,6 +131,27 @@ bool IsSound(const std::uint8_t* r) {
            pair(35) <= 59 && pair(39) <= 59 && pair(41) <= 59;
 }
 
+// Bit i set where byte i of the record is outside printable ASCII.
+std::uint64_t UnprintableBytes(const std::uint8_t* r) {
+#if defined(__SSE2__)
+    // Printable bytes, 0x20 to 0x7E, moved by 0x60 are the signed bytes up to -34.
+    const __m128i shift = _mm_set1_epi8(0x60);
+    const __m128i limit = _mm_set1_epi8(-34);
+    const auto mask16 = [&](std::size_t at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
+        return static_cast<std::uint64_t>(static_cast<std::uint16_t>(
+            _mm_movemask_epi8(_mm_cmpgt_epi8(_mm_add_epi8(bytes, shift), limit))));
+    };
+    // Bytes 0 to 47, then 44 to 59 without the four already seen.
+    return mask16(0) | mask16(16) << 16 | mask16(32) << 32 | (mask16(44) >> 4) << 48;
+#else
+    std::uint64_t mask = 0;
+    for (std::size_t i = 0; i < RecordSize; ++i)
+        mask |= static_cast<std::uint64_t>(!IsPrintable(r[i])) << i;
+    return mask;
+#endif
+}
+
 } // namespace
 
 std::string ProblemCode::Reason() const {
@@ -160,24 +186,19 @@ std::string ProblemCode::Reason() const {
 std::size_t FindRecordProblems(RecordBytes translated, RecordProblemCodes& found) {
     if (IsSound(translated.data()))
         return 0;
-    // Most records are printable throughout: one tight pass spares the per-field scans.
-    unsigned unprintable = 0;
-    for (std::size_t i = 0; i < BinaryFieldOffset; ++i)
-        unprintable |=
-            static_cast<unsigned>(static_cast<std::uint8_t>(translated[i] - 0x20) > 0x5E);
-    unprintable |=
-        static_cast<unsigned>(static_cast<std::uint8_t>(translated[RecordSize - 1] - 0x20) > 0x5E);
+    const std::uint64_t unprintable = UnprintableBytes(translated.data());
     std::size_t count = 0;
     for (int number = 1; number <= static_cast<int>(FieldCount); ++number) {
-        if (number == BinaryField || (unprintable == 0 && (number < 3 || number > 7)))
+        if (number == BinaryField)
+            continue;
+        const RecordField at = RecordFields[number - 1];
+        const std::uint64_t bad =
+            unprintable & (((std::uint64_t{1} << at.length) - 1) << at.offset);
+        if (bad == 0 && (number < 3 || number > 7))
             continue;
         const std::span<const std::uint8_t> f = Field(translated, number);
-        const auto bad =
-            unprintable == 0 ? f.end() : std::find_if_not(f.begin(), f.end(), [](std::uint8_t b) {
-                return IsPrintable(b);
-            });
         std::optional<ProblemKind> kind;
-        if (bad != f.end())
+        if (bad != 0)
             kind = ProblemKind::NotPrintable;
         else if ((number == 3 || number == 4) &&
                  !std::all_of(f.begin(), f.end(),
@@ -188,7 +209,9 @@ std::size_t FindRecordProblems(RecordBytes translated, RecordProblemCodes& found
         else if (number == 6 || number == 7)
             kind = TimeProblem(f, number == 7);
         if (kind)
-            found[count++] = {number, *kind, bad != f.end() ? *bad : std::uint8_t{0}};
+            found[count++] = {number, *kind,
+                              bad != 0 ? translated[static_cast<std::size_t>(std::countr_zero(bad))]
+                                       : std::uint8_t{0}};
     }
     return count;
 }

@@ -415,8 +415,13 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
     }
     // Each file is reported as soon as it and every file before it are checked, and then
     // forgotten: no more reports are held than files are checked at once.
-    const std::unique_ptr<CheckReport> report =
-        MakeCheckReport(options.report, out, options.inputs.size());
+    std::unique_ptr<CheckReport> report;
+    try {
+        report = MakeCheckReport(options.report, out, options.inputs.size());
+    } catch (const std::runtime_error& error) {
+        err << "orvalo: " << error.what() << '\n';
+        return ExitFailure;
+    }
     std::mutex turn;
     std::condition_variable turnChanged;
     std::size_t reported = 0;
@@ -446,15 +451,14 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
             turnChanged.notify_all();
         }
     });
-    if (failure) {
-        try {
+    try {
+        if (failure)
             std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            err << "orvalo: " << error.what() << '\n';
-            return ExitFailure;
-        }
+        report->Finish();
+    } catch (const std::exception& error) {
+        err << "orvalo: " << error.what() << '\n';
+        return ExitFailure;
     }
-    report->Finish();
     out.flush();
     return report->Totals().ExitStatus();
 }

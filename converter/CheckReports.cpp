@@ -1,9 +1,14 @@
 #include "CheckReports.h"
 
 #include "CodePages.h"
+#include "DescriptorOutput.h"
+#include "UniqueFd.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -11,6 +16,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <unistd.h>
 
 namespace orvalo {
 
@@ -30,9 +36,9 @@ void AppendUtf8(std::string& out, char16_t u) {
 }
 
 void AppendEscape(std::string& out, std::uint8_t byte) {
-    char text[5];
-    std::snprintf(text, sizeof text, "\\x%02X", byte);
-    out += text;
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const char text[] = {'\\', 'x', Digits[byte >> 4], Digits[byte & 0xF]};
+    out.append(text, sizeof text);
 }
 
 // The length of the well-formed UTF-8 character at `at`, or 0 when there is none.
@@ -123,6 +129,42 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+// Text for a stream, gathered in a buffer and handed over in large pieces: a report of a
+// damaged file has a line or a key for every record.
+class TextOut {
+public:
+    explicit TextOut(std::ostream& out)
+        : out_(out) {}
+    TextOut(const TextOut&) = delete;
+    TextOut& operator=(const TextOut&) = delete;
+    ~TextOut() { Flush(); }
+
+    TextOut& operator<<(std::string_view text) {
+        buffer_.append(text);
+        if (buffer_.size() >= Piece)
+            Flush();
+        return *this;
+    }
+    TextOut& operator<<(char c) { return *this << std::string_view(&c, 1); }
+    TextOut& operator<<(std::int64_t number) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+        return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
+    }
+    TextOut& operator<<(int number) { return *this << static_cast<std::int64_t>(number); }
+    TextOut& operator<<(std::size_t number) { return *this << static_cast<std::int64_t>(number); }
+
+    void Flush() {
+        out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+        buffer_.clear();
+    }
+
+private:
+    static constexpr std::size_t Piece = std::size_t{1} << 16;
+    std::ostream& out_;
+    std::string buffer_;
+};
+
 // ---- Human ----
 
 class HumanReport final : public CheckReport {
@@ -147,8 +189,11 @@ public:
         if (!file.dates.empty()) {
             out_ << "  даты:";
             const char* separator = " ";
-            for (const auto& [date, count] : file.dates) {
-                out_ << separator << ShownRecordText(date) << " — " << count;
+            std::string shown;
+            for (const DateCount& date : file.dates) {
+                shown.clear();
+                AppendShownRecordText(shown, date.Text());
+                out_ << separator << shown << " — " << date.records;
                 separator = ", ";
             }
             out_ << '\n';
@@ -159,10 +204,11 @@ public:
         out_ << "Итого: файлов " << totals_.files << ", записей " << totals_.records
              << ", с ошибками " << totals_.unsound << ", не прочитано " << totals_.unread
              << ", ошибок " << totals_.problems << '\n';
+        out_.Flush();
     }
 
 private:
-    std::ostream& out_;
+    TextOut out_;
 };
 
 // ---- JSON ----
@@ -170,6 +216,24 @@ private:
 // A JSON string; bytes that are not UTF-8 are replaced (the name's own bytes go beside it).
 std::string JsonString(const std::string& text) {
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+// A JSON string of text that is UTF-8 already (our own texts, record texts as shown).
+void AppendJsonString(std::string& out, std::string_view utf8) {
+    out += '"';
+    for (const char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned char>(c));
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    out += '"';
 }
 
 std::string HexBytes(const std::string& bytes) {
@@ -208,8 +272,14 @@ public:
             out_ << ",\n      \"" << name << "\": " << value;
         out_ << ",\n      \"dates\": {";
         const char* separator = "\n        ";
-        for (const auto& [date, count] : file.dates) {
-            out_ << separator << JsonString(ShownRecordText(date)) << ": " << count;
+        std::string shown;
+        std::string key;
+        for (const DateCount& date : file.dates) {
+            shown.clear();
+            AppendShownRecordText(shown, date.Text());
+            key.clear();
+            AppendJsonString(key, shown);
+            out_ << separator << key << ": " << date.records;
             separator = ",\n        ";
         }
         out_ << (file.dates.empty() ? "}" : "\n      }");
@@ -217,11 +287,13 @@ public:
              << ",\n      \"problems_cut\": " << (file.ProblemsCut() ? "true" : "false")
              << ",\n      \"problems\": [";
         separator = "\n        ";
+        std::string reason;
         for (const CheckProblem& problem : file.problems) {
+            reason.clear();
+            AppendJsonString(reason, problem.reason);
             out_ << separator << "{\"block\": " << problem.block
                  << ", \"record\": " << problem.record << ", \"offset\": " << problem.offset
-                 << ", \"field\": " << problem.field
-                 << ", \"reason\": " << JsonString(problem.reason) << '}';
+                 << ", \"field\": " << problem.field << ", \"reason\": " << reason << '}';
             separator = ",\n        ";
         }
         out_ << (file.problems.empty() ? "]" : "\n      ]") << "\n    }";
@@ -229,10 +301,11 @@ public:
 
     void Finish() override {
         out_ << (first_ ? "]" : "\n  ]") << ",\n  \"problems\": " << totals_.problems << "\n}\n";
+        out_.Flush();
     }
 
 private:
-    std::ostream& out_;
+    TextOut out_;
     bool first_ = true;
 };
 
@@ -308,22 +381,23 @@ std::optional<std::pair<int, int>> MonthAndDay(const std::string& date) {
 // per month with the days as labels, so that a year reads at a glance and every label stays
 // readable. Anything that is not a date (a damaged file may have a different text in every
 // record) is one bar, "прочие".
-void WriteDateChart(std::ostream& out, const Bars& dates) {
-    using Dated = std::pair<std::pair<int, int>, const std::pair<std::string, std::int64_t>*>;
+void WriteDateChart(std::ostream& out, const std::vector<DateCount>& dates) {
+    using Dated = std::pair<std::pair<int, int>, std::pair<std::string, std::int64_t>>;
     std::vector<Dated> real;
     std::int64_t others = 0;
-    for (const auto& date : dates) {
-        if (const auto order = MonthAndDay(date.first))
-            real.emplace_back(*order, &date);
+    for (const DateCount& date : dates) {
+        const std::string text = date.Text();
+        if (const auto order = MonthAndDay(text))
+            real.push_back({*order, {ShownRecordText(text), date.records}});
         else
-            others += date.second;
+            others += date.records;
     }
     std::sort(real.begin(), real.end());
     const std::string title = "Записи по датам";
     if (real.empty() || real.front().first.first == real.back().first.first) {
         Bars bars;
         for (const auto& [order, date] : real)
-            bars.push_back(*date);
+            bars.push_back(date);
         if (others > 0)
             bars.emplace_back("прочие", others);
         WriteBarChart(out, "dates", title, bars);
@@ -334,14 +408,14 @@ void WriteDateChart(std::ostream& out, const Bars& dates) {
                                              "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
     std::int64_t most = std::max<std::int64_t>(1, others);
     for (const auto& [order, date] : real)
-        most = std::max(most, date->second);
+        most = std::max(most, date.second);
     out << "<figure class=\"chart\" data-chart=\"dates\"><figcaption>" << title
         << "</figcaption>\n";
     for (auto at = real.begin(); at != real.end();) {
         const int month = at->first.first;
         Bars days;
         for (; at != real.end() && at->first.first == month; ++at)
-            days.emplace_back(at->second->first.substr(0, 2), at->second->second);
+            days.emplace_back(at->second.first.substr(0, 2), at->second.second);
         const std::string name = Months[month - 1];
         out << "<div class=\"month\">" << name << "</div>\n";
         WriteBars(out, title + ", " + name, days, most, 28);
@@ -365,15 +439,15 @@ public:
     HtmlReport(std::ostream& out, std::size_t fileCount)
         : out_(out)
         , fileCount_(fileCount)
-        , spool_(std::tmpfile()) {}
-
-    void WriteFile(const FileReport& file) override {
-        std::ostringstream section;
-        WriteSection(section, file);
-        const std::string text = std::move(section).str();
-        if (!spool_ || std::fwrite(text.data(), 1, text.size(), spool_.get()) != text.size())
-            throw std::runtime_error("cannot write a temporary file for the report");
+        , spool_(std::tmpfile()) {
+        if (!spool_)
+            throw std::runtime_error(std::string("cannot make a temporary file for the report: ") +
+                                     std::strerror(errno));
+        spoolBuffer_.emplace(fileno(spool_.get()));
+        spoolOut_.emplace(&*spoolBuffer_);
     }
+
+    void WriteFile(const FileReport& file) override { WriteSection(*spoolOut_, file); }
 
     void Finish() override {
         out_ << "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">\n"
@@ -393,12 +467,13 @@ public:
                 "</style></head><body>\n<h1>Проверка файлов записей</h1>\n";
         out_ << "<p class=\"summary\">Файлов: " << fileCount_ << ", ошибок: " << totals_.problems
              << "</p>\n";
-        if (spool_) {
-            std::rewind(spool_.get());
-            char buffer[65536];
-            for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, spool_.get())) > 0;)
-                out_.write(buffer, static_cast<std::streamsize>(got));
-        }
+        const int fd = fileno(spool_.get());
+        if (const int error = spoolBuffer_->Finish(); error != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+            throw std::runtime_error(std::string("cannot write a temporary file for the report: ") +
+                                     std::strerror(error != 0 ? error : errno));
+        std::vector<char> buffer(std::size_t{1} << 16);
+        for (long long got; (got = platform::ReadFully(fd, buffer.data(), buffer.size())) > 0;)
+            out_.write(buffer.data(), static_cast<std::streamsize>(got));
         out_ << "</body></html>\n";
     }
 
@@ -446,14 +521,20 @@ private:
 
     std::ostream& out_;
     const std::size_t fileCount_;
-    std::unique_ptr<std::FILE, CloseFile> spool_;
+    std::unique_ptr<std::FILE, CloseFile> spool_; // owns an unnamed temporary file
+    std::optional<platform::DescriptorOutput> spoolBuffer_;
+    std::optional<std::ostream> spoolOut_;
 };
 
 } // namespace
 
 std::string ShownRecordText(std::string_view bytes) {
     std::string out;
-    out.reserve(bytes.size());
+    AppendShownRecordText(out, bytes);
+    return out;
+}
+
+void AppendShownRecordText(std::string& out, std::string_view bytes) {
     for (const char c : bytes) {
         const auto byte = static_cast<std::uint8_t>(c);
         const char16_t u = platform::Cp1251ToUnicode(byte);
@@ -464,7 +545,6 @@ std::string ShownRecordText(std::string_view bytes) {
         else
             AppendUtf8(out, u);
     }
-    return out;
 }
 
 std::size_t ListedProblems(ReportFormat format) {

@@ -57,5 +57,6 @@ protected:
 // Text taken from a record as a report shows it: code page 1251 as UTF-8, a control or
 // unassigned byte as "\x1B", a backslash doubled, so that different bytes never read alike.
 [[nodiscard]] std::string ShownRecordText(std::string_view bytes);
+void AppendShownRecordText(std::string& out, std::string_view bytes);
 
 } // namespace orvalo

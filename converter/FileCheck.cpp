@@ -17,6 +17,22 @@ namespace {
 
 constexpr std::size_t BlocksPerRead = 256;
 
+// Sorts `keys` by their bytes, lowest first: a radix sort, byte by byte from the lowest, in
+// linear time.
+void SortKeys(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scratch) {
+    scratch.resize(keys.size());
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::array<std::size_t, 257> starts{};
+        for (const std::uint32_t key : keys)
+            ++starts[((key >> shift) & 0xFF) + 1];
+        for (std::size_t b = 1; b < starts.size(); ++b)
+            starts[b] += starts[b - 1];
+        for (const std::uint32_t key : keys)
+            scratch[starts[(key >> shift) & 0xFF]++] = key;
+        keys.swap(scratch);
+    }
+}
+
 class Checker {
 public:
     Checker(FileReport& report, std::int32_t inputType, std::size_t listed)
@@ -37,6 +53,7 @@ public:
         if (auto problem = CheckHeader(
                 std::span<const std::uint8_t, BlockHeaderSize>(translated, BlockHeaderSize))) {
             ++report_.problemCount;
+            Reserve();
             if (report_.problems.size() < listed_)
                 report_.problems.push_back(
                     {index + 1, 0, blockStart, 0, std::move(problem->reason)});
@@ -64,6 +81,8 @@ public:
             if (hour)
                 ++report_.hours[static_cast<std::size_t>(*hour)];
             report_.problemCount += static_cast<std::int64_t>(count);
+            if (count > 0)
+                Reserve();
             // Texts only for the problems listed: a damaged file has one or more in every
             // record.
             for (std::size_t i = 0; i < count && report_.problems.size() < listed_; ++i)
@@ -76,25 +95,26 @@ public:
     // Puts the dates counted into the report, in the order of their bytes.
     void Flush() {
         Fold();
-        std::vector<std::pair<std::uint32_t, std::int64_t>> counted = std::move(others_);
+        std::vector<DateCount> counted = std::move(others_);
         const std::size_t others = counted.size();
         for (std::uint32_t i = 0; i < byDigits_.size(); ++i) {
             if (byDigits_[i] != 0)
-                counted.emplace_back(DigitsKey(i), byDigits_[i]);
+                counted.push_back({DigitsKey(i), byDigits_[i]});
         }
         // Two sorted runs, of different keys.
-        std::inplace_merge(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(others),
-                           counted.end());
-        report_.dates.clear();
-        report_.dates.reserve(counted.size());
-        for (const auto& [key, count] : counted) {
-            const char text[] = {static_cast<char>(key >> 24), static_cast<char>(key >> 16), '/',
-                                 static_cast<char>(key >> 8), static_cast<char>(key)};
-            report_.dates.emplace_back(std::string(text, sizeof text), count);
-        }
+        std::inplace_merge(
+            counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(others), counted.end(),
+            [](const DateCount& a, const DateCount& b) { return a.bytes < b.bytes; });
+        report_.dates = std::move(counted);
     }
 
 private:
+    // Room for every problem that will be listed, taken at the first.
+    void Reserve() {
+        if (report_.problems.capacity() == 0)
+            report_.problems.reserve(std::min(listed_, MaxListedProblems));
+    }
+
     // Field 5's four bytes, the first highest, so that keys sort as the bytes do.
     static std::uint32_t DigitsKey(std::uint32_t number) {
         return static_cast<std::uint32_t>('0' + number / 1000) << 24 |
@@ -118,6 +138,8 @@ private:
             ++byDigits_[index];
             return;
         }
+        if (pending_.capacity() == 0)
+            pending_.reserve(PendingDates);
         pending_.push_back(static_cast<std::uint32_t>(d[0]) << 24 |
                            static_cast<std::uint32_t>(d[1]) << 16 |
                            static_cast<std::uint32_t>(d[2]) << 8 | d[3]);
@@ -127,23 +149,24 @@ private:
 
     // Counts the pending dates into the sorted counts of the others.
     void Fold() {
-        std::sort(pending_.begin(), pending_.end());
-        std::vector<std::pair<std::uint32_t, std::int64_t>> merged;
+        SortKeys(pending_, scratch_);
+        std::vector<DateCount>& merged = merged_;
+        merged.clear();
         merged.reserve(others_.size() + pending_.size());
         auto known = others_.begin();
         for (auto at = pending_.begin(); at != pending_.end();) {
             const auto end =
                 std::find_if(at, pending_.end(), [&](std::uint32_t key) { return key != *at; });
-            for (; known != others_.end() && known->first < *at; ++known)
+            for (; known != others_.end() && known->bytes < *at; ++known)
                 merged.push_back(*known);
             std::int64_t count = end - at;
-            if (known != others_.end() && known->first == *at)
-                count += (known++)->second;
-            merged.emplace_back(*at, count);
+            if (known != others_.end() && known->bytes == *at)
+                count += (known++)->records;
+            merged.push_back({*at, count});
             at = end;
         }
         merged.insert(merged.end(), known, others_.end());
-        others_ = std::move(merged);
+        std::swap(others_, merged);
         pending_.clear();
     }
 
@@ -155,7 +178,9 @@ private:
     // they are gathered and counted in sorted runs.
     static constexpr std::size_t PendingDates = std::size_t{1} << 20;
     std::vector<std::uint32_t> pending_;
-    std::vector<std::pair<std::uint32_t, std::int64_t>> others_; // sorted
+    std::vector<std::uint32_t> scratch_;
+    std::vector<DateCount> others_; // sorted
+    std::vector<DateCount> merged_; // the next others_
 };
 
 } // namespace

@@ -21,6 +21,18 @@ struct CheckProblem {
     std::string reason;
 };
 
+// The records of one date: field 5's four bytes after translation, the first the highest, so that
+// dates sort as their bytes do.
+struct DateCount {
+    std::uint32_t bytes = 0;
+    std::int64_t records = 0;
+    // "DD/MM", the bytes as they stand.
+    [[nodiscard]] std::string Text() const {
+        return {static_cast<char>(bytes >> 24), static_cast<char>(bytes >> 16), '/',
+                static_cast<char>(bytes >> 8), static_cast<char>(bytes)};
+    }
+};
+
 struct FileReport {
     std::string path;
     std::optional<std::string> error; // the file could not be read; no counts then
@@ -30,10 +42,8 @@ struct FileReport {
     std::int64_t trailingBytes = 0; // after the last whole block
     std::int64_t leftOut = 0;       // field 1 "F"
     std::int64_t empty = 0;
-    std::int64_t problemCount = 0; // every problem found
-    // Field 5 as "DD/MM", its bytes as they stand after translation, and its records; in the
-    // order of those bytes.
-    std::vector<std::pair<std::string, std::int64_t>> dates;
+    std::int64_t problemCount = 0;        // every problem found
+    std::vector<DateCount> dates;         // in the order of their bytes
     std::array<std::int64_t, 24> hours{}; // field 6's hour → records
     std::vector<CheckProblem> problems;   // the first of them, as many as were asked for
 
