@@ -20,7 +20,7 @@ sleep 1
 # A window's outer frame, found by its title.
 shoot() {
   local title=$1 file=$2 id
-  id=$(xdotool search --sync --name "$title" | head -n 1)
+  id=$(xdotool search --sync --onlyvisible --name "$title" | head -n 1)
   sleep 1
   import -window "$id" -frame "$out/$file"
 }
@@ -33,7 +33,7 @@ pkill -f "$build/bin/orvalo" || true
 "$build/bin/bytevis" "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &
 shoot "Редактируемый файл" bytevis.png
 # The record panel (F9) on the fourth record, its field 5 marked.
-id=$(xdotool search --name "Редактируемый файл" | head -n 1)
+id=$(xdotool search --onlyvisible --name "Редактируемый файл" | head -n 1)
 xdotool windowactivate --sync "$id" key F9 alt+Down alt+Down alt+Down alt+Down Right Right Right Right
 sleep 1
 import -window "$id" -frame "$out/bytevis-records.png"
