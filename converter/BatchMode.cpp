@@ -7,13 +7,12 @@
 #include "FormRules.h"
 #include "SqliteOutput.h"
 #include "StagedFile.h"
+#include "Workers.h"
 
 #include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <condition_variable>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -380,23 +379,6 @@ BatchPlan PlanBatch(const BatchOptions& options) {
 
 namespace {
 
-// Starts up to `count` threads running `work`, as many as the system allows; with none, runs
-// `work` on this thread. `meanwhile` runs on this thread while they work; then they are waited
-// for.
-void RunOnThreads(std::size_t count, const std::function<void()>& work,
-                  const std::function<void()>& meanwhile = {}) {
-    std::vector<std::jthread> threads;
-    try {
-        while (threads.size() < count)
-            threads.emplace_back(work);
-    } catch (const std::system_error&) {
-    }
-    if (threads.empty())
-        work();
-    if (meanwhile)
-        meanwhile();
-}
-
 unsigned JobCount(const BatchOptions& options, std::size_t files) {
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
     return static_cast<unsigned>(std::min<std::size_t>(
@@ -413,49 +395,14 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
         err << "orvalo: standard input is closed\n";
         return ExitFailure;
     }
-    // Each file is reported as soon as it and every file before it are checked, and then
-    // forgotten: no more reports are held than files are checked at once.
     std::unique_ptr<CheckReport> report;
     try {
         report = MakeCheckReport(options.report, out, options.inputs.size());
-    } catch (const std::runtime_error& error) {
-        err << "orvalo: " << error.what() << '\n';
-        return ExitFailure;
-    }
-    std::mutex turn;
-    std::condition_variable turnChanged;
-    std::size_t reported = 0;
-    std::exception_ptr failure;
-    std::atomic<std::size_t> next{0};
-    RunOnThreads(JobCount(options, options.inputs.size()), [&] {
-        for (std::size_t i; (i = next++) < options.inputs.size();) {
-            const std::string& input = options.inputs[i];
-            FileReport file;
-            try {
-                file = CheckFile(input, options.inputType, IsStream(input) ? STDIN_FILENO : -1,
-                                 ListedProblems(options.report));
-            } catch (const std::bad_alloc&) {
-                file = FileReport{};
-                file.path = input;
-                file.error = "out of memory";
-            }
-            std::unique_lock lock(turn);
-            turnChanged.wait(lock, [&] { return reported == i; });
-            try {
-                if (!failure)
-                    report->File(file);
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            ++reported;
-            turnChanged.notify_all();
-        }
-    });
-    try {
-        if (failure)
-            std::rethrow_exception(failure);
+        CheckFilesInOrder(options.inputs, options.inputType, ListedProblems(options.report),
+                          JobCount(options, options.inputs.size()),
+                          [&](const FileReport& file) { report->File(file); });
         report->Finish();
-    } catch (const std::exception& error) {
+    } catch (const std::runtime_error& error) {
         err << "orvalo: " << error.what() << '\n';
         return ExitFailure;
     }

@@ -3,12 +3,19 @@
 #include "RecordChecks.h"
 #include "Translate.h"
 #include "UniqueFd.h"
+#include "Workers.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace orvalo {
@@ -227,6 +234,41 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
     report.records = block * static_cast<std::int64_t>(RecordsPerBlock);
     report.trailingBytes = static_cast<std::int64_t>(pending);
     return report;
+}
+
+void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inputType,
+                       std::size_t listed, unsigned jobs,
+                       const std::function<void(const FileReport&)>& take) {
+    std::mutex turn;
+    std::condition_variable turnChanged;
+    std::size_t taken = 0;
+    std::exception_ptr failure;
+    std::atomic<std::size_t> next{0};
+    RunOnThreads(jobs, [&] {
+        for (std::size_t i; (i = next++) < inputs.size();) {
+            const std::string& input = inputs[i];
+            FileReport file;
+            try {
+                file = CheckFile(input, inputType, input == "-" ? STDIN_FILENO : -1, listed);
+            } catch (const std::bad_alloc&) {
+                file = FileReport{};
+                file.path = input;
+                file.error = "out of memory";
+            }
+            std::unique_lock lock(turn);
+            turnChanged.wait(lock, [&] { return taken == i; });
+            try {
+                if (!failure)
+                    take(file);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            ++taken;
+            turnChanged.notify_all();
+        }
+    });
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 } // namespace orvalo

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,5 +63,13 @@ inline constexpr std::size_t MaxListedProblems = 100000;
 // AlcatelEbcdic.
 [[nodiscard]] FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd = -1,
                                    std::size_t listed = MaxListedProblems);
+
+// Checks `inputs` ("-": standard input), up to `jobs` at once, and hands each report to `take`
+// in the order of the inputs, as soon as it and those before it are done: no more reports are
+// held than files are checked at once. A file that runs out of memory is reported as a
+// failure; what `take` throws ends the run and is thrown on.
+void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inputType,
+                       std::size_t listed, unsigned jobs,
+                       const std::function<void(const FileReport&)>& take);
 
 } // namespace orvalo
