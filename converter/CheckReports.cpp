@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "DescriptorOutput.h"
+#include "RecordRows.h"
 #include "UniqueFd.h"
 
 #include <algorithm>
@@ -21,19 +22,6 @@
 namespace orvalo {
 
 namespace {
-
-void AppendUtf8(std::string& out, char16_t u) {
-    if (u < 0x80) {
-        out += static_cast<char>(u);
-    } else if (u < 0x800) {
-        out += static_cast<char>(0xC0 | (u >> 6));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (u >> 12));
-        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (u & 0x3F));
-    }
-}
 
 void AppendEscape(std::string& out, std::uint8_t byte) {
     static constexpr char Digits[] = "0123456789ABCDEF";

@@ -43,20 +43,22 @@ std::string Utf8FromCp1251(std::string_view bytes) {
     if (IsAscii(bytes))
         return std::string(bytes);
     std::string text;
-    for (const char c : bytes) {
-        const char16_t u = platform::Cp1251ToUnicode(static_cast<std::uint8_t>(c));
-        if (u < 0x80) {
-            text += static_cast<char>(u);
-        } else if (u < 0x800) {
-            text += static_cast<char>(0xC0 | (u >> 6));
-            text += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (u >> 12));
-            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
+    for (const char c : bytes)
+        AppendUtf8(text, platform::Cp1251ToUnicode(static_cast<std::uint8_t>(c)));
     return text;
+}
+
+void AppendUtf8(std::string& out, char16_t u) {
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
 }
 
 void WriteCsvHeader(ByteBuffer& out) {

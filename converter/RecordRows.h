@@ -27,5 +27,7 @@ void WriteJsonLine(ByteBuffer& out, std::int64_t block, int record, const Format
 
 // Code page 1251 bytes as UTF-8.
 [[nodiscard]] std::string Utf8FromCp1251(std::string_view bytes);
+// One character of the Basic Multilingual Plane as UTF-8.
+void AppendUtf8(std::string& out, char16_t u);
 
 } // namespace orvalo

@@ -3,6 +3,7 @@
 // with another program.
 
 #include "CallRecordGenerator.h"
+#include "DatabaseQuery.h"
 #include "ProgramRun.h"
 #include "TestFiles.h"
 
@@ -15,24 +16,6 @@ using namespace program_run;
 using namespace testing_support;
 
 namespace {
-
-// One database query's first column, row after row.
-std::vector<std::string> Column(const std::string& database, const std::string& sql) {
-    sqlite3* db = nullptr;
-    std::vector<std::string> rows;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_exec(
-            db, sql.c_str(),
-            [](void* out, int, char** values, char**) {
-                static_cast<std::vector<std::string>*>(out)->emplace_back(
-                    values[0] != nullptr ? values[0] : "NULL");
-                return 0;
-            },
-            &rows, nullptr);
-    }
-    sqlite3_close(db);
-    return rows;
-}
 
 class ProgramConditionsTest : public ::testing::Test {
 protected:
@@ -140,16 +123,16 @@ TEST_F(ProgramConditionsTest, PipedInputsAreInputsOfTheirOwnInADatabase) {
     ASSERT_EQ(Run("--replace" + toDb, "cat " + Quoted(dir_ / "a.cdr") + " | " + Orvalo()), 0)
         << err_;
     const std::string database = dir_ / "calls.sqlite";
-    const std::vector<std::string> names = Column(database, "SELECT path FROM files ORDER BY id");
+    const std::vector<std::string> names = Query(database, "SELECT path FROM files ORDER BY id");
     ASSERT_EQ(names.size(), 3u);
     for (const std::string& name : names)
         EXPECT_TRUE(name.starts_with("-@")) << name;
     EXPECT_EQ(names[0].substr(names[0].find('#')), names[2].substr(names[2].find('#')))
         << "the same contents have the same digest";
     EXPECT_NE(names[0].substr(names[0].find('#')), names[1].substr(names[1].find('#')));
-    EXPECT_EQ(Column(database, "SELECT size FROM files ORDER BY id"),
+    EXPECT_EQ(Query(database, "SELECT size FROM files ORDER BY id"),
               (std::vector<std::string>{"6144", "4096", "6144"}));
-    EXPECT_EQ(Column(database, "SELECT COUNT(*) FROM records GROUP BY file_id ORDER BY file_id"),
+    EXPECT_EQ(Query(database, "SELECT COUNT(*) FROM records GROUP BY file_id ORDER BY file_id"),
               (std::vector<std::string>{"97", "63", "97"}));
 }
 
@@ -175,7 +158,7 @@ TEST_F(ProgramConditionsTest, ASecondWriterWaitsForTheFirst) {
     committer.join();
     sqlite3_close(other);
     EXPECT_NE(err_.find("ожидание базы данных…"), std::string::npos) << err_;
-    EXPECT_EQ(Column(database, "SELECT COUNT(*) FROM files"), std::vector<std::string>{"3"});
+    EXPECT_EQ(Query(database, "SELECT COUNT(*) FROM files"), std::vector<std::string>{"3"});
 }
 
 TEST_F(ProgramConditionsTest, DatabaseFailuresNameTheDatabaseAndLinksAreFollowed) {
@@ -188,7 +171,7 @@ TEST_F(ProgramConditionsTest, DatabaseFailuresNameTheDatabaseAndLinksAreFollowed
               0)
         << err_;
     EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.sqlite"));
-    EXPECT_EQ(Column(dir_ / "data/calls.sqlite", "SELECT COUNT(*) FROM files"),
+    EXPECT_EQ(Query(dir_ / "data/calls.sqlite", "SELECT COUNT(*) FROM files"),
               std::vector<std::string>{"1"});
 
     // Not a database.
