@@ -159,7 +159,8 @@ private:
         SortKeys(pending_, scratch_);
         std::vector<DateCount>& merged = merged_;
         merged.clear();
-        merged.reserve(others_.size() + pending_.size());
+        // With room for the dates of digits too, which Flush adds.
+        merged.reserve(others_.size() + pending_.size() + byDigits_.size());
         auto known = others_.begin();
         for (auto at = pending_.begin(); at != pending_.end();) {
             const auto end =
