@@ -6,6 +6,7 @@
 #include "UniqueFd.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -523,16 +524,23 @@ std::string ShownRecordText(std::string_view bytes) {
 }
 
 void AppendShownRecordText(std::string& out, std::string_view bytes) {
-    for (const char c : bytes) {
-        const auto byte = static_cast<std::uint8_t>(c);
-        const char16_t u = platform::Cp1251ToUnicode(byte);
-        if (byte < 0x20 || byte == 0x7F || u == 0xFFFD)
-            AppendEscape(out, byte);
-        else if (c == '\\')
-            out += "\\\\";
-        else
-            AppendUtf8(out, u);
-    }
+    // Each byte's form, made once: a damaged file has a date of its own in every record.
+    static const std::array<std::string, 256> Shown = [] {
+        std::array<std::string, 256> shown;
+        for (unsigned b = 0; b < shown.size(); ++b) {
+            const auto byte = static_cast<std::uint8_t>(b);
+            const char16_t u = platform::Cp1251ToUnicode(byte);
+            if (byte < 0x20 || byte == 0x7F || u == 0xFFFD)
+                AppendEscape(shown[b], byte);
+            else if (byte == '\\')
+                shown[b] = "\\\\";
+            else
+                AppendUtf8(shown[b], u);
+        }
+        return shown;
+    }();
+    for (const char c : bytes)
+        out += Shown[static_cast<std::uint8_t>(c)];
 }
 
 std::size_t ListedProblems(ReportFormat format) {
