@@ -33,6 +33,11 @@ CallRecordCommands::CallRecordCommands(QMainWindow& window, TBytevisor& grid,
     window.addDockWidget(Qt::RightDockWidgetArea, panel_);
     panel_->hide();
     connect(&grid, &TBytevisor::OnStateChanged, panel_, &TRecordPanel::ScheduleRefresh);
+    // Closed by its own button, the panel no longer holds the grid's width.
+    connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
+        if (!visible && !panel_->isVisible())
+            grid_.setMinimumWidth(0);
+    });
 }
 
 bool CallRecordCommands::LoadTables(const std::vector<std::filesystem::path>& folders) {

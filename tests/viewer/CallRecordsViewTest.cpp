@@ -316,4 +316,13 @@ TEST_F(CallRecordsViewTest, ThePanelLeavesTheGridItsColumnsAndShowsEveryField) {
     form_->Menus().Trigger(Item("RecordPanel1"));
     QCoreApplication::processEvents();
     EXPECT_EQ(form_->width(), windowWidth);
+    EXPECT_EQ(Grid().minimumWidth(), 0);
+
+    // Closed by its own button, it holds the grid no longer either.
+    form_->Menus().Trigger(Item("RecordPanel1"));
+    QCoreApplication::processEvents();
+    EXPECT_GT(Grid().minimumWidth(), 0);
+    panel.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Grid().minimumWidth(), 0);
 }
