@@ -142,6 +142,14 @@ public:
     }
     TextOut& operator<<(int number) { return *this << static_cast<std::int64_t>(number); }
     TextOut& operator<<(std::size_t number) { return *this << static_cast<std::int64_t>(number); }
+    // Lets `write` add to the buffer itself, for text made a piece at a time.
+    template <typename Write>
+    TextOut& Put(Write&& write) {
+        write(buffer_);
+        if (buffer_.size() >= Piece)
+            Flush();
+        return *this;
+    }
 
     void Flush() {
         out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
@@ -153,6 +161,19 @@ private:
     std::ostream& out_;
     std::string buffer_;
 };
+
+void AppendNumber(std::string& out, std::int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// A date as the reports show it, straight from its bytes.
+void AppendShownDate(std::string& out, const DateCount& date) {
+    const char text[] = {static_cast<char>(date.bytes >> 24), static_cast<char>(date.bytes >> 16),
+                         '/', static_cast<char>(date.bytes >> 8), static_cast<char>(date.bytes)};
+    AppendShownRecordText(out, {text, sizeof text});
+}
 
 // ---- Human ----
 
@@ -178,11 +199,13 @@ public:
         if (!file.dates.empty()) {
             out_ << "  даты:";
             const char* separator = " ";
-            std::string shown;
             for (const DateCount& date : file.dates) {
-                shown.clear();
-                AppendShownRecordText(shown, date.Text());
-                out_ << separator << shown << " — " << date.records;
+                out_.Put([&](std::string& line) {
+                    line += separator;
+                    AppendShownDate(line, date);
+                    line += " — ";
+                    AppendNumber(line, date.records);
+                });
                 separator = ", ";
             }
             out_ << '\n';
@@ -262,13 +285,15 @@ public:
         out_ << ",\n      \"dates\": {";
         const char* separator = "\n        ";
         std::string shown;
-        std::string key;
         for (const DateCount& date : file.dates) {
             shown.clear();
-            AppendShownRecordText(shown, date.Text());
-            key.clear();
-            AppendJsonString(key, shown);
-            out_ << separator << key << ": " << date.records;
+            AppendShownDate(shown, date);
+            out_.Put([&](std::string& line) {
+                line += separator;
+                AppendJsonString(line, shown);
+                line += ": ";
+                AppendNumber(line, date.records);
+            });
             separator = ",\n        ";
         }
         out_ << (file.dates.empty() ? "}" : "\n      }");
