@@ -118,6 +118,12 @@ std::string Escaped(const std::string& text) {
     return out;
 }
 
+void AppendNumber(std::string& out, std::int64_t number) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
 // Text for a stream, gathered in a buffer and handed over in large pieces: a report of a
 // damaged file has a line or a key for every record.
 class TextOut {
@@ -136,9 +142,7 @@ public:
     }
     TextOut& operator<<(char c) { return *this << std::string_view(&c, 1); }
     TextOut& operator<<(std::int64_t number) {
-        char digits[24];
-        const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-        return *this << std::string_view(digits, static_cast<std::size_t>(end - digits));
+        return Put([number](std::string& text) { AppendNumber(text, number); });
     }
     TextOut& operator<<(int number) { return *this << static_cast<std::int64_t>(number); }
     TextOut& operator<<(std::size_t number) { return *this << static_cast<std::int64_t>(number); }
@@ -161,12 +165,6 @@ private:
     std::ostream& out_;
     std::string buffer_;
 };
-
-void AppendNumber(std::string& out, std::int64_t number) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
-    out.append(digits, static_cast<std::size_t>(end - digits));
-}
 
 // A date as the reports show it, straight from its bytes.
 void AppendShownDate(std::string& out, const DateCount& date) {
