@@ -54,6 +54,22 @@ bool WriteFully(int fd, const void* data, std::size_t size) {
     return true;
 }
 
+bool WriteFullyAt(int fd, const void* data, std::size_t size, std::int64_t offset) {
+    const auto* in = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::pwrite(fd, in, size, static_cast<off_t>(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        in += n;
+        offset += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool CopyContents(int source, int target, const CopyProgress& progress) {
     const std::size_t chunk = progress ? std::size_t{4} << 20 : std::size_t{1} << 30;
     loff_t in = 0;

@@ -48,6 +48,8 @@ private:
 
 // Writes all `size` bytes; false when any write fails (what went before stays written).
 [[nodiscard]] bool WriteFully(int fd, const void* data, std::size_t size);
+// The same at `offset`, leaving the descriptor's position as it is.
+[[nodiscard]] bool WriteFullyAt(int fd, const void* data, std::size_t size, std::int64_t offset);
 
 // Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that no file the
 // program opens later takes its place (and is read or written as a standard stream). Returns
