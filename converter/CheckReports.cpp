@@ -15,7 +15,6 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <ostream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <unistd.h>
@@ -166,13 +165,6 @@ private:
     std::string buffer_;
 };
 
-// A date as the reports show it, straight from its bytes.
-void AppendShownDate(std::string& out, const DateCount& date) {
-    const char text[] = {static_cast<char>(date.bytes >> 24), static_cast<char>(date.bytes >> 16),
-                         '/', static_cast<char>(date.bytes >> 8), static_cast<char>(date.bytes)};
-    AppendShownRecordText(out, {text, sizeof text});
-}
-
 // ---- Human ----
 
 class HumanReport final : public CheckReport {
@@ -200,7 +192,7 @@ public:
             for (const DateCount& date : file.dates) {
                 out_.Put([&](std::string& line) {
                     line += separator;
-                    AppendShownDate(line, date);
+                    AppendShownRecordText(line, date.Text());
                     line += " — ";
                     AppendNumber(line, date.records);
                 });
@@ -285,7 +277,7 @@ public:
         std::string shown;
         for (const DateCount& date : file.dates) {
             shown.clear();
-            AppendShownDate(shown, date);
+            AppendShownRecordText(shown, date.Text());
             out_.Put([&](std::string& line) {
                 line += separator;
                 AppendJsonString(line, shown);

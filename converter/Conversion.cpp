@@ -64,9 +64,10 @@ public:
         platform::StagedFile staged;
         int output = settings_.outputFd;
         if (output < 0 && settings_.stageOutput && IsFileOutput()) {
-            if (!MayWriteOutput())
+            const std::filesystem::path target = platform::FollowLinks(settings_.outputPath);
+            if (!MayReplace(target))
                 return Fail(Reason("cannot write output", settings_.outputPath, errno));
-            staged = StageOutput();
+            staged = StageOutput(target);
             if (!staged.IsOpen())
                 return Fail(Reason("cannot create output", settings_.outputPath, errno));
             output = staged.Get();
@@ -115,15 +116,13 @@ private:
 
     // An existing output is replaced only where it could have been opened for writing: the
     // staged file would otherwise be renamed over a file protected against writing.
-    bool MayWriteOutput() const {
-        const std::filesystem::path target = platform::FollowLinks(settings_.outputPath);
+    static bool MayReplace(const std::filesystem::path& target) {
         return ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) == 0 || errno == ENOENT;
     }
 
-    // A file for the output, beside the file the output's name leads to, with that file's
-    // permissions when it exists.
-    platform::StagedFile StageOutput() const {
-        const std::filesystem::path target = platform::FollowLinks(settings_.outputPath);
+    // A file for the output beside `target`, the file the output's name leads to, with that
+    // file's permissions when it exists.
+    static platform::StagedFile StageOutput(const std::filesystem::path& target) {
         struct stat existing {};
         const bool exists = ::stat(target.c_str(), &existing) == 0;
         platform::StagedFile staged(target, 0666);

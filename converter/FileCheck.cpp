@@ -82,11 +82,11 @@ public:
             CountDate(record);
             RecordProblemCodes found;
             const std::size_t count = FindRecordProblems(record, found);
-            const std::optional<int> hour =
-                count == 0 ? std::optional<int>((record[31] - '0') * 10 + (record[32] - '0'))
-                           : RecordHour(record);
-            if (hour)
-                ++report_.hours[static_cast<std::size_t>(*hour)];
+            // Field 6 without a problem is a sound time: its first two digits are the hour.
+            if (std::none_of(found.begin(), found.begin() + static_cast<std::ptrdiff_t>(count),
+                             [](const ProblemCode& problem) { return problem.field == 6; }))
+                ++report_.hours[static_cast<std::size_t>((record[31] - '0') * 10 +
+                                                         (record[32] - '0'))];
             report_.problemCount += static_cast<std::int64_t>(count);
             if (count > 0)
                 Reserve();
