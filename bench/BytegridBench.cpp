@@ -1,8 +1,12 @@
-// Measurements of the byte grid: loading, editing at the front of a large document, and
+// Measurements of the byte grid: opening, editing and saving large documents, paging, and
 // painting a full screen. Run by bench/bytegrid.sh, which sets them side by side with cp.
 //
-//   bytegrid_bench load FILE         seconds to load FILE into a working copy, and of cp
-//   bytegrid_bench edit FILE         insert and delete at offset 0; peak memory
+//   bytegrid_bench open FILE         seconds from loading FILE to the first painted frame
+//   bytegrid_bench load FILE         the same, and seconds of cp of FILE
+//   bytegrid_bench edit FILE         10,000 overwrites, 1,000 insertions and deletions and a
+//                                    Find over FILE: peak memory and temporary space
+//   bytegrid_bench save FILE         seconds to save FILE with a few edits, and of cp
+//   bytegrid_bench paging FILE [AT]  milliseconds per PgDown at offset 0 and at AT
 //   bytegrid_bench search FILE       seconds for Find of an absent 8-byte pattern, exact and
 //                                    ignoring case, and of grep -c -F for it
 //   bytegrid_bench worst FILE        seconds for Find of "aaaaaaab" (FILE: all "a")
@@ -15,6 +19,7 @@
 #include "WorkingCopy.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <chrono>
 #include <cstdio>
@@ -48,51 +53,137 @@ double BestOf(int runs, const std::function<void()>& work) {
     return best;
 }
 
-int Load(const char* file) {
-    bytegrid::WorkingCopy copy;
-    const std::string cpTarget = copy.FileName() + ".cp";
+// Seconds from loading FILE to the first painted frame, best of three, and of cp of FILE.
+int Open(int argc, char** argv, const char* file, bool withCp) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    grid.resize(1280, 800);
+    grid.show();
+    QImage frame(grid.viewport()->size(), QImage::Format_RGB32);
     const double ours = BestOf(3, [&] {
-        const int fd = ::open(file, O_RDONLY);
-        copy.LoadFrom(fd);
-        ::close(fd);
-        copy.Close();
-    });
-    const std::string command = std::string("cp '") + file + "' '" + cpTarget + "'";
-    const double cp = BestOf(3, [&] {
-        if (std::system(command.c_str()) != 0)
+        if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
             std::exit(1);
-        ::unlink(cpTarget.c_str());
+        QPainter painter(&frame);
+        grid.Render(painter);
     });
-    std::printf("load %.3f cp %.3f\n", ours, cp);
+    double cp = 0;
+    if (withCp) {
+        const std::string target = bytegrid::WorkingCopy::DefaultFolder() / "bytegrid-bench.cp";
+        const std::string command = std::string("cp '") + file + "' '" + target + "'";
+        cp = BestOf(3, [&] {
+            if (std::system(command.c_str()) != 0)
+                std::exit(1);
+            ::unlink(target.c_str());
+        });
+    }
+    std::printf("open %.6f cp %.3f\n", ours, cp);
     return 0;
 }
 
-int Edit(const char* file) {
-    bytegrid::WorkingCopy copy;
-    const int fd = ::open(file, O_RDONLY);
-    copy.LoadFrom(fd);
-    ::close(fd);
-    const long before = PeakKiB();
-    const std::int64_t size = copy.Size();
-    const std::uint8_t bytes[16] = {};
+// Peak memory and the working copy's size after 10,000 scattered overwrites, 1,000 insertions
+// and deletions and a Find across the whole of FILE.
+int Edit(int argc, char** argv, const char* file) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    grid.SetReadOnly(false);
+    const std::int64_t size = grid.DataSize();
+    std::uint64_t seed = 88172645463325252ULL;
+    const auto next = [&seed] {
+        seed ^= seed << 13;
+        seed ^= seed >> 7;
+        seed ^= seed << 17;
+        return seed;
+    };
     const auto start = Clock::now();
-    // Insert 16 bytes at the front, then delete them again.
-    copy.SetSize(size + 16);
-    copy.MoveBlock(0, 16, size);
-    copy.Write(0, bytes);
-    copy.MoveBlock(16, 0, size);
-    copy.SetSize(size);
-    std::printf("edit %.3f peak_kib %ld before_kib %ld\n", Seconds(Clock::now() - start), PeakKiB(),
-                before);
+    for (int i = 0; i < 10000; ++i) {
+        const auto at = static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(size));
+        grid.ChangeByte(grid.ReadByte(at), static_cast<std::uint8_t>(next()), 0, at);
+    }
+    const std::uint8_t bytes[64] = {1, 2, 3};
+    for (int i = 0; i < 1000; ++i) {
+        const auto at = static_cast<std::int64_t>(next() % static_cast<std::uint64_t>(size));
+        if (i % 2 == 0) {
+            grid.InsertBuffer(bytes, sizeof bytes, at);
+        } else {
+            grid.SetSelStart(at);
+            grid.SetSelEnd(std::min(at + 4095, grid.DataSize() - 1));
+            grid.DeleteSelection();
+        }
+    }
+    const double edits = Seconds(Clock::now() - start);
+    std::uint8_t pattern[] = {'Q', 'z', '7', '#', 'W', 'k', '9', '!'};
+    const auto findStart = Clock::now();
+    const std::int64_t found =
+        grid.Find(pattern, sizeof pattern, 0, grid.DataSize() - 1, false, false);
+    std::printf("edit %.3f find %.3f found %lld peak_kib %ld temp_bytes %lld\n", edits,
+                Seconds(Clock::now() - findStart), static_cast<long long>(found), PeakKiB(),
+                static_cast<long long>(std::filesystem::file_size(grid.WorkingFileName())));
+    return 0;
+}
+
+// Seconds to save FILE with a few edits under a new name, and of cp of FILE.
+int Save(int argc, char** argv, const char* file) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    grid.CreateBackup = false;
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    const std::string target = std::string(file) + ".saved";
+    const double ours = BestOf(3, [&] {
+        for (std::int64_t at : {std::int64_t{10}, grid.DataSize() / 2, grid.DataSize() - 1})
+            grid.ChangeByte(grid.ReadByte(at), static_cast<std::uint8_t>(~grid.ReadByte(at)), 0,
+                            at);
+        if (!grid.SaveToFile(std::filesystem::path(target)))
+            std::exit(1);
+        if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+            std::exit(1);
+    });
+    ::unlink(target.c_str());
+    const std::string command = std::string("cp '") + file + "' '" + target + "'";
+    const double cp = BestOf(3, [&] {
+        if (std::system(command.c_str()) != 0)
+            std::exit(1);
+        ::unlink(target.c_str());
+    });
+    std::printf("save %.3f cp %.3f\n", ours, cp);
+    return 0;
+}
+
+// Milliseconds per PgDown, with every frame painted, at offset 0 and at `far`.
+int Paging(int argc, char** argv, const char* file, std::int64_t far) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    grid.resize(1280, 800);
+    grid.show();
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    QImage frame(grid.viewport()->size(), QImage::Format_RGB32);
+    const auto pages = [&](std::int64_t from) {
+        grid.SetSelStart(from);
+        const auto start = Clock::now();
+        constexpr int Pages = 200;
+        for (int i = 0; i < Pages; ++i) {
+            QKeyEvent key(QEvent::KeyPress, Qt::Key_PageDown, Qt::NoModifier);
+            QApplication::sendEvent(&grid, &key);
+            QPainter painter(&frame);
+            grid.Render(painter);
+        }
+        return Seconds(Clock::now() - start) * 1000 / Pages;
+    };
+    const double near = pages(0);
+    const double distant = pages(std::min(far, grid.DataSize() - 1));
+    std::printf("page_down %.3f ms at 0, %.3f ms far\n", near, distant);
     return 0;
 }
 
 // Find of `pattern` over the whole document, best of three.
 double TimeFind(TBytevisor& grid, const std::string& pattern, bool ignoreCase,
-                std::int32_t& found) {
+                std::int64_t& found) {
     return BestOf(3, [&] {
         std::vector<std::uint8_t> bytes(pattern.begin(), pattern.end());
-        found = grid.Find(bytes.data(), static_cast<std::int32_t>(bytes.size()), 0,
+        found = grid.Find(bytes.data(), static_cast<std::int64_t>(bytes.size()), 0,
                           grid.DataSize() - 1, ignoreCase, false);
     });
 }
@@ -103,10 +194,10 @@ int Search(int argc, char** argv, const char* file, bool worst) {
     grid.CreateEmptyFile(QStringLiteral("Untitled"));
     if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
         return 1;
-    std::int32_t found = 0;
+    std::int64_t found = 0;
     if (worst) {
         const double seconds = TimeFind(grid, "aaaaaaab", false, found);
-        std::printf("worst %.3f found %d\n", seconds, found);
+        std::printf("worst %.3f found %lld\n", seconds, static_cast<long long>(found));
         return 0;
     }
     const std::string absent = "Qz7#Wk9!";
@@ -115,7 +206,8 @@ int Search(int argc, char** argv, const char* file, bool worst) {
     const std::string command = "LC_ALL=C grep -c -F '" + absent + "' '" + file + "' > /dev/null";
     const double grep =
         BestOf(3, [&] { [[maybe_unused]] const int status = std::system(command.c_str()); });
-    std::printf("search %.3f ignorecase %.3f grep %.3f found %d\n", exact, folded, grep, found);
+    std::printf("search %.3f ignorecase %.3f grep %.3f found %lld\n", exact, folded, grep,
+                static_cast<long long>(found));
     return 0;
 }
 
@@ -137,11 +229,11 @@ int Page(int argc, char** argv, const char* file, const char* png) {
     renderer.AreaRight = page.width() - 60;
     renderer.AreaBottom = page.height() - 60;
     QPainter painter(&page);
-    const std::int32_t next = renderer.DrawPage(
+    const std::int64_t next = renderer.DrawPage(
         painter, 0, grid.DataSize() - 1, QStringLiteral("Bytevis: ") + QString::fromLocal8Bit(file),
         QStringLiteral("Страница 1"));
     painter.end();
-    std::printf("page next %d\n", next);
+    std::printf("page next %lld\n", static_cast<long long>(next));
     return page.save(QString::fromLocal8Bit(png)) ? 0 : 1;
 }
 
@@ -189,10 +281,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string mode = argv[1];
-    if (mode == "load")
-        return Load(argv[2]);
+    if (mode == "open" || mode == "load")
+        return Open(argc, argv, argv[2], mode == "load");
     if (mode == "edit")
-        return Edit(argv[2]);
+        return Edit(argc, argv, argv[2]);
+    if (mode == "save")
+        return Save(argc, argv, argv[2]);
+    if (mode == "paging")
+        return Paging(argc, argv, argv[2], argc > 3 ? std::atoll(argv[3]) : std::int64_t{15} << 30);
     if (mode == "search" || mode == "worst")
         return Search(argc, argv, argv[2], mode == "worst");
     if (mode == "page" && argc > 3)

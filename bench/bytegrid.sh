@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
 # The byte grid against cp, in one run:
-#   loading a 1 GiB file         goal: at most 1.2 × cp of the same file
-#   insert and delete at offset 0 of that document: goal peak memory under 64 MiB
+#   opening to the first painted frame: a 16 GiB sparse file at most 2 × a 16 MiB file, and a
+#   1 GiB file at most 0.05 × cp of it
+#   10,000 scattered overwrites, 1,000 insertions and deletions and a Find across a 16 GiB
+#   sparse file: goal peak memory under 96 MiB, temporary space only the bytes typed and inserted
+#   saving 1 GiB with a few edits: at most 1.3 × cp
+#   PgDown at offset 15 GiB of a 16 GiB file: the same cost as at offset 0 (within 1.5 ×)
 #   a full repaint of 1920 × 1080 at 64 bytes per line (offscreen raster): goal under 8 ms
 #   Find of an absent 8-byte pattern against grep -c -F: goal ratio at most 1.5; ignoring case
 #   within 2 × exact; "aaaaaaab" over a document of "a" within 2 × the absent pattern
@@ -19,17 +23,37 @@ trap 'rm -rf "$work"' EXIT
 head -c "$((mib * 1024 * 1024))" /dev/urandom > "$work/doc.bin"
 
 
+export QT_QPA_PLATFORM=offscreen
+truncate -s 16G "$work/sparse.bin"
+head -c $((16 * 1024 * 1024)) "$work/doc.bin" > "$work/small.bin"
+read -r _ big _ _ < <("$bench" open "$work/sparse.bin")
+read -r _ small _ _ < <("$bench" open "$work/small.bin")
+ratio=$(ratio "$big" "$small")
+echo "open 16 GiB sparse ${big}s, 16 MiB ${small}s"
+goal "open 16 GiB vs 16 MiB" "$ratio" "<= 2.0" "$(verdict "$ratio" 2.0 "<=")"
 read -r _ load _ cp < <("$bench" load "$work/doc.bin")
 ratio=$(ratio "$load" "$cp")
-echo "load ${load}s, cp ${cp}s"
-goal "load $mib MiB vs cp" "$ratio" "<= 1.2" "$(verdict "$ratio" 1.2 "<=")"
+echo "open $mib MiB ${load}s, cp ${cp}s"
+goal "open $mib MiB vs cp" "$ratio" "<= 0.05" "$(verdict "$ratio" 0.05 "<=")"
 
-read -r _ seconds _ peak _ _ < <("$bench" edit "$work/doc.bin")
+read -r _ seconds _ find _ _ _ peak _ temp < <("$bench" edit "$work/sparse.bin")
 peak_mib=$((peak / 1024))
-echo "insert and delete at 0: ${seconds}s"
-goal "peak memory of insert/delete at 0 (MiB)" "$peak_mib" "< 64" "$(verdict "$peak_mib" 64 "<")"
+echo "edits ${seconds}s, find ${find}s, temporary space ${temp} bytes"
+goal "peak memory of edits and Find over 16 GiB (MiB)" "$peak_mib" "< 96" "$(verdict "$peak_mib" 96 "<")"
+typed=$((10000 + 500 * 64))
+goal "temporary space (bytes typed and inserted: $typed)" "$temp" "<= $typed" "$(verdict "$temp" "$typed" "<=")"
 
-read -r _ exact _ folded _ grep _ found < <(QT_QPA_PLATFORM=offscreen "$bench" search "$work/doc.bin")
+read -r _ save _ cp < <("$bench" save "$work/doc.bin")
+ratio=$(ratio "$save" "$cp")
+echo "save $mib MiB ${save}s, cp ${cp}s"
+goal "save $mib MiB with a few edits vs cp" "$ratio" "<= 1.3" "$(verdict "$ratio" 1.3 "<=")"
+
+read -r _ near _ _ _ far _ < <("$bench" paging "$work/sparse.bin")
+ratio=$(ratio "$far" "$near")
+echo "PgDown ${near} ms at 0, ${far} ms at 15 GiB"
+goal "PgDown at 15 GiB vs at 0" "$ratio" "<= 1.5" "$(verdict "$ratio" 1.5 "<=")"
+
+read -r _ exact _ folded _ grep _ found < <("$bench" search "$work/doc.bin")
 echo "find ${exact}s, ignoring case ${folded}s, grep -c -F ${grep}s (found $found)"
 ratio=$(ratio "$exact" "$grep")
 goal "find absent 8-byte pattern vs grep -c -F" "$ratio" "<= 1.5" "$(verdict "$ratio" 1.5 "<=")"

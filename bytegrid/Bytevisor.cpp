@@ -27,7 +27,7 @@ constexpr int StateChangedParam = 7;
 TBytevisor::TBytevisor(QWidget* parent, std::filesystem::path workingFolder)
     : TCustomGrid(parent)
     , WorkingCopy(std::move(workingFolder))
-    , ReadWindow(ReadWindowSize) {
+    , ReadWindow(static_cast<std::size_t>(ReadWindowSize)) {
     Markers_.fill(-1);
     setFont(platform::NamedFont(QStringLiteral("Courier"), 12));
     setFrameShape(QFrame::Box);
@@ -69,29 +69,30 @@ void TBytevisor::ForgetUndo() {
 void TBytevisor::ClearSelection(bool repaint) {
     Selecting = false;
     SelectionRestarts_ = false;
-    const std::int32_t first = SelFirst_;
-    const std::int32_t last = SelLast_;
+    const std::int64_t first = SelFirst_;
+    const std::int64_t last = SelLast_;
     SelFirst_ = SelAnchor_ = SelLast_ = -1;
     if (repaint && first >= 0)
         InvalidateRange(first, last);
     NotifyStateChanged();
 }
 
-std::int32_t TBytevisor::GetCursorPosition() const {
-    return std::clamp(CellToOffset(Col(), Row()).offset, 0, std::max(0, DataSize() - 1));
+std::int64_t TBytevisor::GetCursorPosition() const {
+    return std::clamp<std::int64_t>(CellToOffset(Col(), Row()).offset, 0,
+                                    std::max<std::int64_t>(0, DataSize() - 1));
 }
 
-std::int32_t TBytevisor::GetSelStart() const {
+std::int64_t TBytevisor::GetSelStart() const {
     return SelAnchor_ != -1 ? SelAnchor_ : CellToOffset(Col(), Row()).offset;
 }
 
-std::int32_t TBytevisor::GetSelEnd() const {
+std::int64_t TBytevisor::GetSelEnd() const {
     if (SelAnchor_ == -1)
         return CellToOffset(Col(), Row()).offset;
     return SelAnchor_ == SelLast_ ? SelFirst_ : SelLast_;
 }
 
-void TBytevisor::SetSelStart(std::int32_t pos) {
+void TBytevisor::SetSelStart(std::int64_t pos) {
     if (pos < 0 || pos >= DataSize())
         throw std::invalid_argument("Invalid SelStart");
     ClearSelection(true);
@@ -99,7 +100,7 @@ void TBytevisor::SetSelStart(std::int32_t pos) {
     MoveCurrent(cell.col, cell.row);
 }
 
-void TBytevisor::SetSelEnd(std::int32_t pos) {
+void TBytevisor::SetSelEnd(std::int64_t pos) {
     if (pos < 0 || pos >= DataSize())
         throw std::invalid_argument("Invalid SelEnd");
     ClearSelection(true);
@@ -107,15 +108,15 @@ void TBytevisor::SetSelEnd(std::int32_t pos) {
 }
 
 void TBytevisor::ExtendSelection(bytegrid::Cell from, bytegrid::Cell to) {
-    const std::int32_t target = CellToOffset(to.col, to.row).offset;
+    const std::int64_t target = CellToOffset(to.col, to.row).offset;
     if (SelAnchor_ == -1) {
         SelAnchor_ = CellToOffset(from.col, from.row).offset;
         SelFirst_ = std::min(target, SelAnchor_);
         SelLast_ = std::max(target, SelAnchor_);
         InvalidateRange(SelFirst_, SelLast_);
     } else {
-        const std::int32_t oldFirst = SelFirst_;
-        const std::int32_t oldLast = SelLast_;
+        const std::int64_t oldFirst = SelFirst_;
+        const std::int64_t oldLast = SelLast_;
         if (SelAnchor_ > target) {
             SelFirst_ = target;
             SelLast_ = SelAnchor_;
@@ -129,7 +130,7 @@ void TBytevisor::ExtendSelection(bytegrid::Cell from, bytegrid::Cell to) {
     NotifyStateChanged();
 }
 
-int TBytevisor::MarkerOfRow(int row) const {
+int TBytevisor::MarkerOfRow(RowIndex row) const {
     for (int digit = 0; digit < 10; ++digit) {
         if (Markers_[static_cast<std::size_t>(digit)] == row)
             return digit;
@@ -160,17 +161,17 @@ void TBytevisor::UpdateGridSize() {
         ChangeMarks.CutTo(DataSize());
     SetColCount(Geometry.ColumnCount());
     SetFixedCols(2);
-    SetRowCount(static_cast<int>(Geometry.RowCount(DataSize())));
+    SetRowCount(Geometry.RowCount(DataSize()));
     WindowStart_ = -1;
     UpdateLayout();
 }
 
-void TBytevisor::InvalidateRange(std::int32_t a, std::int32_t b) {
+void TBytevisor::InvalidateRange(std::int64_t a, std::int64_t b) {
     const int bytesPerLine = Geometry.bytesPerLine;
     InvalidateBox(2, a / bytesPerLine, ColCount() - 1, b / bytesPerLine);
 }
 
-// ---- Working file ----
+// ---- The document ----
 
 bool TBytevisor::LoadFromFile(const QString& name) {
     return LoadFromFile(std::filesystem::path(QFile::encodeName(name).toStdString()));
@@ -180,44 +181,25 @@ bool TBytevisor::LoadFromFile(const std::filesystem::path& file) {
     WorkStopped_ = false;
     const std::string& path = file.native();
     // Only a plain file is a document: a FIFO would block the open, a device such as /dev/zero
-    // would be copied without end. The type is checked before opening (which must not block)
-    // and again on what was opened. A document larger than the offsets reach is refused rather
-    // than cut short.
-    const auto isDocument = [](const struct stat& info) {
-        return S_ISREG(info.st_mode) && info.st_size <= INT32_MAX;
-    };
+    // has no end. The type is checked before opening (which must not block) and again on what
+    // was opened.
     struct stat info {};
-    const platform::UniqueFd source(
-        ::stat(path.c_str(), &info) == 0 && isDocument(info)
+    platform::UniqueFd source(
+        ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)
             ? ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)
             : -1);
-    if (!source.IsOpen() || ::fstat(source.Get(), &info) != 0 || !isDocument(info)) {
-        WorkingCopy.Close();
+    if (!source.IsOpen() || ::fstat(source.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+        Document.Clear();
         ReadOnly_ = true;
-        UpdateGridSize();
+        AfterLoad();
         return false;
     }
     // Read-only when we may not write it, or when no one may (the file's read-only attribute,
     // which would not stop the superuser).
-    const bool readOnly =
+    ReadOnly_ =
         ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0 || (info.st_mode & 0222) == 0;
-
-    const platform::WaitCursor hourglass;
-    // The file is copied beside the current document, which stays until the copy is complete.
-    std::optional<bytegrid::WorkingCopy::Loaded> loaded;
-    try {
-        if (!RunLongWork(bytegrid::WorkKind::Loading, file, [&](bytegrid::WorkControl& control) {
-                loaded.emplace(WorkingCopy.LoadBeside(source.Get(), control));
-            }))
-            return false;
-    } catch (...) {
-        WorkingCopy.Close();
-        ReadOnly_ = readOnly;
-        AfterLoad();
-        throw;
-    }
-    WorkingCopy.Adopt(std::move(*loaded));
-    ReadOnly_ = readOnly;
+    // The document is the opened file, one piece: nothing is read or copied.
+    Document.Open(std::move(source));
     SetFilePath(file);
     AfterLoad();
     return true;
@@ -231,7 +213,7 @@ bool TBytevisor::RunLongWork(bytegrid::WorkKind kind, const std::filesystem::pat
                              const bytegrid::Work& work) {
     WorkStopped_ = false;
     // Events may be handled while the work runs elsewhere: the grid then paints the picture it
-    // showed, never the working copy half-way through a change.
+    // showed, never the document half-way through.
     if (Runner_ != &ImmediateRunner_ && viewport()->isVisible())
         FrozenView_ = viewport()->grab();
     Busy_ = true;
@@ -266,6 +248,8 @@ void TBytevisor::SetFilePath(const std::filesystem::path& path) {
 
 void TBytevisor::AfterLoad() {
     ResetUndo();
+    // Nothing refers to the bytes kept for the last document any more.
+    WorkingCopy.Empty();
     ChangeMarks.Clear();
     UpdateGridSize();
     Modified_ = false;
@@ -286,32 +270,40 @@ bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
     const std::filesystem::path backup =
         backUp ? BackupFilePath(target, QFile::encodeName(BackupExtension).toStdString())
                : std::filesystem::path();
-    const std::int64_t backupSize =
-        backUp ? static_cast<std::int64_t>(std::filesystem::file_size(target, noFile)) : 0;
-    const std::int64_t total = backupSize + DataSize();
+    // The old file becomes the backup by a second name, never a second copy, when the new one
+    // is written beside it; a link at the target, or a target written in place, is copied.
+    struct stat named {};
+    const bool renameBackup =
+        backUp && ::lstat(target.c_str(), &named) == 0 && S_ISREG(named.st_mode);
+    const std::int64_t size = DataSize();
     bool saved = false;
     int error = 0;
     SaveError_ = 0;
-    // The backup and the new contents are both written in full before either takes its name,
+    // The new contents (and a copied backup) are written in full before either takes its name,
     // so a stop leaves the target and its backup as they were.
     if (!RunLongWork(bytegrid::WorkKind::Saving, target, [&](bytegrid::WorkControl& control) {
+            bytegrid::PendingWrite write(
+                [this](int fd, const platform::CopyProgress& progress) {
+                    return Document.WriteTo(fd, progress);
+                },
+                target, bytegrid::LinkAtTarget::WriteThrough,
+                [&](std::int64_t done) { control.Step(done, size); });
+            if (!write.Ready()) {
+                error = write.Error();
+                return;
+            }
             std::optional<bytegrid::PendingCopy> copy;
-            if (backUp) {
-                copy.emplace(target, backup, [&](std::int64_t done) { control.Step(done, total); });
+            if (backUp && !(renameBackup && write.Staged())) {
+                const std::int64_t old = static_cast<std::int64_t>(named.st_size);
+                copy.emplace(target, backup, [&](std::int64_t done) { control.Step(done, old); });
                 if (!copy->Ready()) {
                     error = copy->Error();
                     return;
                 }
             }
-            bytegrid::PendingWrite write = WorkingCopy.PrepareSave(
-                target, [&](std::int64_t done) { control.Step(backupSize + done, total); });
-            if (!write.Ready()) {
-                error = write.Error();
-                return;
-            }
-            control.Step(total, total); // the last moment a stop can be taken back
-            if (copy && !copy->Commit())
-                error = copy->Error();
+            control.Step(size, size); // the last moment a stop can be taken back
+            if (copy ? !copy->Commit() : backUp && !bytegrid::NameAsBackup(target, backup))
+                error = copy ? copy->Error() : errno;
             else if (!write.Commit())
                 error = write.Error();
             else
@@ -327,14 +319,27 @@ bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
     ReadOnly_ = false;
     SetFilePath(target);
     ResetUndo();
+    ReopenAs(target);
     InvalidateGrid();
     return true;
 }
 
+void TBytevisor::ReopenAs(const std::filesystem::path& target) {
+    platform::UniqueFd saved(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    if (!saved.IsOpen() || ::fstat(saved.Get(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        info.st_size != DataSize())
+        return; // the pieces still hold what was saved
+    Document.Open(std::move(saved));
+    WorkingCopy.Empty();
+    WindowStart_ = -1;
+}
+
 void TBytevisor::CreateEmptyFile(const QString& name) {
-    WorkingCopy.Close();
+    Document.Clear();
     SetFilePath(QFile::encodeName(name).toStdString());
     ResetUndo();
+    WorkingCopy.Empty();
     ClearSelection(false);
     ChangeMarks.Clear();
     UpdateGridSize();
@@ -350,47 +355,25 @@ void TBytevisor::SetReadOnly(bool flag) {
     }
 }
 
-void TBytevisor::EnsureWorkingCopy() {
-    if (WorkingCopy.IsOpen())
-        return;
-    WorkingCopy.Ensure();
-    ChangeMarks.Clear();
+std::uint8_t TBytevisor::ReadByte(std::int64_t pos) const {
+    std::uint8_t value = 0;
+    Document.Read(pos, {&value, 1});
+    return value;
 }
 
-std::uint8_t TBytevisor::ReadByte(std::int32_t pos) const {
-    return WorkingCopy.ReadByte(pos);
+void TBytevisor::ReadBlock(std::uint8_t* dest, std::int64_t pos, std::int64_t count) const {
+    const std::int64_t got = Document.Read(pos, {dest, static_cast<std::size_t>(count)});
+    std::fill(dest + got, dest + count, std::uint8_t{0});
 }
 
-void TBytevisor::ReadBlock(std::uint8_t* dest, std::int32_t pos, std::int32_t count) const {
-    WorkingCopy.Read(pos, {dest, static_cast<std::size_t>(count)});
-}
-
-void TBytevisor::WriteBlock(const std::uint8_t* src, std::int32_t pos, std::int32_t count) {
-    WorkingCopy.Write(pos, {src, static_cast<std::size_t>(count)});
-}
-
-void TBytevisor::WriteByte(std::int32_t pos, std::uint8_t value) {
-    WorkingCopy.WriteByte(pos, value);
-}
-
-bytegrid::WorkingCopy::Reservation TBytevisor::ReserveGrowth(std::int64_t size) {
-    if (size > INT32_MAX)
-        throw std::length_error("The document would exceed 2147483647 bytes");
-    EnsureWorkingCopy();
-    return WorkingCopy.Reserve(size);
-}
-
-void TBytevisor::AppendRaw(const std::uint8_t* data, std::int32_t count) {
+void TBytevisor::AppendRaw(const std::uint8_t* data, std::int64_t count) {
     InsertRaw(data, count, DataSize());
 }
 
-void TBytevisor::InsertRaw(const std::uint8_t* data, std::int32_t count, std::int32_t pos) {
-    if (count < 0)
-        throw std::length_error("The document would exceed 2147483647 bytes");
-    const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
+void TBytevisor::InsertRaw(const std::uint8_t* data, std::int64_t count, std::int64_t pos) {
     const bool wasEmpty = DataSize() == 0;
-    if (SpliceDocument(pos, 0, {data, static_cast<std::size_t>(count)}, {}))
-        AfterInsertion(wasEmpty);
+    SpliceDocument(pos, 0, {data, static_cast<std::size_t>(std::max<std::int64_t>(count, 0))});
+    AfterInsertion(wasEmpty);
 }
 
 void TBytevisor::AfterInsertion(bool wasEmpty) {
@@ -399,27 +382,37 @@ void TBytevisor::AfterInsertion(bool wasEmpty) {
     UpdateGridSize();
 }
 
-bool TBytevisor::SpliceDocument(std::int32_t position, std::int32_t removed,
-                                std::span<const std::uint8_t> inserted,
-                                std::span<const std::uint8_t> removedBytes) {
-    const std::int64_t size = static_cast<std::int64_t>(DataSize()) - removed +
-                              static_cast<std::int64_t>(inserted.size());
-    const auto space = ReserveGrowth(size);
-    if (!RunLongWork(bytegrid::WorkKind::Moving, FilePath_, [&](bytegrid::WorkControl& control) {
-            WorkingCopy.Splice(position, removed, inserted, removedBytes, control);
-        }))
-        return false;
-    WorkingCopy.SetSize(size);
+void TBytevisor::SpliceDocument(std::int64_t position, std::int64_t removed,
+                                std::span<const std::uint8_t> inserted) {
+    std::vector<bytegrid::Piece> added;
+    if (!inserted.empty())
+        added.push_back(Document.Keep(inserted)); // the only step that can fail
+    Document.Remove(position, removed);
+    Document.Insert(position, added);
     WindowStart_ = -1;
+}
+
+bool TBytevisor::Edit(UndoKind kind, std::int64_t position, std::int64_t count,
+                      std::int64_t oldCount, std::span<const std::uint8_t> inserted) {
+    if (!ChangeAllowed(kind)) {
+        NotifyStateChanged();
+        return false;
+    }
+    std::vector<bytegrid::Piece> added;
+    if (!inserted.empty())
+        added.push_back(Document.Keep(inserted)); // a full disk throws here, nothing changed
+    PrepareChange(kind, position, count, oldCount);
+    Document.Remove(position, RemovedCount(kind, count, oldCount));
+    Document.Insert(position, added);
+    if (kind != UndoKind::ByteChanged)
+        WindowStart_ = -1;
     return true;
 }
 
-std::vector<std::uint8_t> TBytevisor::BufferFromFile(std::int32_t pos, std::int32_t& count) const {
+std::vector<std::uint8_t> TBytevisor::BufferFromFile(std::int64_t pos, std::int64_t& count) const {
     if (pos < 0 || pos >= DataSize())
         throw std::invalid_argument("Invalid BufferFromFile argument");
-    if (static_cast<std::int64_t>(pos) + count > DataSize())
-        count = DataSize() - pos;
-    count = std::max(count, 0);
+    count = std::clamp<std::int64_t>(count, 0, DataSize() - pos);
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(count));
     try {
         ReadBlock(buffer.data(), pos, count);
@@ -430,41 +423,55 @@ std::vector<std::uint8_t> TBytevisor::BufferFromFile(std::int32_t pos, std::int3
     return buffer;
 }
 
-void TBytevisor::FillWindow(std::int32_t pos) {
+void TBytevisor::FillWindow(std::int64_t pos) {
     if (WindowStart_ != -1 && WindowStart_ <= pos &&
-        static_cast<std::int64_t>(pos) + Geometry.bytesPerLine <=
-            static_cast<std::int64_t>(WindowStart_) + ReadWindowSize)
+        pos + Geometry.bytesPerLine <= WindowStart_ + ReadWindowSize)
         return;
-    const std::int32_t start = std::max(pos - ReadWindowSize / 2, 0);
-    const std::int32_t count = std::clamp(DataSize() - start, 0, ReadWindowSize);
+    const std::int64_t start = std::max<std::int64_t>(pos - ReadWindowSize / 2, 0);
+    const std::int64_t count = std::clamp<std::int64_t>(DataSize() - start, 0, ReadWindowSize);
     ReadBlock(ReadWindow.data(), start, count);
     WindowStart_ = start;
 }
 
-void TBytevisor::StoreInWindow(std::int32_t pos, std::uint8_t value) {
-    if (WindowStart_ != -1 && WindowStart_ <= pos &&
-        static_cast<std::int64_t>(pos) < static_cast<std::int64_t>(WindowStart_) + ReadWindowSize)
+void TBytevisor::StoreInWindow(std::int64_t pos, std::uint8_t value) {
+    if (WindowStart_ != -1 && WindowStart_ <= pos && pos < WindowStart_ + ReadWindowSize)
         ReadWindow[static_cast<std::size_t>(pos - WindowStart_)] = value;
 }
 
 // ---- Changes and undo records ----
 
-bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_t count,
-                               std::int32_t oldCount) {
-    const bool allowed =
-        DataSize() > 0 || kind == UndoKind::BufferInserted || kind == UndoKind::BufferAppended;
+std::int64_t TBytevisor::RemovedCount(UndoKind kind, std::int64_t count, std::int64_t oldCount) {
+    switch (kind) {
+    case UndoKind::ByteChanged:
+        return 1;
+    case UndoKind::BytesRemoved:
+        return count;
+    case UndoKind::SelectionReplaced:
+        return oldCount;
+    case UndoKind::BufferInserted:
+    case UndoKind::BufferAppended:
+        break;
+    }
+    return 0;
+}
+
+bool TBytevisor::PrepareChange(UndoKind kind, std::int64_t position, std::int64_t count,
+                               std::int64_t oldCount) {
+    const bool allowed = ChangeAllowed(kind);
     if (allowed) {
         RedoSteps_.Clear(); // a new change: what was undone can no longer come back
-        if (bytegrid::UndoRecordFits(UndoPayloadSize(kind, count, oldCount))) {
-            CanUndo_ = true;
-            AppendUndoRecord(kind, position, count, oldCount);
-            UndoStore.KeepWithinLimit();
-            UndoDescription_ = bytegrid::UndoKindDescription(kind);
-        } else {
-            // Too large for the record format: the change goes ahead without a record, and what
-            // went before it can no longer be undone either.
-            ResetUndo();
-        }
+        bytegrid::UndoRecord record = RecordOfState();
+        record.kind = kind;
+        record.position = position;
+        record.count = count;
+        record.oldCount = oldCount;
+        if (kind == UndoKind::ByteChanged)
+            record.markBefore = ChangeMarks.IsSet(position);
+        // Pieces are values: those of the bytes the change takes out stay valid after it.
+        record.removed = Document.Pieces().Slice(position, RemovedCount(kind, count, oldCount));
+        UndoStore.Push(std::move(record));
+        CanUndo_ = true;
+        UndoDescription_ = bytegrid::UndoKindDescription(kind);
         if (kind != UndoKind::ByteChanged)
             WindowStart_ = -1;
         Modified_ = true;
@@ -473,63 +480,8 @@ bool TBytevisor::PrepareChange(UndoKind kind, std::int32_t position, std::int32_
     return allowed;
 }
 
-bool TBytevisor::BeginChange(UndoKind kind, std::int32_t position, std::int32_t count,
-                             std::int32_t oldCount) {
-    const bool allowed =
-        DataSize() > 0 || kind == UndoKind::BufferInserted || kind == UndoKind::BufferAppended;
-    if (!allowed) {
-        NotifyStateChanged();
-        return false;
-    }
-    PendingRecord_ = bytegrid::UndoRecordFits(UndoPayloadSize(kind, count, oldCount));
-    if (PendingRecord_)
-        AppendUndoRecord(kind, position, count, oldCount);
-    return true;
-}
-
-std::span<const std::uint8_t> TBytevisor::PendingRemovedBytes(UndoKind kind) const {
-    const bool destroys = kind == UndoKind::BytesRemoved || kind == UndoKind::SelectionReplaced;
-    return destroys && PendingRecord_ ? UndoStore.NewestPayload() : std::span<const std::uint8_t>();
-}
-
-void TBytevisor::DropChange() {
-    if (std::exchange(PendingRecord_, false))
-        UndoStore.DropNewest();
-    NotifyStateChanged();
-}
-
-void TBytevisor::CommitChange(UndoKind kind) {
-    RedoSteps_.Clear(); // a new change: what was undone can no longer come back
-    if (std::exchange(PendingRecord_, false)) {
-        UndoStore.KeepWithinLimit();
-        CanUndo_ = true;
-        UndoDescription_ = bytegrid::UndoKindDescription(kind);
-    } else {
-        // Too large for the record format: the change goes ahead without a record, and what
-        // went before it can no longer be undone either.
-        ResetUndo();
-    }
-    WindowStart_ = -1;
-    Modified_ = true;
-    NotifyStateChanged();
-}
-
-// The bytes a record keeps: those the change destroys, one byte for the other kinds.
-std::int64_t TBytevisor::UndoPayloadSize(UndoKind kind, std::int32_t count, std::int32_t oldCount) {
-    switch (kind) {
-    case UndoKind::BytesRemoved:
-        return count;
-    case UndoKind::SelectionReplaced:
-        return oldCount;
-    default:
-        return 1;
-    }
-}
-
-void TBytevisor::AppendUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
-                                  std::int32_t oldCount) {
+bytegrid::UndoRecord TBytevisor::RecordOfState() const {
     bytegrid::UndoRecord record;
-    record.kind = kind;
     record.modifiedBefore = Modified_;
     const bytegrid::CellOffset caret = CellToOffset(Col(), Row());
     record.caretOffset = caret.offset;
@@ -538,34 +490,15 @@ void TBytevisor::AppendUndoRecord(UndoKind kind, std::int32_t position, std::int
     record.selFirst = SelFirst_;
     record.selLast = SelLast_;
     record.selAnchor = SelAnchor_;
-    record.position = position;
-    record.count = count;
-    record.oldCount = oldCount;
-    if (kind == UndoKind::ByteChanged)
-        record.markBefore = ChangeMarks.IsSet(position);
-    const std::int64_t size = UndoPayloadSize(kind, count, oldCount);
-    UndoStore.Append(record, static_cast<std::size_t>(size), [&](std::span<std::uint8_t> payload) {
-        switch (kind) {
-        case UndoKind::ByteChanged:
-        case UndoKind::BytesRemoved:
-        case UndoKind::SelectionReplaced:
-            ReadBlock(payload.data(), position, static_cast<std::int32_t>(size));
-            break;
-        case UndoKind::BufferInserted:
-        case UndoKind::BufferAppended:
-            payload[0] = 0;
-            break;
-        }
-    });
+    return record;
 }
 
-void TBytevisor::ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int row,
-                            std::int32_t offset) {
+void TBytevisor::ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, RowIndex row,
+                            std::int64_t offset) {
     if (newValue == oldValue)
         return;
-    if (!PrepareChange(UndoKind::ByteChanged, offset, 1, 0))
+    if (!Edit(UndoKind::ByteChanged, offset, 1, 0, {&newValue, 1}))
         return;
-    WriteByte(offset, newValue);
     StoreInWindow(offset, newValue);
     ChangeMarks.Set(offset);
     const int col = OffsetToCell(offset, false).col;
@@ -607,7 +540,7 @@ void TBytevisor::SetBytesPerLine(int value) {
     if (value == Geometry.bytesPerLine)
         return;
     BeginUpdate();
-    const std::int32_t anchor = SelAnchor_, first = SelFirst_, last = SelLast_;
+    const std::int64_t anchor = SelAnchor_, first = SelFirst_, last = SelLast_;
     const bytegrid::CellOffset caret = CellToOffset(Col(), Row());
     Geometry.bytesPerLine = value;
     HexColumns_ = 2 * value;

@@ -1,15 +1,18 @@
 #pragma once
 
 // TBytevisor: the byte grid editor component. It shows one document as offsets, hexadecimal
-// digit columns and a character column over a private working copy, and edits it in place.
+// digit columns and a character column, and edits it.
 //
-// The document lives in the working copy on disk; the component keeps a 64 KiB read window for
-// painting and search, change marks for bytes changed in place, and up to 100 undo records.
+// The document is pieces over the opened file and over the working copy, which keeps only the
+// bytes the user typed, pasted or inserted: opening copies nothing, and an edit of any size
+// changes pieces only. Offsets are 64-bit. The component keeps a 64 KiB read window for
+// painting, change marks for bytes changed in place, and up to 100 undo records of pieces.
 
 #include "ChangeMarks.h"
 #include "Colors.h"
 #include "GridGeometry.h"
 #include "LongWork.h"
+#include "PieceDocument.h"
 #include "RedoSteps.h"
 #include "TCustomGrid.h"
 #include "UndoStore.h"
@@ -39,12 +42,10 @@ public:
                                                        bytegrid::WorkingCopy::DefaultFolder());
     ~TBytevisor() override;
 
-    static constexpr std::int32_t ReadWindowSize = 65536;
+    static constexpr std::int64_t ReadWindowSize = 65536;
 
     // Document
-    [[nodiscard]] std::int32_t DataSize() const {
-        return static_cast<std::int32_t>(WorkingCopy.Size());
-    }
+    [[nodiscard]] std::int64_t DataSize() const { return Document.Size(); }
     // The document's name as shown; FilePath() is the name as the file system spells it.
     [[nodiscard]] const QString& FileName() const { return FileName_; }
     [[nodiscard]] const std::filesystem::path& FilePath() const { return FilePath_; }
@@ -62,13 +63,13 @@ public:
     bool SaveToFile(const std::filesystem::path& target);
     void CreateEmptyFile(const QString& name);
     void SetReadOnly(bool flag);
-    [[nodiscard]] std::uint8_t ReadByte(std::int32_t pos) const;
+    [[nodiscard]] std::uint8_t ReadByte(std::int64_t pos) const;
     // A copy of up to `count` bytes from `pos`; `count` becomes the number copied (0 when reading
     // failed). Throws "Invalid BufferFromFile argument" for a position outside the data.
-    [[nodiscard]] std::vector<std::uint8_t> BufferFromFile(std::int32_t pos,
-                                                           std::int32_t& count) const;
+    [[nodiscard]] std::vector<std::uint8_t> BufferFromFile(std::int64_t pos,
+                                                           std::int64_t& count) const;
 
-    // Long work (loading, saving, moving data, searching) goes through `runner`, which may run
+    // Long work (saving, searching) goes through `runner`, which may run
     // it on another thread and let the user stop it; none: at once, never stopped. While it
     // runs the grid shows what it showed before, and nothing changes until the work is done: a
     // stopped work leaves the document, the file on disk and every state as they were.
@@ -81,7 +82,7 @@ public:
     // Why the last SaveToFile failed (an errno value); 0 when it did not fail or no reason is
     // known.
     [[nodiscard]] int SaveError() const { return SaveError_; }
-    static constexpr std::int32_t SearchStopped = -2;
+    static constexpr std::int64_t SearchStopped = -2;
 
     // Backups
     bool CreateBackup = true;
@@ -124,64 +125,65 @@ public:
     [[nodiscard]] int OffsetChars() const { return OffsetChars_; }
     [[nodiscard]] int HexColumns() const { return HexColumns_; }
     [[nodiscard]] const bytegrid::GridGeometry& Layout() const { return Geometry; }
-    [[nodiscard]] bytegrid::CellOffset CellToOffset(int col, int row) const {
+    [[nodiscard]] bytegrid::CellOffset CellToOffset(int col, RowIndex row) const {
         return Geometry.CellToOffset(col, row);
     }
-    [[nodiscard]] bytegrid::Cell OffsetToCell(std::int32_t offset, bool inCharPane) const {
+    [[nodiscard]] bytegrid::Cell OffsetToCell(std::int64_t offset, bool inCharPane) const {
         return Geometry.OffsetToCell(offset, inCharPane);
     }
     [[nodiscard]] int TwinColumn(int col) const { return Geometry.TwinColumn(col); }
 
     // Selection, marks and markers
-    [[nodiscard]] std::int32_t SelFirst() const { return SelFirst_; }
-    [[nodiscard]] std::int32_t SelLast() const { return SelLast_; }
-    [[nodiscard]] std::int32_t SelAnchor() const { return SelAnchor_; }
-    [[nodiscard]] bool IsSelected(std::int32_t offset) const {
+    [[nodiscard]] std::int64_t SelFirst() const { return SelFirst_; }
+    [[nodiscard]] std::int64_t SelLast() const { return SelLast_; }
+    [[nodiscard]] std::int64_t SelAnchor() const { return SelAnchor_; }
+    [[nodiscard]] bool IsSelected(std::int64_t offset) const {
         return SelAnchor_ != -1 && SelFirst_ <= offset && offset <= SelLast_;
     }
-    [[nodiscard]] bool IsChanged(std::int32_t offset) const { return ChangeMarks.IsSet(offset); }
-    [[nodiscard]] int MarkerOfRow(int row) const;
-    [[nodiscard]] const std::array<int, 10>& Markers() const { return Markers_; }
+    [[nodiscard]] bool IsChanged(std::int64_t offset) const { return ChangeMarks.IsSet(offset); }
+    [[nodiscard]] int MarkerOfRow(RowIndex row) const;
+    [[nodiscard]] const std::array<RowIndex, 10>& Markers() const { return Markers_; }
     void ClearSelection(bool repaint);
     void ResetUndo();
-    [[nodiscard]] std::int32_t GetSelStart() const;
-    [[nodiscard]] std::int32_t GetSelEnd() const;
-    void SetSelStart(std::int32_t pos);
-    void SetSelEnd(std::int32_t pos);
-    [[nodiscard]] std::int32_t SelCount() const {
+    [[nodiscard]] std::int64_t GetSelStart() const;
+    [[nodiscard]] std::int64_t GetSelEnd() const;
+    void SetSelStart(std::int64_t pos);
+    void SetSelEnd(std::int64_t pos);
+    [[nodiscard]] std::int64_t SelCount() const {
         return SelAnchor_ == -1 ? 0 : SelLast_ - SelFirst_ + 1;
     }
-    [[nodiscard]] std::int32_t GetCursorPosition() const;
+    [[nodiscard]] std::int64_t GetCursorPosition() const;
     void ExtendSelection(bytegrid::Cell from, bytegrid::Cell to);
 
     // Cell text: the offset column, blanks, a hex digit or a character.
-    [[nodiscard]] QString CellText(int col, int row, std::int32_t& offset);
+    [[nodiscard]] QString CellText(int col, RowIndex row, std::int64_t& offset);
     // The character a byte shows as, a byte of code page 1251: "." below 0x20; with
     // OEMTranslate the byte is taken as code page 866 first; with EbcdicTranslate it is
     // translated to ASCII first, and "." shows a result below 0x20.
     [[nodiscard]] std::uint8_t GetDisplayChar(std::uint8_t b) const;
 
-    // Changes (every change passes PrepareChange, which records it for undo)
-    bool PrepareChange(UndoKind kind, std::int32_t position, std::int32_t count,
-                       std::int32_t oldCount);
-    void ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, int row, std::int32_t offset);
+    // Changes (every change passes PrepareChange, which records it for undo: the pieces of the
+    // bytes it will take out, `count` of them from `position`, or `oldCount` for a replacement)
+    bool PrepareChange(UndoKind kind, std::int64_t position, std::int64_t count,
+                       std::int64_t oldCount);
+    void ChangeByte(std::uint8_t oldValue, std::uint8_t newValue, RowIndex row,
+                    std::int64_t offset);
     // Size changes without undo records, for the block operations and undo.
-    void AppendRaw(const std::uint8_t* data, std::int32_t count);
-    void InsertRaw(const std::uint8_t* data, std::int32_t count, std::int32_t pos);
-    void EnsureWorkingCopy();
+    void AppendRaw(const std::uint8_t* data, std::int64_t count);
+    void InsertRaw(const std::uint8_t* data, std::int64_t count, std::int64_t pos);
 
     // Layout
     void UpdateLayout();
     void UpdateGridSize();
     void UpdateOffsetColumn();
-    void InvalidateRange(std::int32_t a, std::int32_t b);
+    void InvalidateRange(std::int64_t a, std::int64_t b);
     void NotifyStateChanged();
 
     // Read window: painting and search read through it.
-    void FillWindow(std::int32_t pos);
-    void StoreInWindow(std::int32_t pos, std::uint8_t value);
-    [[nodiscard]] std::int32_t WindowStart() const { return WindowStart_; }
-    [[nodiscard]] std::uint8_t WindowByte(std::int32_t pos) const {
+    void FillWindow(std::int64_t pos);
+    void StoreInWindow(std::int64_t pos, std::uint8_t value);
+    [[nodiscard]] std::int64_t WindowStart() const { return WindowStart_; }
+    [[nodiscard]] std::uint8_t WindowByte(std::int64_t pos) const {
         return ReadWindow[static_cast<std::size_t>(pos - WindowStart_)];
     }
 
@@ -189,7 +191,7 @@ public:
 
     // Caret and input
     // The grid's veto hook: keeps the caret on existing bytes and maintains the selection.
-    bool CanMoveTo(int col, int row);
+    bool CanMoveTo(int col, RowIndex row);
     // The component's own keys; true when handled (the grid then does not see the key).
     bool HandleKey(Qt::KeyboardModifiers shift, int key);
     // A typed character, overwriting the byte under the caret.
@@ -197,26 +199,26 @@ public:
 
     // Block operations, search and seek
     struct DeleteRange {
-        std::int32_t start = 0;
-        std::int32_t end = 0; // exclusive
+        std::int64_t start = 0;
+        std::int64_t end = 0; // exclusive
         int col = 0;
-        int row = 0;
+        RowIndex row = 0;
     };
     DeleteRange GetDeleteRange();
-    void RemoveRange(std::int32_t start, std::int32_t end, int col, int row);
+    void RemoveRange(std::int64_t start, std::int64_t end, int col, RowIndex row);
     void DeleteSelection();
-    void InsertBuffer(const std::uint8_t* data, std::int32_t count, std::int32_t pos);
-    void AppendBuffer(const std::uint8_t* data, std::int32_t count);
-    void ReplaceSelection(const std::uint8_t* data, std::int32_t count);
+    void InsertBuffer(const std::uint8_t* data, std::int64_t count, std::int64_t pos);
+    void AppendBuffer(const std::uint8_t* data, std::int64_t count);
+    void ReplaceSelection(const std::uint8_t* data, std::int64_t count);
     // The offset of the lowest match lying wholly in start … last, or -1 (SearchStopped when
     // the user stopped the search). Converts the pattern in
     // place: to code page 866 with `translate` and OEMTranslate (to EBCDIC with
     // EbcdicTranslate), to lower case with `ignoreCase`; with EbcdicTranslate, case is ignored
     // on the ASCII characters the bytes stand for.
-    std::int32_t Find(std::uint8_t* data, std::int32_t len, std::int32_t start, std::int32_t last,
+    std::int64_t Find(std::uint8_t* data, std::int64_t len, std::int64_t start, std::int64_t last,
                       bool ignoreCase, bool translate);
     // Moves the caret; origin 0 from the start, 1 from the caret, 2 from the last byte.
-    bool Seek(std::int32_t offset, int origin, bool mustFit);
+    bool Seek(std::int64_t offset, int origin, bool mustFit);
 
     // Undo
     void Undo();
@@ -234,10 +236,10 @@ signals:
     void OnStateChanged(TBytevisor* sender);
 
 protected:
-    bool SelectCell(int col, int row) override { return CanMoveTo(col, row); }
+    bool SelectCell(int col, RowIndex row) override { return CanMoveTo(col, row); }
     void keyPressEvent(QKeyEvent* event) override;
     void CellPressed(QMouseEvent* event) override;
-    void DrawCell(QPainter& painter, int col, int row, const QRect& rect) override;
+    void DrawCell(QPainter& painter, int col, RowIndex row, const QRect& rect) override;
     void paintEvent(QPaintEvent* event) override;
     void TopLeftChanged() override;
     void DeferredMessage(int param) override;
@@ -246,46 +248,35 @@ protected:
 
 private:
     void ColorsChanged(bool background) override;
-    // Adds the record of a change to the undo store, without dropping the oldest yet.
-    void AppendUndoRecord(UndoKind kind, std::int32_t position, std::int32_t count,
-                          std::int32_t oldCount);
-    // A change that moves data takes its undo record first (it reads the bytes the change
-    // destroys) but has effect only once the file work is done: DropChange leaves the undo
-    // record, the redo steps and Modified as they were; CommitChange makes the change count.
-    bool BeginChange(UndoKind kind, std::int32_t position, std::int32_t count,
-                     std::int32_t oldCount);
-    // The bytes the pending change destroys (empty when it has no record).
-    [[nodiscard]] std::span<const std::uint8_t> PendingRemovedBytes(UndoKind kind) const;
-    void DropChange();
-    void CommitChange(UndoKind kind);
-    // A change that moves data, whole: its record, the file work at `position` (the record's
-    // count, or its old count for a replacement, of bytes give way to `inserted`) and the
-    // record's taking effect. False, with everything as it was, when not allowed or stopped; a
-    // failure of the file work takes the record back too.
-    bool MoveChange(UndoKind kind, std::int32_t position, std::int32_t count, std::int32_t oldCount,
-                    std::span<const std::uint8_t> inserted);
-    // The file work of a change: `removed` bytes at `position` give way to `inserted`, as long
-    // work; `removedBytes` puts them back when the user stops it. The size follows when done.
-    // False, with the working copy as it was, when stopped.
-    [[nodiscard]] bool SpliceDocument(std::int32_t position, std::int32_t removed,
-                                      std::span<const std::uint8_t> inserted,
-                                      std::span<const std::uint8_t> removedBytes);
+    [[nodiscard]] bool ChangeAllowed(UndoKind kind) const {
+        return DataSize() > 0 || kind == UndoKind::BufferInserted ||
+               kind == UndoKind::BufferAppended;
+    }
+    // A change with its undo record: the bytes it takes out at `position` (see RemovedCount)
+    // give way to `inserted`. False when not allowed; a full disk throws with nothing changed.
+    bool Edit(UndoKind kind, std::int64_t position, std::int64_t count, std::int64_t oldCount,
+              std::span<const std::uint8_t> inserted);
+    // The bytes a change of `kind` takes out at its position.
+    [[nodiscard]] static std::int64_t RemovedCount(UndoKind kind, std::int64_t count,
+                                                   std::int64_t oldCount);
+    // An undo record holding the caret, selection and modified state.
+    [[nodiscard]] bytegrid::UndoRecord RecordOfState() const;
+    // The pieces of `removed` bytes at `position` give way to `inserted` (kept in the working
+    // copy first: a full disk throws with nothing changed).
+    void SpliceDocument(std::int64_t position, std::int64_t removed,
+                        std::span<const std::uint8_t> inserted);
     // What follows a removal that left `remaining` bytes: the caret on (col, row), or on the
     // last byte when that lies beyond them, the grid resized and the selection gone.
-    void AfterRemoval(std::int32_t remaining, int col, int row);
+    void AfterRemoval(std::int64_t remaining, int col, RowIndex row);
     // What follows an insertion into a document that was empty or not.
     void AfterInsertion(bool wasEmpty);
     bool RunLongWork(bytegrid::WorkKind kind, const std::filesystem::path& file,
                      const bytegrid::Work& work);
-    [[nodiscard]] static std::int64_t UndoPayloadSize(UndoKind kind, std::int32_t count,
-                                                      std::int32_t oldCount);
-    // Room on disk for the document to grow to `size` bytes, taken before a change begins: a
-    // change that cannot have it throws with nothing changed.
-    [[nodiscard]] bytegrid::WorkingCopy::Reservation ReserveGrowth(std::int64_t size);
-    void ReadBlock(std::uint8_t* dest, std::int32_t pos, std::int32_t count) const;
-    void WriteBlock(const std::uint8_t* src, std::int32_t pos, std::int32_t count);
-    void WriteByte(std::int32_t pos, std::uint8_t value);
+    void ReadBlock(std::uint8_t* dest, std::int64_t pos, std::int64_t count) const;
     void AfterLoad();
+    // After a save to `target`: the document is that file, one piece again, when it can be
+    // opened and holds what was written.
+    void ReopenAs(const std::filesystem::path& target);
     // The undo record emptied; the redo steps stay.
     void ForgetUndo();
     // The redo step of the newest undo record, with the document as that record's command left it.
@@ -294,7 +285,7 @@ private:
     void RestoreCaretAndSelection(const bytegrid::UndoRecord& header);
     void PopRecord();
     [[nodiscard]] bool CaretInCharPane() const { return CellToOffset(Col(), Row()).inCharPane; }
-    [[nodiscard]] std::int32_t CaretOffset() const { return CellToOffset(Col(), Row()).offset; }
+    [[nodiscard]] std::int64_t CaretOffset() const { return CellToOffset(Col(), Row()).offset; }
     void MoveTo(bytegrid::Cell cell) { MoveCurrent(cell.col, cell.row); }
     [[nodiscard]] QColor ToQColor(TColor color) const;
     void DrawGlyph(QPainter& painter, const QRect& rect, QChar character, const QColor& color);
@@ -307,18 +298,19 @@ private:
     int OffsetChars_ = -1;
     int HexColumns_ = 32;
     bytegrid::WorkingCopy WorkingCopy;
+    mutable bytegrid::PieceDocument Document{WorkingCopy}; // reading fills its page cache
     bool FocusFrame_ = true;
     bytegrid::UndoStore UndoStore;
     bool ReadOnly_ = true;
     std::vector<std::uint8_t> ReadWindow;
-    std::int32_t WindowStart_ = -1;
+    std::int64_t WindowStart_ = -1;
     QString FileName_;
     std::filesystem::path FilePath_;
     bytegrid::ChangeMarks ChangeMarks;
-    std::array<int, 10> Markers_;
-    std::int32_t SelFirst_ = -1;
-    std::int32_t SelAnchor_ = -1;
-    std::int32_t SelLast_ = -1;
+    std::array<RowIndex, 10> Markers_;
+    std::int64_t SelFirst_ = -1;
+    std::int64_t SelAnchor_ = -1;
+    std::int64_t SelLast_ = -1;
     bool Selecting = false;
     // Shift went down over a selection the keyboard did not make: the selection stays until a
     // Shift+movement starts a new one from the caret, so that Shift+Del and Shift+Ins act on it.
@@ -345,8 +337,7 @@ private:
     bool Busy_ = false;
     bool WorkStopped_ = false;
     int SaveError_ = 0;
-    bool PendingRecord_ = false; // the pending change's undo record is in the store
-    QPixmap FrozenView_;         // what the grid shows while long work runs
+    QPixmap FrozenView_; // what the grid shows while long work runs
 
     // Glyphs drawn once per character and colour, then copied into cells.
     QHash<quint64, QImage> glyphs_;

@@ -39,12 +39,12 @@ TBytevisor::DeleteRange TBytevisor::GetDeleteRange() {
     return range;
 }
 
-void TBytevisor::RemoveRange(std::int32_t start, std::int32_t end, int col, int row) {
-    if (SpliceDocument(start, end - start, {}, {}))
-        AfterRemoval(DataSize(), col, row);
+void TBytevisor::RemoveRange(std::int64_t start, std::int64_t end, int col, RowIndex row) {
+    SpliceDocument(start, end - start, {});
+    AfterRemoval(DataSize(), col, row);
 }
 
-void TBytevisor::AfterRemoval(std::int32_t remaining, int col, int row) {
+void TBytevisor::AfterRemoval(std::int64_t remaining, int col, RowIndex row) {
     if (CellToOffset(col, row).offset >= remaining) {
         const bytegrid::Cell last = OffsetToCell(remaining - 1, CellToOffset(col, row).inCharPane);
         col = last.col;
@@ -56,45 +56,20 @@ void TBytevisor::AfterRemoval(std::int32_t remaining, int col, int row) {
     InvalidateGrid();
 }
 
-bool TBytevisor::MoveChange(UndoKind kind, std::int32_t position, std::int32_t count,
-                            std::int32_t oldCount, std::span<const std::uint8_t> inserted) {
-    if (!BeginChange(kind, position, count, oldCount))
-        return false;
-    const std::int32_t removed = kind == UndoKind::BytesRemoved        ? count
-                                 : kind == UndoKind::SelectionReplaced ? oldCount
-                                                                       : 0;
-    bool done = false;
-    try {
-        done = SpliceDocument(position, removed, inserted, PendingRemovedBytes(kind));
-    } catch (...) {
-        DropChange();
-        throw;
-    }
-    if (!done) {
-        DropChange();
-        return false;
-    }
-    CommitChange(kind);
-    return true;
-}
-
 void TBytevisor::DeleteSelection() {
     const DeleteRange range = GetDeleteRange();
-    const std::int32_t count = range.end - range.start;
-    if (!MoveChange(UndoKind::BytesRemoved, range.start, count, 0, {}))
+    const std::int64_t count = range.end - range.start;
+    if (!Edit(UndoKind::BytesRemoved, range.start, count, 0, {}))
         return;
     if (ChangeMarks.Size() > range.start)
         ChangeMarks.CutTo(range.start);
     AfterRemoval(DataSize(), range.col, range.row);
 }
 
-void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int32_t count, std::int32_t pos) {
-    const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
-    if (count < 0)
-        throw std::length_error("The document would exceed 2147483647 bytes");
+void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int64_t count, std::int64_t pos) {
     const bool wasEmpty = DataSize() == 0;
-    if (!MoveChange(UndoKind::BufferInserted, pos, count, 0,
-                    {data, static_cast<std::size_t>(count)}))
+    if (!Edit(UndoKind::BufferInserted, pos, count, 0,
+              {data, static_cast<std::size_t>(std::max<std::int64_t>(count, 0))}))
         return;
     AfterInsertion(wasEmpty);
     if (ChangeMarks.Size() >= pos)
@@ -107,13 +82,10 @@ void TBytevisor::InsertBuffer(const std::uint8_t* data, std::int32_t count, std:
     InvalidateGrid();
 }
 
-void TBytevisor::AppendBuffer(const std::uint8_t* data, std::int32_t count) {
-    const auto space = ReserveGrowth(static_cast<std::int64_t>(DataSize()) + count);
-    if (count < 0)
-        throw std::length_error("The document would exceed 2147483647 bytes");
-    const std::int32_t old = DataSize();
-    if (!MoveChange(UndoKind::BufferAppended, old, count, 0,
-                    {data, static_cast<std::size_t>(count)}))
+void TBytevisor::AppendBuffer(const std::uint8_t* data, std::int64_t count) {
+    const std::int64_t old = DataSize();
+    if (!Edit(UndoKind::BufferAppended, old, count, 0,
+              {data, static_cast<std::size_t>(std::max<std::int64_t>(count, 0))}))
         return;
     if (ChangeMarks.Size() >= old)
         ChangeMarks.CutTo(old);
@@ -125,30 +97,24 @@ void TBytevisor::AppendBuffer(const std::uint8_t* data, std::int32_t count) {
     InvalidateGrid();
 }
 
-void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int32_t count) {
+void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int64_t count) {
     if (SelAnchor_ == -1) {
         // At the caret; in an emptied document the caret may still name a cell past the end,
         // and an insertion there would leave a gap of zero bytes before the pasted ones.
         InsertBuffer(data, count, std::min(GetSelStart(), DataSize()));
         return;
     }
-    // The space the result needs is held from before the selection is removed until the
-    // replacement is in.
-    const auto space =
-        ReserveGrowth(static_cast<std::int64_t>(DataSize()) - SelCount() + std::max(count, 0));
-    if (count < 0)
-        throw std::length_error("The document would exceed 2147483647 bytes");
     const DeleteRange range = GetDeleteRange();
-    const std::int32_t remaining = DataSize() - (range.end - range.start);
-    if (!MoveChange(UndoKind::SelectionReplaced, SelFirst_, count, SelCount(),
-                    {data, static_cast<std::size_t>(count)}))
+    const std::int64_t remaining = DataSize() - (range.end - range.start);
+    if (!Edit(UndoKind::SelectionReplaced, SelFirst_, count, SelCount(),
+              {data, static_cast<std::size_t>(std::max<std::int64_t>(count, 0))}))
         return;
     if (ChangeMarks.Size() > range.start)
         ChangeMarks.CutTo(range.start);
     AfterRemoval(remaining, range.col, range.row);
     AfterInsertion(remaining == 0);
     if (ChangeMarks.Size() >= range.start)
-        ChangeMarks.CutTo(std::max(0, range.start));
+        ChangeMarks.CutTo(std::max<std::int64_t>(0, range.start));
     if (CaretOffset() == range.start) {
         SelAnchor_ = SelFirst_ = range.start;
         SelLast_ = range.start + count - 1;
@@ -156,24 +122,24 @@ void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int32_t count) 
     }
 }
 
-std::int32_t TBytevisor::Find(std::uint8_t* data, std::int32_t len, std::int32_t start,
-                              std::int32_t last, bool ignoreCase, bool translate) {
+std::int64_t TBytevisor::Find(std::uint8_t* data, std::int64_t len, std::int64_t start,
+                              std::int64_t last, bool ignoreCase, bool translate) {
     if (last >= DataSize())
         last = DataSize() - 1;
-    if (len < 1 || static_cast<std::int64_t>(start) + len > static_cast<std::int64_t>(last) + 1)
+    if (len < 1 || start + len > last + 1)
         return -1;
     const platform::WaitCursor hourglass;
     if (translate && EbcdicTranslate_) {
-        for (std::int32_t i = 0; i < len; ++i)
+        for (std::int64_t i = 0; i < len; ++i)
             data[i] = AsciiToEbcdic_[data[i]];
     } else if (translate && OEMTranslate_) {
-        for (std::int32_t i = 0; i < len; ++i)
+        for (std::int64_t i = 0; i < len; ++i)
             data[i] = platform::AnsiToOem(data[i]);
     }
     const std::uint8_t* fold = nullptr;
     if (ignoreCase) {
         fold = EbcdicTranslate_ ? EbcdicFold_.data() : LowerCaseTable().data();
-        for (std::int32_t i = 0; i < len; ++i)
+        for (std::int64_t i = 0; i < len; ++i)
             data[i] = fold[data[i]];
     }
     const bytegrid::PatternSearch search({data, static_cast<std::size_t>(len)}, fold);
@@ -182,15 +148,15 @@ std::int32_t TBytevisor::Find(std::uint8_t* data, std::int32_t len, std::int32_t
     if (!RunLongWork(bytegrid::WorkKind::Searching, FilePath_, [&](bytegrid::WorkControl& control) {
             const auto read = [&](std::int64_t position, std::span<std::uint8_t> out) {
                 control.Step(position - start, end - start);
-                WorkingCopy.Read(position, out);
+                ReadBlock(out.data(), position, static_cast<std::int64_t>(out.size()));
             };
             found = search.Find(read, start, end);
         }))
         return SearchStopped;
-    return static_cast<std::int32_t>(found);
+    return found;
 }
 
-bool TBytevisor::Seek(std::int32_t offset, int origin, bool mustFit) {
+bool TBytevisor::Seek(std::int64_t offset, int origin, bool mustFit) {
     std::int64_t target = CaretOffset();
     switch (origin) {
     case 0:
@@ -217,6 +183,6 @@ bool TBytevisor::Seek(std::int32_t offset, int origin, bool mustFit) {
             return false;
         target = DataSize() - 1;
     }
-    SetSelStart(static_cast<std::int32_t>(target));
+    SetSelStart(target);
     return true;
 }

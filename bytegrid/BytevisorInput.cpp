@@ -37,7 +37,7 @@ constexpr Qt::KeyboardModifiers Modifiers =
 
 } // namespace
 
-bool TBytevisor::CanMoveTo(int col, int row) {
+bool TBytevisor::CanMoveTo(int col, RowIndex row) {
     if (DataSize() == 0)
         return false;
     if (MoveGuard) {
@@ -78,7 +78,7 @@ bool TBytevisor::HandleKey(Qt::KeyboardModifiers shift, int key) {
         ClearSelection(true);
     const int bytesPerLine = Geometry.bytesPerLine;
     const bool chars = CaretInCharPane();
-    const std::int32_t offset = CaretOffset();
+    const std::int64_t offset = CaretOffset();
     const int paneStart = chars ? Geometry.FirstCharColumn() : 2;
     switch (key) {
     case Qt::Key_Home:
@@ -94,7 +94,7 @@ bool TBytevisor::HandleKey(Qt::KeyboardModifiers shift, int key) {
         if (ctrl)
             return false;
         if (chars)
-            MoveTo(OffsetToCell(std::max(offset - 1, 0), true));
+            MoveTo(OffsetToCell(std::max<std::int64_t>(offset - 1, 0), true));
         else if ((Col() - 2) % 2 == 1)
             MoveCurrent(Col() - 1, Row());
         else if (offset > 0)
@@ -127,7 +127,7 @@ bool TBytevisor::HandleKey(Qt::KeyboardModifiers shift, int key) {
     case Qt::Key_7:
     case Qt::Key_8:
     case Qt::Key_9: {
-        int& marker = Markers_[static_cast<std::size_t>(key - Qt::Key_0)];
+        RowIndex& marker = Markers_[static_cast<std::size_t>(key - Qt::Key_0)];
         if (shift == (Qt::ControlModifier | Qt::ShiftModifier)) {
             marker = Row();
             InvalidateGrid();
@@ -136,7 +136,7 @@ bool TBytevisor::HandleKey(Qt::KeyboardModifiers shift, int key) {
         if (shift != Qt::ControlModifier)
             return false;
         ClearSelection(true);
-        const int row = marker >= 0 ? marker : Row();
+        const RowIndex row = marker >= 0 ? marker : Row();
         if (row < RowCount()) {
             MoveCurrent(2, row);
         } else {
@@ -185,11 +185,11 @@ void TBytevisor::keyPressEvent(QKeyEvent* event) {
 }
 
 void TBytevisor::TypeCharacter(QChar character) {
-    const std::int32_t offset = CaretOffset();
+    const std::int64_t offset = CaretOffset();
     if (offset >= DataSize())
         return;
     const int col = Col();
-    const int row = Row();
+    const RowIndex row = Row();
     if (Geometry.IsHexColumn(col)) {
         static constexpr char Digits[] = "0123456789abcdef";
         const char* found = character.unicode() < 0x80
@@ -204,7 +204,7 @@ void TBytevisor::TypeCharacter(QChar character) {
         const auto value = static_cast<std::uint8_t>(high ? d * 16 + old % 16 : old - old % 16 + d);
         ChangeByte(old, value, row, offset);
         int nextCol = col + 1;
-        int nextRow = row;
+        RowIndex nextRow = row;
         if (nextCol > Geometry.LastHexColumn()) {
             nextCol = 2;
             ++nextRow;
@@ -224,7 +224,7 @@ void TBytevisor::TypeCharacter(QChar character) {
                                                 : *ansi;
     ChangeByte(ReadByte(offset), value, row, offset);
     int nextCol = col + 1;
-    int nextRow = row;
+    RowIndex nextRow = row;
     if (nextCol >= ColCount()) {
         nextCol = Geometry.FirstCharColumn();
         ++nextRow;

@@ -29,8 +29,8 @@ std::uint8_t TBytevisor::GetDisplayChar(std::uint8_t b) const {
     return OEMTranslate_ ? platform::OemToAnsi(shown) : shown;
 }
 
-QString TBytevisor::CellText(int col, int row, std::int32_t& offset) {
-    const std::int32_t rowStart = row * Geometry.bytesPerLine;
+QString TBytevisor::CellText(int col, RowIndex row, std::int64_t& offset) {
+    const std::int64_t rowStart = row * Geometry.bytesPerLine;
     if (col == 0) {
         offset = rowStart;
         return QString::fromStdString(
@@ -105,13 +105,13 @@ void TBytevisor::DrawText(QPainter& painter, const QRect& rect, const QString& t
     painter.restore();
 }
 
-void TBytevisor::DrawCell(QPainter& painter, int col, int row, const QRect& rect) {
+void TBytevisor::DrawCell(QPainter& painter, int col, RowIndex row, const QRect& rect) {
     TColor brush = Colors_.GetBackground();
     TColor text = FontColor_;
     const bool focused = hasFocus();
 
     if (DataSize() == 0) {
-        std::int32_t ignored = 0;
+        std::int64_t ignored = 0;
         const QString shown = col == 0 ? CellText(0, 0, ignored) : QStringLiteral("  ");
         if (col == 2 && focused)
             SetCaretPos(rect.topLeft());
@@ -120,7 +120,7 @@ void TBytevisor::DrawCell(QPainter& painter, int col, int row, const QRect& rect
         return;
     }
 
-    std::int32_t offset = 0;
+    std::int64_t offset = 0;
     QString shown = CellText(col, row, offset);
     if (col == 0) {
         painter.fillRect(rect, ToQColor(brush));

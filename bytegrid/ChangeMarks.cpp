@@ -1,30 +1,79 @@
 #include "ChangeMarks.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace bytegrid {
+
+bool ChangeMarks::IsSet(std::int64_t offset) const {
+    if (offset < 0 || offset >= size_)
+        return false;
+    auto next = runs_.upper_bound(offset);
+    return next != runs_.begin() && offset < std::prev(next)->second;
+}
 
 void ChangeMarks::Set(std::int64_t offset, bool value) {
     if (offset < 0)
         return;
-    if (offset >= size_) {
-        size_ = offset + 1;
-        words_.resize(Word(offset) + 1, 0);
+    size_ = std::max(size_, offset + 1);
+    auto next = runs_.upper_bound(offset);
+    const bool inRun = next != runs_.begin() && offset < std::prev(next)->second;
+    if (value == inRun)
+        return;
+    if (!value) {
+        const auto run = std::prev(next);
+        const std::int64_t end = run->second;
+        run->second = offset;
+        if (offset + 1 < end)
+            runs_.emplace(offset + 1, end);
+        if (run->first == run->second)
+            runs_.erase(run);
+        return;
     }
-    const std::uint64_t mask = std::uint64_t{1} << Bit(offset);
-    if (value)
-        words_[Word(offset)] |= mask;
-    else
-        words_[Word(offset)] &= ~mask;
+    std::int64_t start = offset;
+    std::int64_t end = offset + 1;
+    if (next != runs_.begin() && std::prev(next)->second == offset) {
+        start = std::prev(next)->first;
+        runs_.erase(std::prev(next));
+    }
+    if (next != runs_.end() && next->first == end) {
+        end = next->second;
+        runs_.erase(next);
+    }
+    runs_.emplace(start, end);
 }
 
 void ChangeMarks::CutTo(std::int64_t size) {
-    if (size < 0)
-        size = 0;
+    size = std::max<std::int64_t>(size, 0);
     if (size >= size_)
         return;
     size_ = size;
-    words_.resize(static_cast<std::size_t>((size + 63) / 64));
-    if (size % 64 != 0) // clear the cut word's upper bits, so regrowth starts clear
-        words_.back() &= (std::uint64_t{1} << Bit(size)) - 1;
+    auto first = runs_.lower_bound(size);
+    runs_.erase(first, runs_.end());
+    if (!runs_.empty() && runs_.rbegin()->second > size)
+        runs_.rbegin()->second = size;
+}
+
+std::vector<ChangeMarks::Run> ChangeMarks::RunsFrom(std::int64_t from) const {
+    std::vector<Run> runs;
+    auto run = runs_.upper_bound(from);
+    if (run != runs_.begin() && std::prev(run)->second > from)
+        runs.push_back({from, std::prev(run)->second});
+    for (; run != runs_.end(); ++run)
+        runs.push_back({run->first, run->second});
+    return runs;
+}
+
+void ChangeMarks::Restore(std::int64_t from, const std::vector<Run>& runs) {
+    CutTo(from);
+    for (const Run& run : runs) {
+        auto next = runs_.upper_bound(run.start);
+        if (next != runs_.begin() && std::prev(next)->second == run.start)
+            std::prev(next)->second = run.end; // the run cut at `from` joins its rest
+        else
+            runs_.emplace(run.start, run.end);
+        size_ = std::max(size_, run.end);
+    }
 }
 
 } // namespace bytegrid

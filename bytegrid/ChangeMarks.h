@@ -1,32 +1,42 @@
 #pragma once
 
-// One bit per byte offset, set for bytes changed in place. Grows when a bit at or past its size
-// is set; cutting forgets every bit from the cut on.
+// The offsets of bytes changed in place, kept as runs: scattered changes over a file of any size
+// cost memory by the run, never by the byte. The set has a size, one past the highest offset
+// ever set since the last cut; cutting forgets every mark from the cut on.
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 namespace bytegrid {
 
 class ChangeMarks {
 public:
-    [[nodiscard]] std::int64_t Size() const { return size_; }
+    // A run of marked offsets, `end` exclusive.
+    struct Run {
+        std::int64_t start = 0;
+        std::int64_t end = 0;
+        friend bool operator==(const Run&, const Run&) = default;
+    };
 
-    // True only below the size and with the bit set.
-    [[nodiscard]] bool IsSet(std::int64_t offset) const {
-        return offset >= 0 && offset < size_ && ((words_[Word(offset)] >> Bit(offset)) & 1U) != 0;
-    }
+    [[nodiscard]] std::int64_t Size() const { return size_; }
+    // True only below the size and with the mark set.
+    [[nodiscard]] bool IsSet(std::int64_t offset) const;
+    [[nodiscard]] std::size_t RunCount() const { return runs_.size(); }
 
     void Set(std::int64_t offset, bool value = true);
-    // Forgets every bit at `size` and above, when the set is larger.
+    // Forgets every mark at `size` and above, when the set is larger.
     void CutTo(std::int64_t size);
     void Clear() { CutTo(0); }
 
-private:
-    static std::size_t Word(std::int64_t offset) { return static_cast<std::size_t>(offset / 64); }
-    static unsigned Bit(std::int64_t offset) { return static_cast<unsigned>(offset % 64); }
+    // The runs from `from` on, cut to start there.
+    [[nodiscard]] std::vector<Run> RunsFrom(std::int64_t from) const;
+    // Cuts the set to `from`, then marks `runs` (all at or past `from`): puts back what
+    // RunsFrom told.
+    void Restore(std::int64_t from, const std::vector<Run>& runs);
 
-    std::vector<std::uint64_t> words_;
+private:
+    std::map<std::int64_t, std::int64_t> runs_; // start → end
     std::int64_t size_ = 0;
 };
 

@@ -17,9 +17,15 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+ContentWriter CopyOf(int source) {
+    return [source](int target, const platform::CopyProgress& progress) {
+        return platform::CopyContents(source, target, progress);
+    };
+}
+
 // Writes over an open file from its start and cuts it to what was written.
-bool WriteInPlace(int source, UniqueFd& target) {
-    if (::lseek(target.Get(), 0, SEEK_SET) != 0 || !platform::CopyContents(source, target.Get()))
+bool WriteInPlace(const ContentWriter& contents, UniqueFd& target) {
+    if (::lseek(target.Get(), 0, SEEK_SET) != 0 || !contents(target.Get(), {}))
         return false;
     const off_t end = ::lseek(target.Get(), 0, SEEK_CUR);
     return end >= 0 && ::ftruncate(target.Get(), end) == 0 && ::fsync(target.Get()) == 0 &&
@@ -36,14 +42,21 @@ mode_t NewFileMode() {
 
 PendingWrite::PendingWrite(int source, const std::filesystem::path& target, LinkAtTarget link,
                            const platform::CopyProgress& progress)
-    : source_(source) {
+    : contents_(CopyOf(source)) {
+    Prepare(target, link, progress);
+}
+
+PendingWrite::PendingWrite(ContentWriter writer, const std::filesystem::path& target,
+                           LinkAtTarget link, const platform::CopyProgress& progress)
+    : contents_(std::move(writer))
+    , spoolInPlace_(true) {
     Prepare(target, link, progress);
 }
 
 PendingWrite::PendingWrite(platform::UniqueFd source, const std::filesystem::path& target,
                            LinkAtTarget link, const platform::CopyProgress& progress)
     : ownSource_(std::move(source))
-    , source_(ownSource_.Get()) {
+    , contents_(CopyOf(ownSource_.Get())) {
     if (ownSource_.IsOpen())
         Prepare(target, link, progress);
 }
@@ -91,8 +104,8 @@ void PendingWrite::Prepare(const std::filesystem::path& requested, LinkAtTarget 
     if (!fresh_.IsOpen()) {
         if (!exists)
             return Fail();
-        road_ = Road::InPlace; // e.g. a folder we may not write
-        return;
+        // E.g. a folder we may not write.
+        return PrepareInPlace(progress);
     }
     if (exists) {
         struct stat made {};
@@ -103,17 +116,29 @@ void PendingWrite::Prepare(const std::filesystem::path& requested, LinkAtTarget 
         if (!ownerKept) {
             // A replacement would belong to us rather than to the target's owner.
             fresh_.Discard();
-            road_ = Road::InPlace;
-            return;
+            return PrepareInPlace(progress);
         }
         if (::fchmod(fresh_.Get(), existing.st_mode & 07777) != 0)
             return Fail();
     } else if (::fchmod(fresh_.Get(), NewFileMode()) != 0) {
         return Fail();
     }
-    if (!platform::CopyContents(source_, fresh_.Get(), progress) || ::fsync(fresh_.Get()) != 0)
+    if (!contents_(fresh_.Get(), progress) || ::fsync(fresh_.Get()) != 0)
         return Fail();
     road_ = Road::Staged;
+}
+
+void PendingWrite::PrepareInPlace(const platform::CopyProgress& progress) {
+    if (spoolInPlace_) {
+        std::error_code noFolder;
+        const std::filesystem::path folder = std::filesystem::temp_directory_path(noFolder);
+        spool_ = UniqueFd(
+            ::open(noFolder ? "/tmp" : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        if (!spool_.IsOpen() || !contents_(spool_.Get(), progress))
+            return Fail();
+        contents_ = CopyOf(spool_.Get());
+    }
+    road_ = Road::InPlace;
 }
 
 bool PendingWrite::Commit() {
@@ -124,7 +149,7 @@ bool PendingWrite::Commit() {
         done = fresh_.Commit();
         break;
     case Road::InPlace:
-        done = WriteInPlace(source_, inPlace_);
+        done = WriteInPlace(contents_, inPlace_);
         break;
     case Road::Failed:
         return false;
@@ -149,6 +174,29 @@ PendingCopy::PendingCopy(const std::filesystem::path& source, const std::filesys
         sourceError_ = EINVAL;
     else
         write_.emplace(source_.Get(), target, LinkAtTarget::ReplaceName, progress);
+}
+
+bool NameAsBackup(const std::filesystem::path& target, const std::filesystem::path& backup) {
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path fresh =
+            backup.parent_path() / ("." + backup.filename().string() + "." +
+                                    std::to_string(::getpid()) + "-" + std::to_string(attempt));
+        if (::link(target.c_str(), fresh.c_str()) == 0) {
+            if (::rename(fresh.c_str(), backup.c_str()) == 0)
+                return true;
+            const int error = errno;
+            ::unlink(fresh.c_str());
+            errno = error;
+            return false;
+        }
+        if (errno == EEXIST)
+            continue;
+        if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK || errno == ENOSYS)
+            return ::rename(target.c_str(), backup.c_str()) == 0;
+        return false;
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool CopyFileSafely(const std::filesystem::path& source, const std::filesystem::path& target) {

@@ -12,6 +12,7 @@
 #include "UniqueFd.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 namespace bytegrid {
@@ -26,6 +27,10 @@ enum class LinkAtTarget {
 // Commit gives them the target's name. Until then the target is untouched, and a write that is
 // dropped (or whose progress throws) leaves nothing behind. Where the target has to be written
 // in place, that happens in Commit.
+// Writes a document's whole contents into `target` at its current position, telling `progress`
+// the bytes written; false with errno set on failure.
+using ContentWriter = std::function<bool(int target, const platform::CopyProgress& progress)>;
+
 class PendingWrite {
 public:
     // Writes all that the open file `source` holds, from its start, for `target`; an existing
@@ -35,11 +40,19 @@ public:
     // The same, from a source it keeps open itself.
     PendingWrite(platform::UniqueFd source, const std::filesystem::path& target, LinkAtTarget link,
                  const platform::CopyProgress& progress = {});
+    // The contents `writer` writes. They may be read from the target itself (a document over
+    // its own file), so where the target has to be written in place they are first written to
+    // a spool file in the temporary folder.
+    PendingWrite(ContentWriter writer, const std::filesystem::path& target, LinkAtTarget link,
+                 const platform::CopyProgress& progress = {});
     PendingWrite(PendingWrite&&) = default;
     PendingWrite& operator=(PendingWrite&&) = default;
 
     // False when the write has failed already.
     [[nodiscard]] bool Ready() const { return road_ != Road::Failed; }
+    // The new contents are in a file of their own that Commit renames: the target's old file
+    // stays whole, under its name until then.
+    [[nodiscard]] bool Staged() const { return road_ == Road::Staged; }
     // Puts the new contents under the target's name. False on any failure.
     [[nodiscard]] bool Commit();
     // Why the write failed (an errno value), once it has; 0 otherwise.
@@ -49,11 +62,15 @@ private:
     enum class Road { Failed, Staged, InPlace };
     void Prepare(const std::filesystem::path& requested, LinkAtTarget link,
                  const platform::CopyProgress& progress);
+    // The target is to be written in place at Commit; a writer's contents go to the spool.
+    void PrepareInPlace(const platform::CopyProgress& progress);
     // Notes the failure `error` (errno when 0) and gives up the new file.
     void Fail(int error = 0);
 
     platform::UniqueFd ownSource_;
-    int source_;
+    ContentWriter contents_;
+    bool spoolInPlace_ = false;
+    platform::UniqueFd spool_;
     Road road_ = Road::Failed;
     platform::UniqueFd inPlace_;
     platform::StagedFile fresh_;
@@ -85,5 +102,12 @@ private:
 // Copies the regular file `source` to `target` as PendingCopy does. False on any failure.
 [[nodiscard]] bool CopyFileSafely(const std::filesystem::path& source,
                                   const std::filesystem::path& target);
+
+// Gives the regular file at `target` the name `backup` as well: a second name for the same file,
+// never a copy. The name is made fresh beside the backup, then renamed over it, so a link at
+// the backup's name is replaced, never written through. Where the file system has no second
+// names, the target is renamed to the backup instead. False with errno set on failure.
+[[nodiscard]] bool NameAsBackup(const std::filesystem::path& target,
+                                const std::filesystem::path& backup);
 
 } // namespace bytegrid

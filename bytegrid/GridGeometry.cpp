@@ -5,15 +5,15 @@
 
 namespace bytegrid {
 
-CellOffset GridGeometry::CellToOffset(int col, int row) const {
+CellOffset GridGeometry::CellToOffset(int col, RowIndex row) const {
     const bool inCharPane = col > SeparatorColumn();
     const std::int64_t inRow = inCharPane ? col - FirstCharColumn() : (col - 2) / 2;
     const std::int64_t offset = static_cast<std::int64_t>(row) * bytesPerLine + inRow;
-    return {static_cast<std::int32_t>(std::max<std::int64_t>(offset, 0)), inCharPane};
+    return {std::max<std::int64_t>(offset, 0), inCharPane};
 }
 
-Cell GridGeometry::OffsetToCell(std::int32_t offset, bool inCharPane) const {
-    const int inRow = offset % bytesPerLine;
+Cell GridGeometry::OffsetToCell(std::int64_t offset, bool inCharPane) const {
+    const int inRow = static_cast<int>(offset % bytesPerLine);
     return {inCharPane ? inRow + FirstCharColumn() : 2 * inRow + 2, offset / bytesPerLine};
 }
 

@@ -15,14 +15,17 @@ namespace bytegrid {
 
 enum TOffsetDisplayStyle { odHex, odDec, odNone };
 
+// Rows are counted in 64 bits, as offsets are.
+using RowIndex = std::int64_t;
+
 struct Cell {
     int col = 0;
-    int row = 0;
+    RowIndex row = 0;
     friend bool operator==(const Cell&, const Cell&) = default;
 };
 
 struct CellOffset {
-    std::int32_t offset = 0;
+    std::int64_t offset = 0;
     bool inCharPane = false;
     friend bool operator==(const CellOffset&, const CellOffset&) = default;
 };
@@ -39,8 +42,8 @@ struct GridGeometry {
     [[nodiscard]] bool IsHexColumn(int col) const { return col >= 2 && col <= LastHexColumn(); }
     [[nodiscard]] bool IsCharColumn(int col) const { return col >= FirstCharColumn(); }
 
-    [[nodiscard]] CellOffset CellToOffset(int col, int row) const;
-    [[nodiscard]] Cell OffsetToCell(std::int32_t offset, bool inCharPane) const;
+    [[nodiscard]] CellOffset CellToOffset(int col, RowIndex row) const;
+    [[nodiscard]] Cell OffsetToCell(std::int64_t offset, bool inCharPane) const;
     [[nodiscard]] int TwinColumn(int col) const;
 
     // A column's width in characters, given the offset column's width.

@@ -51,7 +51,7 @@ void THexToCanvas::AssignFromEditor() {
     CharFieldSeparator = 0;
 }
 
-std::string THexToCanvas::FormatLine(std::int32_t start, std::int32_t last) const {
+std::string THexToCanvas::FormatLine(std::int64_t start, std::int64_t last) const {
     bytegrid::HexLineFormat format;
     format.bytesPerLine = BytesPerLine;
     format.bytesPerColumn = BytesPerColumn;
@@ -62,8 +62,8 @@ std::string THexToCanvas::FormatLine(std::int32_t start, std::int32_t last) cons
     format.memFieldSeparator = MemFieldSeparator;
     format.charFieldSeparator = CharFieldSeparator;
     format.offsetChars = editor_->OffsetChars();
-    std::int32_t count = std::clamp(std::min(last, editor_->DataSize() - 1) - start + 1, 0,
-                                    std::max(BytesPerLine, 0));
+    std::int64_t count = std::clamp<std::int64_t>(
+        std::min(last, editor_->DataSize() - 1) - start + 1, 0, std::max(BytesPerLine, 0));
     const std::vector<std::uint8_t> bytes =
         count > 0 ? editor_->BufferFromFile(start, count) : std::vector<std::uint8_t>{};
     const TBytevisor* editor = editor_;
@@ -71,7 +71,7 @@ std::string THexToCanvas::FormatLine(std::int32_t start, std::int32_t last) cons
                                    [editor](std::uint8_t b) { return editor->GetDisplayChar(b); });
 }
 
-std::int32_t THexToCanvas::DrawPage(QPainter& canvas, std::int32_t first, std::int32_t last,
+std::int64_t THexToCanvas::DrawPage(QPainter& canvas, std::int64_t first, std::int64_t last,
                                     const QString& header, const QString& footer) {
     if (BytesPerLine < 1)
         return -1;

@@ -40,7 +40,7 @@ public:
     bool ShrinkToFit = true;
     bool StretchToFit = true;
 
-    static constexpr std::int32_t NoEditor = 2147483647;
+    static constexpr std::int64_t NoEditor = 2147483647;
     // Bounds of the fitting loops: a font neither shrinks below nor grows beyond these.
     static constexpr int MinFitPointSize = 1;
     static constexpr int MaxFitPointSize = 400;
@@ -48,10 +48,10 @@ public:
     // Takes the editor's font and display settings; nothing without an editor.
     void AssignFromEditor();
     // The text of the line for the bytes from `start`, those past `last` blank (code page 1251).
-    [[nodiscard]] std::string FormatLine(std::int32_t start, std::int32_t last) const;
+    [[nodiscard]] std::string FormatLine(std::int64_t start, std::int64_t last) const;
     // Draws one page and returns the offset where the next begins: last + 1 after the last line,
     // -1 when there is nothing to draw, NoEditor without an editor.
-    std::int32_t DrawPage(QPainter& canvas, std::int32_t first, std::int32_t last,
+    std::int64_t DrawPage(QPainter& canvas, std::int64_t first, std::int64_t last,
                           const QString& header, const QString& footer);
 
 private:

@@ -17,20 +17,13 @@ namespace {
 
 } // namespace
 
-PieceDocument::PieceDocument(int store)
-    : store_(store) {
-    struct stat info {};
-    if (::fstat(store_, &info) != 0)
-        ThrowErrno("cannot use the store of added bytes");
-    stored_ = info.st_size;
-}
-
 void PieceDocument::Open(platform::UniqueFd file) {
     struct stat info {};
     if (::fstat(file.Get(), &info) != 0)
         ThrowErrno("cannot read the file");
     cache_.reset();
     file_ = std::move(file);
+    fileSize_ = info.st_size;
     cache_.emplace(file_.Get());
     pieces_ = PieceTable(info.st_size);
 }
@@ -38,6 +31,7 @@ void PieceDocument::Open(platform::UniqueFd file) {
 void PieceDocument::Clear() {
     cache_.reset();
     file_ = platform::UniqueFd();
+    fileSize_ = 0;
     pieces_ = PieceTable();
 }
 
@@ -48,21 +42,11 @@ void PieceDocument::ForgetReads() {
 
 void PieceDocument::ReadSource(PieceSource source, std::int64_t start,
                                std::span<std::uint8_t> bytes) {
-    std::int64_t got = 0;
-    if (source == PieceSource::File) {
-        got = cache_ ? cache_->Read(start, bytes) : 0;
-    } else {
-        while (got < static_cast<std::int64_t>(bytes.size())) {
-            const ssize_t n = ::pread(store_, bytes.data() + got, bytes.size() - got, start + got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n < 0)
-                ThrowErrno("cannot read the added bytes");
-            if (n == 0)
-                break;
-            got += n;
-        }
+    if (source == PieceSource::Added) {
+        store_.Read(start, bytes);
+        return;
     }
+    const std::int64_t got = cache_ ? cache_->Read(start, bytes) : 0;
     // What a file cut short by another program no longer holds reads as zeros.
     std::fill(bytes.begin() + got, bytes.end(), std::uint8_t{0});
 }
@@ -73,12 +57,8 @@ std::int64_t PieceDocument::Read(std::int64_t offset, std::span<std::uint8_t> by
                                std::span<std::uint8_t> part) { ReadSource(source, start, part); });
 }
 
-Piece PieceDocument::Store(std::span<const std::uint8_t> bytes) {
-    const Piece piece{PieceSource::Added, stored_, static_cast<std::int64_t>(bytes.size())};
-    if (!platform::WriteFullyAt(store_, bytes.data(), bytes.size(), stored_))
-        ThrowErrno("cannot keep the added bytes");
-    stored_ += piece.length;
-    return piece;
+Piece PieceDocument::Keep(std::span<const std::uint8_t> bytes) {
+    return {PieceSource::Added, store_.Append(bytes), static_cast<std::int64_t>(bytes.size())};
 }
 
 void PieceDocument::Insert(std::int64_t offset, std::span<const std::uint8_t> bytes) {
@@ -86,7 +66,7 @@ void PieceDocument::Insert(std::int64_t offset, std::span<const std::uint8_t> by
         return;
     if (offset < 0 || offset > Size())
         throw std::out_of_range("PieceDocument::Insert");
-    pieces_.Insert(offset, Store(bytes));
+    pieces_.Insert(offset, Keep(bytes));
 }
 
 void PieceDocument::Insert(std::int64_t offset, std::span<const Piece> pieces) {
@@ -102,10 +82,35 @@ std::vector<Piece> PieceDocument::Overwrite(std::int64_t offset,
     if (offset < 0 || offset > Size())
         throw std::out_of_range("PieceDocument::Overwrite");
     const std::int64_t covered = std::min(static_cast<std::int64_t>(bytes.size()), Size() - offset);
-    const Piece piece = Store(bytes);
+    const Piece piece = Keep(bytes);
     std::vector<Piece> replaced = pieces_.Remove(offset, covered);
     pieces_.Insert(offset, piece);
     return replaced;
+}
+
+bool PieceDocument::WriteTo(int target, const platform::CopyProgress& progress) const {
+    std::int64_t written = 0;
+    const std::vector<std::uint8_t> zeros(std::size_t{1} << 16);
+    for (const Piece& piece : pieces_.Pieces()) {
+        const int source = piece.source == PieceSource::File ? file_.Get() : store_.Descriptor();
+        std::int64_t copied = platform::CopyRange(
+            source, piece.start, piece.length, target,
+            progress ? [&](std::int64_t done) { progress(written + done); }
+                     : platform::CopyProgress());
+        if (copied < 0)
+            return false;
+        for (; copied < piece.length;) {
+            const auto n = std::min<std::int64_t>(piece.length - copied,
+                                                  static_cast<std::int64_t>(zeros.size()));
+            if (!platform::WriteFully(target, zeros.data(), static_cast<std::size_t>(n)))
+                return false;
+            copied += n;
+        }
+        written += piece.length;
+        if (progress)
+            progress(written);
+    }
+    return true;
 }
 
 } // namespace bytegrid

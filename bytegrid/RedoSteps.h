@@ -1,10 +1,11 @@
 #pragma once
 
 // What Redo needs to bring back a command that Undo reverted: the undo record itself (it goes
-// back into the undo store), the bytes the command had left, its change marks, and the caret,
-// selection and modified state it had left. Taken just before the undo, when the document is
-// exactly as the command left it.
+// back into the undo store, and its pieces are what the command wrote), the change marks the
+// command left, and the caret, selection and modified state it left. Taken just before the
+// undo, when the document is exactly as the command left it.
 
+#include "ChangeMarks.h"
 #include "UndoStore.h"
 
 #include <cstdint>
@@ -13,10 +14,9 @@
 namespace bytegrid {
 
 struct RedoStep {
-    UndoRecord undo;                 // the record, as it was in the undo store
-    std::vector<std::uint8_t> bytes; // what the command wrote: inserted, pasted, appended, typed
-    std::int64_t marksFrom = 0;      // the change marks from here on, as the command left them
-    std::vector<bool> marks;
+    UndoRecord undo;            // the record, as it was in the undo store
+    std::int64_t marksFrom = 0; // the change marks from here on, as the command left them
+    std::vector<ChangeMarks::Run> marks;
     // Caret, selection and modified state as the command left them (the "before" fields).
     UndoRecord after;
 };

@@ -1,8 +1,8 @@
 #include "WorkingCopy.h"
 
-#include "FileSaving.h"
 #include "UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -33,7 +33,7 @@ constexpr int TickAttempts = 3;
     ThrowError(errno, what);
 }
 
-bool Exists(const std::string& path) {
+bool NameTaken(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
 }
@@ -114,7 +114,7 @@ std::string WorkingCopy::FreshName(bool atRandom) const {
         char text[9];
         std::snprintf(text, sizeof text, "%08X", digits);
         std::string name = (folder_ / (std::string(text) + Extension)).string();
-        if (!Exists(name))
+        if (!NameTaken(name))
             return name;
     }
 }
@@ -131,249 +131,45 @@ void WorkingCopy::CreateFile() {
     }
 }
 
-void WorkingCopy::Close() {
-    if (!open_)
-        return;
-    if (::ftruncate(fd_, 0) != 0)
+void WorkingCopy::Empty() {
+    if (fd_ >= 0 && ::ftruncate(fd_, 0) != 0)
         ThrowErrno("Cannot empty \"" + fileName_ + "\"");
-    open_ = false;
-    size_ = fileLength_ = 0;
+    size_ = 0;
 }
 
-void WorkingCopy::Ensure() {
-    if (open_)
-        return;
+std::int64_t WorkingCopy::Append(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0)
         CreateFile();
-    else if (::ftruncate(fd_, 0) != 0)
-        ThrowErrno("Cannot empty \"" + fileName_ + "\"");
-    size_ = fileLength_ = 0;
-    open_ = true;
-}
-
-void WorkingCopy::LoadFrom(int source) {
-    WorkControl control;
-    Adopt(LoadBeside(source, control));
-}
-
-WorkingCopy::Loaded::~Loaded() {
-    if (fd_.IsOpen()) {
-        (void)!::ftruncate(fd_.Get(), 0);
-        ::unlink(name_.c_str());
+    const std::int64_t start = size_;
+    if (bytes.empty())
+        return start;
+    // The space is taken before a byte is written, so a full disk fails the append whole.
+    const int error = ::posix_fallocate(fd_, start, static_cast<off_t>(bytes.size()));
+    if (error != 0 && error != EOPNOTSUPP && error != EINVAL)
+        ThrowError(error, "Cannot write to \"" + fileName_ + "\"");
+    if (!platform::WriteFullyAt(fd_, bytes.data(), bytes.size(), start)) {
+        const int failure = errno;
+        (void)!::ftruncate(fd_, start);
+        ThrowError(failure, "Cannot write to \"" + fileName_ + "\"");
     }
-}
-
-WorkingCopy::Loaded WorkingCopy::LoadBeside(int source, WorkControl& control) const {
-    struct stat info {};
-    const std::int64_t total = ::fstat(source, &info) == 0 ? info.st_size : 0;
-    Loaded loaded;
-    for (;;) {
-        loaded.name_ = FreshName(true);
-        loaded.fd_ = platform::UniqueFd(CreateLockedFile(folder_.string(), loaded.name_));
-        if (loaded.fd_.IsOpen())
-            break;
-        if (errno != EEXIST)
-            ThrowErrno("Cannot create file \"" + loaded.name_ + "\"");
-    }
-    if (!platform::CopyContents(source, loaded.fd_.Get(),
-                                [&](std::int64_t copied) { control.Step(copied, total); }))
-        ThrowErrno("Cannot copy into \"" + loaded.name_ + "\"");
-    if (::fstat(loaded.fd_.Get(), &info) != 0)
-        ThrowErrno("Cannot open file \"" + loaded.name_ + "\"");
-    loaded.size_ = info.st_size;
-    return loaded;
-}
-
-void WorkingCopy::Adopt(Loaded loaded) {
-    // Under the copy's own name, so the name does not change from one document to the next. A
-    // name in a shared folder that someone else's file has taken meanwhile is given up.
-    if (::rename(loaded.name_.c_str(), fileName_.c_str()) != 0) {
-        if (fd_ >= 0)
-            ::unlink(fileName_.c_str());
-        fileName_ = loaded.name_;
-    }
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = loaded.fd_.Release();
-    size_ = fileLength_ = loaded.size_;
-    reservations_ = 0;
-    open_ = true;
-}
-
-bool WorkingCopy::SaveTo(const std::filesystem::path& target) const {
-    PendingWrite write = PrepareSave(target, {});
-    return write.Commit();
-}
-
-PendingWrite WorkingCopy::PrepareSave(const std::filesystem::path& target,
-                                      const platform::CopyProgress& progress) const {
-    if (fd_ < 0) { // a new document that never held a byte: save an empty file
-        return PendingWrite(platform::UniqueFd(::open("/dev/null", O_RDONLY | O_CLOEXEC)), target,
-                            LinkAtTarget::WriteThrough, progress);
-    }
-    return PendingWrite(fd_, target, LinkAtTarget::WriteThrough, progress);
-}
-
-void WorkingCopy::Allocate(std::int64_t size) {
-    if (size <= fileLength_)
-        return;
-    // Allocated, not just recorded as a length: a sparse file would run out of room only when
-    // the bytes are written, half-way through a change.
-    const int error = ::posix_fallocate(fd_, fileLength_, size - fileLength_);
-    if (error != 0) {
-        (void)!::ftruncate(fd_, fileLength_); // give back what was taken
-        ThrowError(error, "Cannot enlarge \"" + fileName_ + "\"");
-    }
-    fileLength_ = size;
-}
-
-WorkingCopy::Reservation WorkingCopy::Reserve(std::int64_t size) {
-    Allocate(size);
-    ++reservations_;
-    return Reservation(this);
-}
-
-void WorkingCopy::Release() {
-    if (--reservations_ == 0 && fileLength_ > size_ && ::ftruncate(fd_, size_) == 0)
-        fileLength_ = size_;
-}
-
-void WorkingCopy::SetSize(std::int64_t size) {
-    if (size > fileLength_) {
-        Allocate(size);
-    } else if (size < fileLength_ && reservations_ == 0) {
-        if (::ftruncate(fd_, size) != 0)
-            ThrowErrno("Cannot resize \"" + fileName_ + "\"");
-        fileLength_ = size;
-    }
-    size_ = size;
+    size_ += static_cast<std::int64_t>(bytes.size());
+    return start;
 }
 
 void WorkingCopy::Read(std::int64_t position, std::span<std::uint8_t> out) const {
-    if (position + static_cast<std::int64_t>(out.size()) > size_)
-        throw std::system_error(std::make_error_code(std::errc::io_error),
-                                "Read past the end of \"" + fileName_ + "\"");
-    ReadAt(position, out);
-}
-
-void WorkingCopy::ReadAt(std::int64_t position, std::span<std::uint8_t> out) const {
-    std::size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                                  position + static_cast<std::int64_t>(done));
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ::pread(fd_, out.data() + got, out.size() - got,
+                                  static_cast<off_t>(position + static_cast<std::int64_t>(got)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             ThrowErrno("Cannot read \"" + fileName_ + "\"");
         if (n == 0)
-            throw std::system_error(std::make_error_code(std::errc::io_error),
-                                    "Read past the end of \"" + fileName_ + "\"");
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-void WorkingCopy::Write(std::int64_t position, std::span<const std::uint8_t> bytes) {
-    WriteAt(position, bytes);
-    const std::int64_t end = position + static_cast<std::int64_t>(bytes.size());
-    size_ = std::max(size_, end);
-    fileLength_ = std::max(fileLength_, end);
-}
-
-void WorkingCopy::WriteAt(std::int64_t position, std::span<const std::uint8_t> bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd_, bytes.data() + done, bytes.size() - done,
-                                   position + static_cast<std::int64_t>(done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ThrowErrno("Cannot write \"" + fileName_ + "\"");
-        done += static_cast<std::size_t>(n);
-    }
-}
-
-std::uint8_t WorkingCopy::ReadByte(std::int64_t position) const {
-    std::uint8_t value = 0;
-    Read(position, {&value, 1});
-    return value;
-}
-
-void WorkingCopy::WriteByte(std::int64_t position, std::uint8_t value) {
-    Write(position, {&value, 1});
-}
-
-void WorkingCopy::MoveBlock(std::int64_t from, std::int64_t to, std::int64_t count) {
-    if (count <= 0 || from == to)
-        return;
-    if (from + count > size_)
-        throw std::system_error(std::make_error_code(std::errc::io_error),
-                                "Read past the end of \"" + fileName_ + "\"");
-    MoveRun(from, to, count, [](std::int64_t) { return true; });
-    size_ = std::max(size_, to + count);
-    fileLength_ = std::max(fileLength_, to + count);
-}
-
-std::int64_t WorkingCopy::MoveRun(std::int64_t from, std::int64_t to, std::int64_t count,
-                                  const std::function<bool(std::int64_t moved)>& proceed) {
-    if (count <= 0 || from == to)
-        return count;
-    const auto chunk = static_cast<std::int64_t>(
-        std::min<std::size_t>(MoveChunk, static_cast<std::size_t>(count)));
-    const auto buffer =
-        std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(chunk));
-    // Moving up: last chunk first, so no source byte is overwritten before it is read.
-    const bool upwards = to > from;
-    std::int64_t done = 0;
-    while (done < count) {
-        const std::int64_t n = std::min(chunk, count - done);
-        const std::int64_t at = upwards ? count - done - n : done;
-        const std::span<std::uint8_t> piece(buffer.get(), static_cast<std::size_t>(n));
-        ReadAt(from + at, piece);
-        WriteAt(to + at, piece);
-        done += n;
-        if (done < count && !proceed(done))
             break;
+        got += static_cast<std::size_t>(n);
     }
-    return done;
-}
-
-void WorkingCopy::Splice(std::int64_t position, std::int64_t removed,
-                         std::span<const std::uint8_t> inserted,
-                         std::span<const std::uint8_t> removedBytes, WorkControl& control) {
-    const auto insertedCount = static_cast<std::int64_t>(inserted.size());
-    const std::int64_t from = position + removed;
-    const std::int64_t to = position + insertedCount;
-    const std::int64_t tail = from != to ? size_ - from : 0;
-    const std::int64_t total = tail + insertedCount;
-    const bool stoppable = static_cast<std::int64_t>(removedBytes.size()) == removed;
-    const auto goOn = [&](std::int64_t done) {
-        control.Report(done, total);
-        return !(stoppable && control.StopRequested());
-    };
-
-    // The run that follows moves first; the inserted bytes go in after it.
-    const std::int64_t moved = MoveRun(from, to, tail, goOn);
-    bool stopped = moved < tail;
-    for (std::int64_t written = 0; !stopped && written < insertedCount;) {
-        if (!goOn(moved + written)) {
-            stopped = true;
-            break;
-        }
-        const auto n = std::min(static_cast<std::int64_t>(MoveChunk), insertedCount - written);
-        WriteAt(position + written,
-                inserted.subspan(static_cast<std::size_t>(written), static_cast<std::size_t>(n)));
-        written += n;
-    }
-    if (!stopped)
-        return;
-    // Back as it was: the moved part of the run to where it came from (the other way, so
-    // again nothing is overwritten before it is read), then the bytes that were at `position`.
-    if (moved > 0) {
-        const std::int64_t at = to > from ? tail - moved : 0;
-        MoveRun(to + at, from + at, moved, [](std::int64_t) { return true; });
-    }
-    WriteAt(position, removedBytes);
-    throw WorkCancelled{};
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(got), out.end(), std::uint8_t{0});
 }
 
 void RemoveAbandonedCopies(const std::filesystem::path& folder) {

@@ -5,6 +5,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <algorithm>
 
 namespace platform {
@@ -23,6 +24,9 @@ public:
 private:
     int param_;
 };
+
+// The scroll bar's range when the rows do not fit it.
+constexpr int ScaledBarRange = 1 << 30;
 
 } // namespace
 
@@ -46,8 +50,8 @@ void TCustomGrid::SetColCount(int count) {
     InvalidateGrid();
 }
 
-void TCustomGrid::SetRowCount(int count) {
-    rowCount_ = std::max(count, 1);
+void TCustomGrid::SetRowCount(RowIndex count) {
+    rowCount_ = std::max<RowIndex>(count, 1);
     row_ = std::min(row_, rowCount_ - 1);
     topRow_ = std::min(topRow_, MaxTopRow());
     UpdateScrollBars();
@@ -82,7 +86,7 @@ void TCustomGrid::SetGridLineWidth(int width) {
     InvalidateGrid();
 }
 
-bool TCustomGrid::MoveCurrent(int col, int row) {
+bool TCustomGrid::MoveCurrent(int col, RowIndex row) {
     if (col < fixedCols_ || col >= ColCount() || row < 0 || row >= rowCount_)
         return false;
     if (!SelectCell(col, row))
@@ -143,8 +147,23 @@ int TCustomGrid::VisibleColCount() const {
     return std::max(1, count);
 }
 
-int TCustomGrid::MaxTopRow() const {
-    return std::max(0, rowCount_ - VisibleRowCount());
+TCustomGrid::RowIndex TCustomGrid::MaxTopRow() const {
+    return std::max<RowIndex>(0, rowCount_ - VisibleRowCount());
+}
+
+int TCustomGrid::RowToBar(RowIndex row) const {
+    const RowIndex last = MaxTopRow();
+    if (last <= ScaledBarRange)
+        return static_cast<int>(row);
+    // row · range / last without overflow: both factors stay below 2^63 / 2^30.
+    return static_cast<int>(static_cast<__int128>(row) * ScaledBarRange / last);
+}
+
+TCustomGrid::RowIndex TCustomGrid::BarToRow(int value) const {
+    const RowIndex last = MaxTopRow();
+    if (last <= ScaledBarRange)
+        return value;
+    return static_cast<RowIndex>(static_cast<__int128>(value) * last / ScaledBarRange);
 }
 
 int TCustomGrid::MaxLeftCol() const {
@@ -162,22 +181,34 @@ int TCustomGrid::MaxLeftCol() const {
 
 void TCustomGrid::UpdateScrollBars() {
     syncingScrollBars_ = true;
-    topRow_ = std::clamp(topRow_, 0, MaxTopRow());
+    topRow_ = std::clamp<RowIndex>(topRow_, 0, MaxTopRow());
     leftCol_ = std::clamp(leftCol_, fixedCols_, std::max(fixedCols_, MaxLeftCol()));
-    verticalScrollBar()->setRange(0, MaxTopRow());
-    verticalScrollBar()->setPageStep(VisibleRowCount());
-    verticalScrollBar()->setValue(topRow_);
+    const bool scaled = MaxTopRow() > ScaledBarRange;
+    verticalScrollBar()->setRange(0, RowToBar(MaxTopRow()));
+    verticalScrollBar()->setPageStep(scaled ? std::max(1, RowToBar(VisibleRowCount()))
+                                            : VisibleRowCount());
+    verticalScrollBar()->setValue(RowToBar(topRow_));
     horizontalScrollBar()->setRange(0, MaxLeftCol() - fixedCols_);
     horizontalScrollBar()->setPageStep(VisibleColCount());
     horizontalScrollBar()->setValue(leftCol_ - fixedCols_);
     syncingScrollBars_ = false;
 }
 
-void TCustomGrid::SetTopRow(int row) {
-    row = std::clamp(row, 0, MaxTopRow());
+void TCustomGrid::SetTopRow(RowIndex row) {
+    row = std::clamp<RowIndex>(row, 0, MaxTopRow());
     if (row == topRow_)
         return;
-    verticalScrollBar()->setValue(row); // scrollContentsBy follows
+    ScrollToRow(row);
+}
+
+void TCustomGrid::ScrollToRow(RowIndex row) {
+    // A scaled bar may not move for a few rows, so the top row is set here, not taken from it.
+    syncingScrollBars_ = true;
+    verticalScrollBar()->setValue(RowToBar(row));
+    syncingScrollBars_ = false;
+    topRow_ = row;
+    InvalidateGrid();
+    TopLeftChanged();
 }
 
 void TCustomGrid::SetLeftCol(int col) {
@@ -190,13 +221,15 @@ void TCustomGrid::SetLeftCol(int col) {
 void TCustomGrid::scrollContentsBy(int, int) {
     if (syncingScrollBars_)
         return;
-    topRow_ = verticalScrollBar()->value();
+    // The user moved a bar: a scaled thumb names a row only as closely as its steps go.
+    if (RowToBar(topRow_) != verticalScrollBar()->value())
+        topRow_ = BarToRow(verticalScrollBar()->value());
     leftCol_ = horizontalScrollBar()->value() + fixedCols_;
     InvalidateGrid();
     TopLeftChanged();
 }
 
-void TCustomGrid::ScrollIntoView(int col, int row) {
+void TCustomGrid::ScrollIntoView(int col, RowIndex row) {
     if (row < topRow_)
         SetTopRow(row);
     else if (row >= topRow_ + VisibleRowCount())
@@ -221,19 +254,21 @@ void TCustomGrid::ScrollIntoView(int col, int row) {
     }
 }
 
-QRect TCustomGrid::CellRect(int col, int row) const {
+QRect TCustomGrid::CellRect(int col, RowIndex row) const {
     if (col < 0 || col >= ColCount() || row < topRow_ || row >= rowCount_)
         return {};
+    if (row - topRow_ > viewport()->height())
+        return {};
     const int x = ColumnX(col);
-    const int y = (row - topRow_) * RowPitch();
+    const int y = static_cast<int>(row - topRow_) * RowPitch();
     if (x < 0 || x >= viewport()->width() || y >= viewport()->height())
         return {};
     return {x, y, ColWidth(col), rowHeight_};
 }
 
-QRect TCustomGrid::BoxRect(int left, int top, int right, int bottom) const {
+QRect TCustomGrid::BoxRect(int left, RowIndex top, int right, RowIndex bottom) const {
     top = std::max(top, topRow_);
-    bottom = std::min({bottom, rowCount_ - 1, topRow_ + VisibleRowCount()});
+    bottom = std::min<RowIndex>({bottom, rowCount_ - 1, topRow_ + VisibleRowCount()});
     if (top > bottom)
         return {};
     // One pass over the visible columns, fixed ones first, for the block's horizontal span.
@@ -253,12 +288,12 @@ QRect TCustomGrid::BoxRect(int left, int top, int right, int bottom) const {
         take(col);
     if (x0 >= x1)
         return {};
-    const int y0 = (top - topRow_) * RowPitch();
-    const int y1 = (bottom - topRow_) * RowPitch() + rowHeight_;
+    const int y0 = static_cast<int>(top - topRow_) * RowPitch();
+    const int y1 = static_cast<int>(bottom - topRow_) * RowPitch() + rowHeight_;
     return QRect(x0, y0, x1 - x0, y1 - y0).intersected(viewport()->rect());
 }
 
-bool TCustomGrid::CellAt(const QPoint& point, int& col, int& row) const {
+bool TCustomGrid::CellAt(const QPoint& point, int& col, RowIndex& row) const {
     if (point.x() < 0 || point.y() < 0)
         return false;
     row = topRow_ + point.y() / RowPitch();
@@ -282,13 +317,13 @@ bool TCustomGrid::CellAt(const QPoint& point, int& col, int& row) const {
     return false;
 }
 
-void TCustomGrid::InvalidateCell(int col, int row) {
+void TCustomGrid::InvalidateCell(int col, RowIndex row) {
     const QRect rect = CellRect(col, row);
     if (!rect.isEmpty())
         viewport()->update(rect);
 }
 
-void TCustomGrid::InvalidateBox(int left, int top, int right, int bottom) {
+void TCustomGrid::InvalidateBox(int left, RowIndex top, int right, RowIndex bottom) {
     const QRect rect = BoxRect(left, top, right, bottom);
     if (!rect.isEmpty())
         viewport()->update(rect);
@@ -373,17 +408,17 @@ bool TCustomGrid::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-bool TCustomGrid::SelectCell(int, int) {
+bool TCustomGrid::SelectCell(int, RowIndex) {
     return true;
 }
 
 void TCustomGrid::PaintCells(QPainter& painter, const QRect& area) {
     const int pitch = RowPitch();
-    const int firstRow = topRow_ + std::max(0, area.top()) / pitch;
-    const int lastRow = std::min(rowCount_ - 1, topRow_ + area.bottom() / pitch);
+    const RowIndex firstRow = topRow_ + std::max(0, area.top()) / pitch;
+    const RowIndex lastRow = std::min<RowIndex>(rowCount_ - 1, topRow_ + area.bottom() / pitch);
     const QColor lines = palette().color(QPalette::Mid);
-    for (int row = firstRow; row <= lastRow; ++row) {
-        const int y = (row - topRow_) * pitch;
+    for (RowIndex row = firstRow; row <= lastRow; ++row) {
+        const int y = static_cast<int>(row - topRow_) * pitch;
         int x = 0;
         const auto paint = [&](int col) {
             const QRect rect(x, y, ColWidth(col), rowHeight_);
@@ -416,7 +451,9 @@ void TCustomGrid::paintEvent(QPaintEvent* event) {
     int right = FixedWidth();
     for (int col = leftCol_; col < ColCount() && right < viewport()->width(); ++col)
         right += Pitch(col);
-    const int bottom = (rowCount_ - topRow_) * RowPitch();
+    const int bottom = static_cast<int>(
+        std::min<RowIndex>(rowCount_ - topRow_, viewport()->height() / RowPitch() + 1) *
+        RowPitch());
     const QColor background = palette().color(QPalette::Base);
     painter.fillRect(area.intersected(QRect(right, 0, viewport()->width(), viewport()->height())),
                      background);
@@ -463,16 +500,16 @@ void TCustomGrid::NavigateByKey(QKeyEvent* event) {
         if (ctrl) {
             MoveCurrent(col_, topRow_);
         } else {
-            const int target = std::max(0, row_ - visible);
+            const RowIndex target = std::max<RowIndex>(0, row_ - visible);
             SetTopRow(topRow_ - visible);
             MoveCurrent(col_, target);
         }
         break;
     case Qt::Key_PageDown:
         if (ctrl) {
-            MoveCurrent(col_, std::min(rowCount_ - 1, topRow_ + visible - 1));
+            MoveCurrent(col_, std::min<RowIndex>(rowCount_ - 1, topRow_ + visible - 1));
         } else {
-            const int target = std::min(rowCount_ - 1, row_ + visible);
+            const RowIndex target = std::min<RowIndex>(rowCount_ - 1, row_ + visible);
             SetTopRow(topRow_ + visible);
             MoveCurrent(col_, target);
         }
@@ -495,7 +532,7 @@ void TCustomGrid::mousePressEvent(QMouseEvent* event) {
     }
     setFocus(Qt::MouseFocusReason);
     int col = 0;
-    int row = 0;
+    RowIndex row = 0;
     if (CellAt(event->position().toPoint(), col, row) && col >= fixedCols_)
         MoveCurrent(col, row);
     CellPressed(event);
@@ -521,9 +558,19 @@ void TCustomGrid::mouseMoveEvent(QMouseEvent* event) {
         SetTopRow(topRow_ + 1);
     point.setY(std::clamp(point.y(), 0, std::max(0, viewport()->height() - 1)));
     int col = 0;
-    int row = 0;
+    RowIndex row = 0;
     if (CellAt(point, col, row) && col >= fixedCols_ && (col != col_ || row != row_))
         MoveCurrent(col, row);
+}
+
+// Three rows a notch, counted in rows rather than in steps of a scroll bar that may be scaled.
+void TCustomGrid::wheelEvent(QWheelEvent* event) {
+    wheelRest_ += event->angleDelta().y();
+    const int notches = wheelRest_ / QWheelEvent::DefaultDeltasPerStep;
+    wheelRest_ -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0)
+        SetTopRow(topRow_ - RowIndex{QApplication::wheelScrollLines()} * notches);
+    event->accept();
 }
 
 void TCustomGrid::focusInEvent(QFocusEvent* event) {

@@ -5,13 +5,14 @@
 // a veto hook, a cell-painting callback, standard key navigation, mouse cell selection, focus and
 // scroll notifications, a caret combined with the screen by XOR, and a deferred message.
 //
-// Scrolling goes by whole rows and columns: the vertical scroll bar counts rows (a 2 GiB document
-// at one byte per row has 2^31 of them), the horizontal one scrolling columns. Fixed columns stay
+// Scrolling goes by whole rows and columns: the vertical scroll bar counts rows, scaled when there
+// are more than its range holds; the horizontal one counts scrolling columns. Fixed columns stay
 // put when the view scrolls sideways.
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QImage>
+#include <cstdint>
 #include <vector>
 
 namespace platform {
@@ -19,16 +20,19 @@ namespace platform {
 class TCustomGrid : public QAbstractScrollArea {
     Q_OBJECT
 public:
+    // Rows are counted in 64 bits: a document of a terabyte at 16 bytes a row has 2^36 of them.
+    using RowIndex = std::int64_t;
+
     explicit TCustomGrid(QWidget* parent = nullptr);
 
     [[nodiscard]] int ColCount() const { return static_cast<int>(colWidths_.size()); }
-    [[nodiscard]] int RowCount() const { return rowCount_; }
+    [[nodiscard]] RowIndex RowCount() const { return rowCount_; }
     [[nodiscard]] int FixedCols() const { return fixedCols_; }
     [[nodiscard]] int ColWidth(int col) const { return colWidths_[static_cast<std::size_t>(col)]; }
     [[nodiscard]] int DefaultRowHeight() const { return rowHeight_; }
     [[nodiscard]] int GridLineWidth() const { return gridLineWidth_; }
     void SetColCount(int count);
-    void SetRowCount(int count);
+    void SetRowCount(RowIndex count);
     void SetFixedCols(int count);
     void SetColWidth(int col, int width);
     void SetDefaultRowHeight(int height);
@@ -36,14 +40,14 @@ public:
 
     // The current cell: the caret.
     [[nodiscard]] int Col() const { return col_; }
-    [[nodiscard]] int Row() const { return row_; }
+    [[nodiscard]] RowIndex Row() const { return row_; }
     // Asks SelectCell, then makes (col, row) current, repaints old and new and scrolls it into
     // view. False when vetoed or out of range.
-    bool MoveCurrent(int col, int row);
+    bool MoveCurrent(int col, RowIndex row);
 
-    [[nodiscard]] int TopRow() const { return topRow_; }
+    [[nodiscard]] RowIndex TopRow() const { return topRow_; }
     [[nodiscard]] int LeftCol() const { return leftCol_; }
-    void SetTopRow(int row);
+    void SetTopRow(RowIndex row);
     void SetLeftCol(int col);
     // The width that shows every column without a horizontal scroll bar: the columns, the
     // frame and a vertical scroll bar that is shown.
@@ -53,13 +57,13 @@ public:
     [[nodiscard]] int VisibleColCount() const;
 
     // A cell's rectangle in viewport coordinates; empty when the cell is not visible.
-    [[nodiscard]] QRect CellRect(int col, int row) const;
+    [[nodiscard]] QRect CellRect(int col, RowIndex row) const;
     // The rectangle spanning the visible part of a block of cells.
-    [[nodiscard]] QRect BoxRect(int left, int top, int right, int bottom) const;
+    [[nodiscard]] QRect BoxRect(int left, RowIndex top, int right, RowIndex bottom) const;
     // The cell under a viewport point; false outside the cells.
-    bool CellAt(const QPoint& point, int& col, int& row) const;
-    void InvalidateCell(int col, int row);
-    void InvalidateBox(int left, int top, int right, int bottom);
+    bool CellAt(const QPoint& point, int& col, RowIndex& row) const;
+    void InvalidateCell(int col, RowIndex row);
+    void InvalidateBox(int left, RowIndex top, int right, RowIndex bottom);
     void InvalidateGrid();
 
     // Suspends and resumes repainting (nested calls count).
@@ -84,9 +88,9 @@ public:
 
 protected:
     // The veto hook: false keeps the current cell where it is.
-    virtual bool SelectCell(int col, int row);
+    virtual bool SelectCell(int col, RowIndex row);
     // Paints one cell inside `rect`; the grid paints nothing inside cells itself.
-    virtual void DrawCell(QPainter& painter, int col, int row, const QRect& rect) = 0;
+    virtual void DrawCell(QPainter& painter, int col, RowIndex row, const QRect& rect) = 0;
     virtual void TopLeftChanged() {}
     virtual void DeferredMessage(int /*param*/) {}
     virtual void FocusGained() {}
@@ -107,6 +111,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
 private:
@@ -114,23 +119,30 @@ private:
     [[nodiscard]] int RowPitch() const { return rowHeight_ + gridLineWidth_; }
     [[nodiscard]] int FixedWidth() const;
     [[nodiscard]] int ColumnX(int col) const; // -1 when the column is scrolled out of view
-    [[nodiscard]] int MaxTopRow() const;
+    [[nodiscard]] RowIndex MaxTopRow() const;
+    // The vertical scroll bar's value for a top row and back: the rows themselves while they
+    // fit its range, scaled when they do not, so that the thumb still reaches every row.
+    [[nodiscard]] int RowToBar(RowIndex row) const;
+    [[nodiscard]] RowIndex BarToRow(int value) const;
+    // Makes `row` the top row, the scroll bar following.
+    void ScrollToRow(RowIndex row);
     [[nodiscard]] int MaxLeftCol() const;
     void UpdateScrollBars();
-    void ScrollIntoView(int col, int row);
+    void ScrollIntoView(int col, RowIndex row);
     void InvalidateCaret();
 
     std::vector<int> colWidths_;
-    int rowCount_ = 1;
+    RowIndex rowCount_ = 1;
     int fixedCols_ = 0;
     int rowHeight_ = 24;
     int gridLineWidth_ = 1;
     int col_ = 0;
-    int row_ = 0;
-    int topRow_ = 0;
+    RowIndex row_ = 0;
+    RowIndex topRow_ = 0;
     int leftCol_ = 0;
     int updateLocks_ = 0;
     bool syncingScrollBars_ = false;
+    int wheelRest_ = 0; // eighths of a degree not yet scrolled
 
     QImage caret_;
     QPoint caretPos_{-50, -50};

@@ -1,5 +1,6 @@
 #include "UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -103,6 +104,43 @@ bool CopyContents(int source, int target, const CopyProgress& progress) {
         if (progress)
             progress(in);
     }
+}
+
+std::int64_t CopyRange(int source, std::int64_t from, std::int64_t length, int target,
+                       const CopyProgress& progress) {
+    constexpr std::int64_t Chunk = std::int64_t{4} << 20;
+    loff_t in = from;
+    const std::int64_t end = from + length;
+    bool kernelCopy = true;
+    std::vector<char> buffer;
+    while (in < end) {
+        const auto want = static_cast<std::size_t>(std::min(Chunk, end - in));
+        ssize_t n = -1;
+        if (kernelCopy) {
+            n = ::copy_file_range(source, &in, target, nullptr, want, 0);
+            if (n < 0 &&
+                (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) {
+                kernelCopy = false; // not between these files: plain copy from here
+                continue;
+            }
+        } else {
+            buffer.resize(static_cast<std::size_t>(Chunk));
+            n = ::pread(source, buffer.data(), want, in);
+            if (n > 0 && !WriteFully(target, buffer.data(), static_cast<std::size_t>(n)))
+                return -1;
+            if (n > 0)
+                in += n;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        if (progress)
+            progress(in - from);
+    }
+    return in - from;
 }
 
 std::array<bool, 3> ReserveStandardDescriptors() {

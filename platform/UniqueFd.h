@@ -64,6 +64,12 @@ using CopyProgress = std::function<void(std::int64_t copied)>;
 // for it to be told often.
 [[nodiscard]] bool CopyContents(int source, int target, const CopyProgress& progress = {});
 
+// Copies up to `length` bytes of `source` from `from` into `target` at its current position,
+// telling `progress` the bytes copied after each chunk; stops early at the end of `source`.
+// The count copied, or -1 on a read or write error with errno set.
+[[nodiscard]] std::int64_t CopyRange(int source, std::int64_t from, std::int64_t length, int target,
+                                     const CopyProgress& progress = {});
+
 // "Cannot open file "NAME". REASON", with the system's reason for errno.
 [[nodiscard]] std::string OpenErrorText(const std::string& name, int error);
 

@@ -96,7 +96,7 @@ void CallRecordCommands::AddRecordsMenu(platform::MenuTable& menus) {
 }
 
 void CallRecordCommands::RecordsMenuOpening() {
-    const bool wholeBlock = grid_.DataSize() >= static_cast<std::int32_t>(orvalo::BlockSize);
+    const bool wholeBlock = grid_.DataSize() >= static_cast<std::int64_t>(orvalo::BlockSize);
     for (const char* name :
          {"NextRecord1", "PreviousRecord1", "NextBlock1", "PreviousBlock1", "GoToRecord1"})
         menus_->Item(name)->setEnabled(wholeBlock);
@@ -116,8 +116,8 @@ void CallRecordCommands::DocumentLoaded() {
     if (chosenByHand_ || !tablesLoaded_)
         return;
     bool ebcdic = false;
-    if (grid_.DataSize() >= static_cast<std::int32_t>(orvalo::BlockSize)) {
-        std::int32_t count = static_cast<std::int32_t>(orvalo::BlockSize);
+    if (grid_.DataSize() >= static_cast<std::int64_t>(orvalo::BlockSize)) {
+        std::int64_t count = static_cast<std::int64_t>(orvalo::BlockSize);
         const std::vector<std::uint8_t> first = grid_.BufferFromFile(0, count);
         ebcdic = first.size() == orvalo::BlockSize &&
                  orvalo::LooksLikeEbcdicRecords(
@@ -178,7 +178,7 @@ void CallRecordCommands::PanelClick() {
 
 void CallRecordCommands::MoveTo(std::optional<std::int64_t> offset) {
     if (offset)
-        grid_.Seek(static_cast<std::int32_t>(*offset), 0, true);
+        grid_.Seek(static_cast<std::int64_t>(*offset), 0, true);
 }
 
 void CallRecordCommands::NextRecordClick() {
@@ -212,7 +212,7 @@ void CallRecordCommands::GoToRecordClick() {
         QStringLiteral("Номер записи (1 - %1):").arg(records), QString::number(current));
     if (!typed)
         return;
-    const std::optional<std::int32_t> number = ReadNumber(*typed);
+    const std::optional<std::int64_t> number = ReadOffset(*typed);
     const std::optional<std::int64_t> start =
         number ? orvalo::RecordNumberStart(*number, size) : std::nullopt;
     if (!start) {

@@ -24,7 +24,11 @@ int HexDigit(char16_t c) {
 
 } // namespace
 
-std::optional<std::int32_t> ReadNumber(const QString& typed) {
+namespace {
+
+// A number of `digits` hexadecimal digits at most, "$" or "0x" before them, taken as the bit
+// pattern of a signed number that wide; else a decimal number that fits it.
+std::optional<std::int64_t> ReadSigned(const QString& typed, int hexDigits, std::int64_t max) {
     QString text = typed;
     if (text.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
         text.replace(0, 2, QLatin1Char('$'));
@@ -33,16 +37,18 @@ std::optional<std::int32_t> ReadNumber(const QString& typed) {
         ++at;
     if (at < text.size() && text[at] == QLatin1Char('$')) {
         const qsizetype digits = text.size() - at - 1;
-        if (digits < 1 || digits > 8)
+        if (digits < 1 || digits > hexDigits)
             return std::nullopt;
-        std::uint32_t pattern = 0;
+        std::uint64_t pattern = 0;
         for (++at; at < text.size(); ++at) {
             const int digit = HexDigit(text[at].unicode());
             if (digit < 0)
                 return std::nullopt;
-            pattern = pattern * 16 + static_cast<std::uint32_t>(digit);
+            pattern = pattern * 16 + static_cast<std::uint64_t>(digit);
         }
-        return static_cast<std::int32_t>(pattern);
+        if (hexDigits == 8)
+            return static_cast<std::int32_t>(static_cast<std::uint32_t>(pattern));
+        return static_cast<std::int64_t>(pattern);
     }
     bool negative = false;
     if (at < text.size() && (text[at] == QLatin1Char('+') || text[at] == QLatin1Char('-'))) {
@@ -51,19 +57,34 @@ std::optional<std::int32_t> ReadNumber(const QString& typed) {
     }
     if (at == text.size())
         return std::nullopt;
-    std::int64_t value = 0;
+    std::uint64_t value = 0;
+    const auto limit = static_cast<std::uint64_t>(max) + 1; // the magnitude of the minimum
     for (; at < text.size(); ++at) {
         const char16_t c = text[at].unicode();
         if (c < u'0' || c > u'9')
             return std::nullopt;
-        value = value * 10 + (c - u'0');
-        if (value > std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1)
+        const std::uint64_t digit = c - u'0';
+        if (value > (limit - digit) / 10)
             return std::nullopt;
+        value = value * 10 + digit;
     }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<std::int32_t>::max())
+    if (!negative && value == limit)
         return std::nullopt;
-    return static_cast<std::int32_t>(value);
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+}
+
+} // namespace
+
+std::optional<std::int32_t> ReadNumber(const QString& typed) {
+    const std::optional<std::int64_t> value =
+        ReadSigned(typed, 8, std::numeric_limits<std::int32_t>::max());
+    if (!value)
+        return std::nullopt;
+    return static_cast<std::int32_t>(*value);
+}
+
+std::optional<std::int64_t> ReadOffset(const QString& typed) {
+    return ReadSigned(typed, 16, std::numeric_limits<std::int64_t>::max());
 }
 
 QString MarkSearchText(const QString& input, bool code, bool caseSensitive) {
@@ -139,8 +160,6 @@ std::optional<QString> OpenProblem(const std::filesystem::path& file) {
     }
     if (!S_ISREG(info.st_mode))
         return QStringLiteral("Это не обычный файл");
-    if (info.st_size > INT32_MAX)
-        return QStringLiteral("Файл больше 2 ГБ");
     if (::access(file.c_str(), R_OK) != 0)
         return errno == EACCES ? QStringLiteral("Нет прав на чтение")
                                : QString::fromLocal8Bit(std::strerror(errno));

@@ -18,6 +18,9 @@ using Bytes = std::vector<std::uint8_t>;
 // taken as a 32-bit pattern ($FFFFFFFF is −1). A leading "0x" or "0X" counts as "$". Nothing
 // may follow the digits. Nothing for any other text.
 [[nodiscard]] std::optional<std::int32_t> ReadNumber(const QString& text);
+// An offset typed into the go-to box: as ReadNumber, within the signed 64-bit range, with up to
+// sixteen hexadecimal digits.
+[[nodiscard]] std::optional<std::int64_t> ReadOffset(const QString& text);
 
 // The search text with its mode marker: "t" (case-sensitive) or "T" (ignoring case) in front
 // of a text; a code input as it stands.
@@ -48,8 +51,8 @@ inline constexpr const char* BytesMimeType = "application/x-bytevis-bytes";
 [[nodiscard]] Bytes BytesOfClipboardText(const QString& text);
 
 // Why a file cannot be opened as a document, in the user's words: "Нет такого файла", "Это не
-// обычный файл", "Файл больше 2 ГБ", "Нет прав на чтение", or the system's message; nothing
-// when it can. Looks without opening, so a FIFO never blocks.
+// обычный файл", "Нет прав на чтение", or the system's message; nothing when it can (of any
+// size). Looks without opening, so a FIFO never blocks.
 [[nodiscard]] std::optional<QString> OpenProblem(const std::filesystem::path& file);
 
 // Why a file could not be written, for the second line of the box that says so: our own words

@@ -75,7 +75,7 @@ void DocumentWatch::Check() {
     if (dialogs_.ShowMessage(&window_, {ChangedQuestion, QString(), MessageIcon::Question,
                                         MessageButtons::YesNo}) != MessageAnswer::Yes)
         return;
-    const std::int32_t caret = grid_.GetCursorPosition();
+    const std::int64_t caret = grid_.GetCursorPosition();
     const bool readOnly = grid_.ReadOnly();
     if (!grid_.LoadFromFile(*file_))
         return;

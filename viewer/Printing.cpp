@@ -118,7 +118,7 @@ bool IsCompletePdf(int fd) {
 PrintOutcome PrintDocument(THexToCanvas& renderer, QPrinter& printer,
                            const PageProgress& progress) {
     const TBytevisor* editor = renderer.Bytevisor();
-    const std::int32_t size = editor != nullptr ? editor->DataSize() : 0;
+    const std::int64_t size = editor != nullptr ? editor->DataSize() : 0;
     if (size <= 0)
         return PrintOutcome::Printed;
     SetPageArea(renderer, printer.width(), printer.height());
@@ -128,12 +128,12 @@ PrintOutcome PrintDocument(THexToCanvas& renderer, QPrinter& printer,
     if (!canvas.begin(&printer))
         throw std::runtime_error("Cannot start printing on \"" +
                                  printer.printerName().toStdString() + "\"");
-    std::int32_t next = 0;
+    std::int64_t next = 0;
     std::int64_t total = 0;
     for (int page = 1;; ++page) {
         canvas.fillRect(0, 0, printer.width(), printer.height(), Qt::white);
         canvas.setPen(Qt::black);
-        const std::int32_t start = next;
+        const std::int64_t start = next;
         next = renderer.DrawPage(canvas, start, size - 1, header, PageFooter(page));
         if (next <= start) {
             printer.abort();

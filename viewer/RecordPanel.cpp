@@ -250,9 +250,9 @@ void TRecordPanel::ShowHeader(std::int64_t block) {
     fields_->hide();
     line_->hide();
     recordStart_ = -1;
-    std::int32_t count = static_cast<std::int32_t>(orvalo::BlockHeaderSize);
+    std::int64_t count = static_cast<std::int64_t>(orvalo::BlockHeaderSize);
     std::vector<std::uint8_t> bytes =
-        grid_.BufferFromFile(static_cast<std::int32_t>(orvalo::BlockStart(block)), count);
+        grid_.BufferFromFile(static_cast<std::int64_t>(orvalo::BlockStart(block)), count);
     if (grid_.EbcdicTranslate()) {
         for (std::uint8_t& b : bytes)
             b = orvalo::EbcdicToAscii[b];
@@ -273,9 +273,9 @@ void TRecordPanel::ShowRecord(std::int64_t recordStart, int field) {
     header_->hide();
     fields_->show();
     line_->show();
-    std::int32_t count = static_cast<std::int32_t>(orvalo::RecordSize);
+    std::int64_t count = static_cast<std::int64_t>(orvalo::RecordSize);
     Shown now{recordStart, grid_.EbcdicTranslate(), grid_.OEMTranslate(),
-              grid_.BufferFromFile(static_cast<std::int32_t>(recordStart), count)};
+              grid_.BufferFromFile(static_cast<std::int64_t>(recordStart), count)};
     if (now.bytes.size() == orvalo::RecordSize && !(now == shown_)) {
         std::array<std::uint8_t, orvalo::RecordSize> record{};
         std::copy(now.bytes.begin(), now.bytes.end(), record.begin());
@@ -330,7 +330,7 @@ void TRecordPanel::SelectField(int row) {
         return;
     const orvalo::RecordField at = orvalo::RecordFields[row];
     const auto first =
-        static_cast<std::int32_t>(recordStart_ + static_cast<std::int64_t>(at.offset));
-    grid_.SetSelStart(first + static_cast<std::int32_t>(at.length) - 1);
+        static_cast<std::int64_t>(recordStart_ + static_cast<std::int64_t>(at.offset));
+    grid_.SetSelStart(first + static_cast<std::int64_t>(at.length) - 1);
     grid_.SetSelEnd(first);
 }

@@ -218,7 +218,7 @@ void TForm1::BuildStatusBar() {
     StatusPanels[0]->setFixedSize(widths[0], bar->height() - 5);
 }
 
-void TForm1::ShowOffset(std::int32_t offset) {
+void TForm1::ShowOffset(std::int64_t offset) {
     QLabel* panel = StatusPanels[0];
     panel->setText(QStringLiteral("Смещение : %1").arg(offset));
     const int width = std::max(OffsetPanelWidth, panel->sizeHint().width());
@@ -376,8 +376,8 @@ void TForm1::Bytevisor1StateChanged() {
 
     ShowOffset(grid.GetCursorPosition());
     if (grid.SelCount() != 0) {
-        const std::int32_t start = grid.GetSelStart();
-        const std::int32_t end = grid.GetSelEnd();
+        const std::int64_t start = grid.GetSelStart();
+        const std::int64_t end = grid.GetSelEnd();
         StatusPanels[1]->setText(QStringLiteral("Выделено : %1 - %2")
                                      .arg(std::min(start, end))
                                      .arg(std::max(start, end)));
@@ -617,8 +617,8 @@ void TForm1::Kopieren1Click() {
     Bearbeiten1Click();
     if (!Item("Kopieren1")->isEnabled())
         return;
-    std::int32_t count = Bytevisor1->SelCount();
-    const std::int32_t start = std::min(Bytevisor1->GetSelStart(), Bytevisor1->GetSelEnd());
+    std::int64_t count = Bytevisor1->SelCount();
+    const std::int64_t start = std::min(Bytevisor1->GetSelStart(), Bytevisor1->GetSelEnd());
     const Bytes bytes = Bytevisor1->BufferFromFile(start, count);
     Bytes text = bytes;
     if (Bytevisor1->EbcdicTranslate()) {
@@ -641,7 +641,7 @@ void TForm1::Einfgen1Click() {
     if (!Item("Einfgen1")->isEnabled())
         return;
     const Bytes bytes = ClipboardBytes();
-    Bytevisor1->ReplaceSelection(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+    Bytevisor1->ReplaceSelection(bytes.data(), static_cast<std::int64_t>(bytes.size()));
 }
 
 // The bytes as plain text for other programs (up to the first zero byte, as they can take
@@ -679,7 +679,7 @@ void TForm1::Goto1Click() {
                          QString::number(Bytevisor1->GetCursorPosition()));
     if (!typed)
         return;
-    if (!Bytevisor1->Seek(ReadNumber(*typed).value_or(-1), 0, true))
+    if (!Bytevisor1->Seek(ReadOffset(*typed).value_or(-1), 0, true))
         ShowError(QStringLiteral("Invalid position"));
 }
 
@@ -790,7 +790,7 @@ void TForm1::FindNext1Click() {
         Find1Click();
         return;
     }
-    std::int32_t start = LastFound_;
+    std::int64_t start = LastFound_;
     if (ResumeFindAt_)
         start = *std::exchange(ResumeFindAt_, std::nullopt);
     else if (LastFound_ == -1)
@@ -801,10 +801,10 @@ void TForm1::FindNext1Click() {
         ShowFindResult();
 }
 
-bool TForm1::FindFrom(std::int32_t start, bool translate) {
+bool TForm1::FindFrom(std::int64_t start, bool translate) {
     // The grid converts the bytes in place; they are kept as it left them.
-    const std::int32_t found =
-        Bytevisor1->Find(SearchBytes_.data(), static_cast<std::int32_t>(SearchBytes_.size()), start,
+    const std::int64_t found =
+        Bytevisor1->Find(SearchBytes_.data(), static_cast<std::int64_t>(SearchBytes_.size()), start,
                          Bytevisor1->DataSize() - 1, SearchIgnoreCase_, translate);
     if (found == TBytevisor::SearchStopped) {
         ResumeFindAt_ = start;
@@ -820,7 +820,7 @@ void TForm1::ShowFindResult() {
                                     MessageIcon::None, MessageButtons::Ok});
         return;
     }
-    Bytevisor1->SetSelStart(LastFound_ + static_cast<std::int32_t>(SearchBytes_.size()) - 1);
+    Bytevisor1->SetSelStart(LastFound_ + static_cast<std::int64_t>(SearchBytes_.size()) - 1);
     Bytevisor1->SetSelEnd(LastFound_);
 }
 

@@ -53,7 +53,7 @@ public:
     [[nodiscard]] QPrinter& Printer() const { return *printer_; }
     [[nodiscard]] std::int32_t StepAmount() const { return StepAmount_; }
     [[nodiscard]] std::int32_t CalcValue() const { return CalcValue_; }
-    [[nodiscard]] std::int32_t LastFound() const { return LastFound_; }
+    [[nodiscard]] std::int64_t LastFound() const { return LastFound_; }
 
     // Closes the window and so the program, asking nothing (on a termination signal).
     void CloseWithoutQuestions();
@@ -133,9 +133,9 @@ private:
     [[nodiscard]] std::vector<std::uint8_t> ClipboardBytes() const;
     // LastFound_ from a search at `start`; false when the user stopped it (the caret, the
     // selection and LastFound_ stay, and Find next starts at `start` again).
-    bool FindFrom(std::int32_t start, bool translate);
+    bool FindFrom(std::int64_t start, bool translate);
     void ShowFindResult();
-    void ShowOffset(std::int32_t offset);
+    void ShowOffset(std::int64_t offset);
     static constexpr int OffsetPanelWidth = 120;
     [[nodiscard]] QString ProposedPdfName() const;
     [[nodiscard]] QAction* Item(const char* name) const;
@@ -172,9 +172,9 @@ private:
     QString SearchText_;
     std::vector<std::uint8_t> SearchBytes_; // empty: none
     bool SearchIgnoreCase_ = false;
-    std::int32_t LastFound_ = -1;
+    std::int64_t LastFound_ = -1;
     // Where the next Find next starts after a search the user stopped: where that one started.
-    std::optional<std::int32_t> ResumeFindAt_;
+    std::optional<std::int64_t> ResumeFindAt_;
     platform::OpenFileState openState_;
     QString saveFolder_;
 };

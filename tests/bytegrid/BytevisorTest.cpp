@@ -36,7 +36,7 @@ protected:
     }
 
     // Types a new value over a byte, as the keyboard does.
-    void Change(std::int32_t offset, std::uint8_t value) {
+    void Change(std::int64_t offset, std::uint8_t value) {
         grid_->ChangeByte(grid_->ReadByte(offset), value, offset / grid_->BytesPerLine(), offset);
     }
 
@@ -71,7 +71,7 @@ TEST_F(BytevisorTest, NewDocumentState) {
     EXPECT_EQ(grid_->GridLineWidth(), 0);
     for (int marker : grid_->Markers())
         EXPECT_EQ(marker, -1);
-    std::int32_t offset = -1;
+    std::int64_t offset = -1;
     EXPECT_EQ(grid_->CellText(0, 0, offset), "0x0:");
     EXPECT_FALSE(std::filesystem::exists(grid_->WorkingFileName())) << "created only when needed";
 }
@@ -90,7 +90,7 @@ TEST_F(BytevisorTest, ColumnWidthsAndOffsetColumn) {
     EXPECT_EQ(grid_->ColWidth(4), w);
     grid_->SetOffsetDisplay(bytegrid::odDec);
     EXPECT_EQ(grid_->OffsetChars(), 5);
-    std::int32_t offset = 0;
+    std::int64_t offset = 0;
     EXPECT_EQ(grid_->CellText(0, 1, offset), "0016:");
     grid_->SetShowMarkerColumn(false);
     EXPECT_EQ(grid_->ColWidth(1), 0);
@@ -108,7 +108,7 @@ TEST_F(BytevisorTest, CellTextAndDisplayCharacters) {
     bytes[2] = 0x80; // "А" in code page 866, "Ђ" in 1251
     bytes[3] = 0xC0; // "А" in 1251
     Load("doc.bin", bytes);
-    std::int32_t offset = -1;
+    std::int64_t offset = -1;
     EXPECT_EQ(grid_->CellText(2, 0, offset), "4");
     EXPECT_EQ(grid_->CellText(3, 0, offset), "A");
     EXPECT_EQ(offset, 0);
@@ -155,10 +155,9 @@ TEST_F(BytevisorTest, FailedLoadEmptiesTheDocumentAndKeepsTheName) {
     EXPECT_EQ(grid_->RowCount(), 1);
 
     WriteFile(dir_ / "huge.bin", Bytes{});
-    ASSERT_EQ(::truncate((dir_ / "huge.bin").c_str(), (1LL << 31) + 10), 0);
-    EXPECT_FALSE(grid_->LoadFromFile(Path("huge.bin")))
-        << "past the offset range: refused, not cut";
-    EXPECT_EQ(grid_->DataSize(), 0);
+    ASSERT_EQ(::truncate((dir_ / "huge.bin").c_str(), (1LL << 32) + 10), 0);
+    EXPECT_TRUE(grid_->LoadFromFile(Path("huge.bin"))) << "no limit but the file system's";
+    EXPECT_EQ(grid_->DataSize(), (1LL << 32) + 10);
 }
 
 TEST_F(BytevisorTest, SaveWithAndWithoutBackup) {
@@ -210,7 +209,7 @@ TEST_F(BytevisorTest, BackupNames) {
 
 TEST_F(BytevisorTest, BufferFromFileClampsAndRefusesOutsideTheData) {
     Load("doc.bin", Sequence(100));
-    std::int32_t count = 10;
+    std::int64_t count = 10;
     const Bytes buffer = grid_->BufferFromFile(98, count);
     EXPECT_EQ(count, 2);
     EXPECT_EQ(buffer, (Bytes{Sequence(100)[98], Sequence(100)[99]}));
@@ -239,9 +238,9 @@ TEST_F(BytevisorTest, NotificationsAreDeferredExceptResetUndo) {
 
 TEST_F(BytevisorTest, ChangeByteRecordsMarksAndWritesThroughTheWindow) {
     Load("doc.bin", Sequence(200000));
-    const std::int32_t offset =
+    const std::int64_t offset =
         65535 - 3; // in the last row of the window filled for row 32768 / 16
-    std::int32_t ignored = 0;
+    std::int64_t ignored = 0;
     (void)grid_->CellText(2, 32768 / 16, ignored);
     ASSERT_EQ(grid_->WindowStart(), 0);
     Change(offset, 0x5A);
@@ -276,7 +275,7 @@ TEST_F(BytevisorTest, EmptyDocumentRefusesChangesButAllowsInsertAndAppend) {
     EXPECT_EQ(grid_->UndoDescription(), "Append buffer");
     EXPECT_TRUE(grid_->Modified());
     grid_->InsertRaw(data, 2, 1);
-    std::int32_t count = 10;
+    std::int64_t count = 10;
     EXPECT_EQ(grid_->BufferFromFile(0, count), (Bytes{1, 1, 2, 2, 3}));
     grid_->RemoveRange(1, 3, 2, 0);
     count = 10;
@@ -306,6 +305,8 @@ TEST(BytevisorLifeTest, DestructionRemovesTheWorkingCopy) {
         grid.CreateEmptyFile(QStringLiteral("Untitled"));
         ASSERT_TRUE(grid.LoadFromFile(QString::fromStdString(dir / "doc.bin")));
         working = grid.WorkingFileName();
+        EXPECT_FALSE(std::filesystem::exists(working)) << "nothing typed, nothing kept";
+        grid.ChangeByte(grid.ReadByte(0), 0x55, 0, 0);
         EXPECT_TRUE(std::filesystem::exists(working));
     }
     EXPECT_FALSE(std::filesystem::exists(working));

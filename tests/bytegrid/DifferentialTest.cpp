@@ -11,7 +11,7 @@ using namespace testing_support;
 namespace {
 
 struct Selection {
-    std::int32_t anchor = -1, first = -1, last = -1;
+    std::int64_t anchor = -1, first = -1, last = -1;
     friend bool operator==(const Selection&, const Selection&) = default;
 };
 
@@ -25,7 +25,7 @@ public:
 
     struct Entry {
         UndoKind kind;
-        std::int32_t position;
+        std::int64_t position;
         bool markBefore;
         Bytes bytes;
         Caret caret;
@@ -44,13 +44,13 @@ public:
     };
     std::deque<Undone> redo;
 
-    [[nodiscard]] auto Size() const { return static_cast<std::int32_t>(bytes.size()); }
+    [[nodiscard]] auto Size() const { return static_cast<std::int64_t>(bytes.size()); }
     [[nodiscard]] QString Description() const {
         return undo.empty() ? QStringLiteral("No Undo")
                             : QString::fromLatin1(bytegrid::UndoKindDescription(undo.back().kind));
     }
 
-    void Record(UndoKind kind, std::int32_t position) {
+    void Record(UndoKind kind, std::int64_t position) {
         redo.clear();
         const bool mark = kind == UndoKind::ByteChanged && Marked(position);
         undo.push_back({kind, position, mark, bytes, caret, selection, modified});
@@ -58,24 +58,25 @@ public:
             undo.pop_front();
         modified = true;
     }
-    [[nodiscard]] bool Marked(std::int32_t i) const {
-        return i < static_cast<std::int32_t>(marks.size()) && marks[static_cast<std::size_t>(i)];
+    [[nodiscard]] bool Marked(std::int64_t i) const {
+        return i < static_cast<std::int64_t>(marks.size()) && marks[static_cast<std::size_t>(i)];
     }
-    void CutMarks(std::int32_t at) {
-        for (std::size_t i = static_cast<std::size_t>(std::max(at, 0)); i < marks.size(); ++i)
+    void CutMarks(std::int64_t at) {
+        for (std::size_t i = static_cast<std::size_t>(std::max<std::int64_t>(at, 0));
+             i < marks.size(); ++i)
             marks[i] = false;
         marks.resize(bytes.size(), false);
     }
     void ClearSelection() { selection = {}; }
-    void Select(std::int32_t from, std::int32_t count) {
+    void Select(std::int64_t from, std::int64_t count) {
         selection = {from, from, from + count - 1};
     }
 
-    void SetSelStart(std::int32_t pos) {
+    void SetSelStart(std::int64_t pos) {
         ClearSelection();
         caret = {pos, caret.inCharPane, 0};
     }
-    void SetSelEnd(std::int32_t pos) {
+    void SetSelEnd(std::int64_t pos) {
         selection = {caret.offset, std::min(caret.offset, pos), std::max(caret.offset, pos)};
     }
     void Tab() {
@@ -94,7 +95,7 @@ public:
     void Left() {
         ClearSelection();
         if (caret.inCharPane)
-            caret.offset = std::max(caret.offset - 1, 0);
+            caret.offset = std::max<std::int64_t>(caret.offset - 1, 0);
         else if (caret.nibble == 1)
             caret.nibble = 0;
         else if (caret.offset > 0)
@@ -102,7 +103,7 @@ public:
     }
     void Type(std::uint8_t value) { // value already combined with the byte for hex digits
         ClearSelection();
-        const std::int32_t at = caret.offset;
+        const std::int64_t at = caret.offset;
         if (value != bytes[static_cast<std::size_t>(at)]) {
             Record(UndoKind::ByteChanged, at);
             bytes[static_cast<std::size_t>(at)] = value;
@@ -114,7 +115,7 @@ public:
             caret = {at + 1, caret.inCharPane, 0};
     }
     // Removes [start, end) and puts the caret on `cell`, as RemoveRange does.
-    void Remove(std::int32_t start, std::int32_t end, Caret cell) {
+    void Remove(std::int64_t start, std::int64_t end, Caret cell) {
         CutMarks(start);
         bytes.erase(bytes.begin() + start, bytes.begin() + end);
         marks.resize(bytes.size());
@@ -128,36 +129,36 @@ public:
         if (Size() == 0)
             return;
         const bool selected = selection.anchor != -1;
-        const std::int32_t start = selected ? selection.first : caret.offset;
-        const std::int32_t end = selected ? selection.last + 1 : start + 1;
+        const std::int64_t start = selected ? selection.first : caret.offset;
+        const std::int64_t end = selected ? selection.last + 1 : start + 1;
         Record(UndoKind::BytesRemoved, start);
         Remove(start, end, selected ? Caret{start, caret.inCharPane, 0} : caret);
     }
-    void Insert(const Bytes& data, std::int32_t pos) {
+    void Insert(const Bytes& data, std::int64_t pos) {
         Record(UndoKind::BufferInserted, pos);
         bytes.insert(bytes.begin() + pos, data.begin(), data.end());
         CutMarks(pos);
         if (caret.offset == pos)
-            Select(pos, static_cast<std::int32_t>(data.size()));
+            Select(pos, static_cast<std::int64_t>(data.size()));
     }
     void Append(const Bytes& data) {
-        const std::int32_t old = Size();
+        const std::int64_t old = Size();
         Record(UndoKind::BufferAppended, old);
         bytes.insert(bytes.end(), data.begin(), data.end());
         CutMarks(old);
         caret = {old, caret.inCharPane, 0};
-        Select(old, static_cast<std::int32_t>(data.size()));
+        Select(old, static_cast<std::int64_t>(data.size()));
     }
     void Replace(const Bytes& data) {
         if (Size() == 0) // refused: nothing to replace in an empty document
             return;
-        const std::int32_t start = selection.first;
+        const std::int64_t start = selection.first;
         Record(UndoKind::SelectionReplaced, start);
         Remove(start, selection.last + 1, {start, caret.inCharPane, 0});
         bytes.insert(bytes.begin() + start, data.begin(), data.end());
         CutMarks(start);
         if (caret.offset == start)
-            Select(start, static_cast<std::int32_t>(data.size()));
+            Select(start, static_cast<std::int64_t>(data.size()));
     }
     void Undo() {
         if (undo.empty())
@@ -209,7 +210,7 @@ class DifferentialTest : public GridFixture {
 protected:
     void Check(const Model& model, const std::string& step) {
         ASSERT_EQ(Contents(), model.bytes) << step;
-        for (std::int32_t i = 0; i < model.Size(); ++i)
+        for (std::int64_t i = 0; i < model.Size(); ++i)
             ASSERT_EQ(grid_->IsChanged(i), model.Marked(i)) << step << ": mark " << i;
         ASSERT_EQ((Selection{grid_->SelAnchor(), grid_->SelFirst(), grid_->SelLast()}),
                   model.selection)
@@ -244,16 +245,16 @@ protected:
         };
         std::string trail;
         for (int step = 0; step < steps; ++step) {
-            const std::int32_t size = model.Size();
+            const std::int64_t size = model.Size();
             const int op = static_cast<int>(random() % (11 + undoWeight + redoWeight));
             std::string name;
             if (size == 0 && op < 9) { // an empty document takes appends and undos
                 const Bytes bytes = data();
-                grid_->AppendBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+                grid_->AppendBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
                 model.Append(bytes);
                 name = "append to empty";
             } else if (op == 0) {
-                const auto pos = static_cast<std::int32_t>(random() % static_cast<unsigned>(size));
+                const auto pos = static_cast<std::int64_t>(random() % static_cast<unsigned>(size));
                 grid_->SetSelStart(pos);
                 model.SetSelStart(pos);
                 name = "SetSelStart " + std::to_string(pos);
@@ -262,7 +263,7 @@ protected:
                 model.Tab();
                 name = "Tab";
             } else if (op == 2) {
-                const auto pos = static_cast<std::int32_t>(random() % static_cast<unsigned>(size));
+                const auto pos = static_cast<std::int64_t>(random() % static_cast<unsigned>(size));
                 grid_->SetSelEnd(pos);
                 model.SetSelEnd(pos);
                 name = "SetSelEnd " + std::to_string(pos);
@@ -295,19 +296,19 @@ protected:
             } else if (op == 7) {
                 const Bytes bytes = data();
                 const auto pos =
-                    static_cast<std::int32_t>(random() % static_cast<unsigned>(size + 1));
-                grid_->InsertBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()), pos);
+                    static_cast<std::int64_t>(random() % static_cast<unsigned>(size + 1));
+                grid_->InsertBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()), pos);
                 model.Insert(bytes, pos);
                 name = "insert at " + std::to_string(pos);
             } else if (op == 8) {
                 const Bytes bytes = data();
-                grid_->AppendBuffer(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+                grid_->AppendBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
                 model.Append(bytes);
                 name = "append";
             } else if (op == 9 && model.selection.anchor != -1 &&
                        !(model.selection.first == 0 && model.selection.last == size - 1)) {
                 const Bytes bytes = data();
-                grid_->ReplaceSelection(bytes.data(), static_cast<std::int32_t>(bytes.size()));
+                grid_->ReplaceSelection(bytes.data(), static_cast<std::int64_t>(bytes.size()));
                 model.Replace(bytes);
                 name = "replace";
             } else if (op >= 11 + undoWeight) {

@@ -55,7 +55,7 @@ protected:
         Snapshot s{Contents(),         grid_->Modified(),
                    grid_->CanUndo(),   grid_->UndoDescription(),
                    grid_->UndoCount(), {}};
-        for (std::int32_t i = 0; i < grid_->DataSize(); ++i)
+        for (std::int64_t i = 0; i < grid_->DataSize(); ++i)
             s.marks.push_back(grid_->IsChanged(i));
         return s;
     }
@@ -73,7 +73,7 @@ TEST_F(FileSafetyTest, ChangesThatCannotGrowTheCopyChangeNothing) {
     const Snapshot before = Take();
     const Bytes block = RandomBytes(290000, 2);
     {
-        const FileSizeLimit limit(400000);
+        const FileSizeLimit limit(200000); // the working copy holds one byte: these do not fit
         grid_->SetSelStart(65536);
         EXPECT_THROW(grid_->InsertBuffer(block.data(), 290000, 65536), std::system_error);
         EXPECT_EQ(Take(), before);
@@ -85,12 +85,10 @@ TEST_F(FileSafetyTest, ChangesThatCannotGrowTheCopyChangeNothing) {
         EXPECT_EQ(grid_->SelCount(), 2);
     }
     {
-        const FileSizeLimit limit(original.size() - 50); // the deleted 100 bytes do not fit back
-        EXPECT_THROW(grid_->Undo(), std::system_error);
-        EXPECT_EQ(Take(), before);
+        const FileSizeLimit limit(1); // undoing puts pieces back and needs no room
+        grid_->Undo();
+        grid_->Undo();
     }
-    grid_->Undo();
-    grid_->Undo();
     EXPECT_EQ(Contents(), original);
     EXPECT_FALSE(grid_->Modified());
 }
@@ -113,9 +111,9 @@ TEST_F(FileSafetyTest, AFullFileSystemLeavesTheDocumentAsItWas) {
         const Bytes original = RandomBytes(290 * 1024, 3);
         WriteFile(dir_ / "doc.bin", original);
         ASSERT_TRUE(grid.LoadFromFile(QString::fromStdString(dir_ / "doc.bin")));
-        const Bytes block = RandomBytes(290 * 1024, 4);
-        EXPECT_THROW(grid.InsertBuffer(block.data(), 290 * 1024, 65536), std::system_error);
-        EXPECT_EQ(grid.DataSize(), static_cast<std::int32_t>(original.size()));
+        const Bytes block = RandomBytes(400 * 1024, 4);
+        EXPECT_THROW(grid.InsertBuffer(block.data(), 400 * 1024, 65536), std::system_error);
+        EXPECT_EQ(grid.DataSize(), static_cast<std::int64_t>(original.size()));
         EXPECT_FALSE(grid.CanUndo());
         EXPECT_FALSE(grid.Modified());
         ASSERT_TRUE(grid.SaveToFile(QString::fromStdString(dir_ / "saved.bin")));
@@ -123,8 +121,8 @@ TEST_F(FileSafetyTest, AFullFileSystemLeavesTheDocumentAsItWas) {
     }
 }
 
-// Writes and reads 2 GiB in the temporary folder.
-TEST_F(FileSafetyTest, ADeletionTooLargeForAnUndoRecordIsMadeWithoutOne) {
+// A sparse file: nothing of its 2 GiB is written or read but its last bytes.
+TEST_F(FileSafetyTest, ADeletionOfTwoGiBIsUndoneLikeOneByte) {
     constexpr std::int64_t size = 2147483647;
     {
         const int fd = ::open((dir_ / "huge.bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -135,17 +133,20 @@ TEST_F(FileSafetyTest, ADeletionTooLargeForAnUndoRecordIsMadeWithoutOne) {
     }
     ASSERT_TRUE(grid_->LoadFromFile(QString::fromStdString(dir_ / "huge.bin")));
     grid_->ChangeByte(0, 1, 0, 0);
-    ASSERT_TRUE(grid_->CanUndo());
     grid_->SetSelStart(0);
-    grid_->SetSelEnd(static_cast<std::int32_t>(size - 37)); // 2,147,483,611 bytes
+    grid_->SetSelEnd(static_cast<std::int64_t>(size - 37)); // 2,147,483,611 bytes
     grid_->DeleteSelection();
+    const std::string_view tail = "0123456789abcdefghijklmnopqrstuvwxyz";
     EXPECT_EQ(grid_->DataSize(), 36);
-    EXPECT_EQ(Contents(), Bytes(std::string_view("0123456789abcdefghijklmnopqrstuvwxyz").begin(),
-                                std::string_view("0123456789abcdefghijklmnopqrstuvwxyz").end()));
-    EXPECT_FALSE(grid_->CanUndo());
-    EXPECT_EQ(grid_->UndoDescription(), "No Undo");
-    EXPECT_TRUE(grid_->Modified());
-    grid_->Undo(); // nothing to undo: no effect
+    EXPECT_EQ(Contents(), Bytes(tail.begin(), tail.end()));
+    EXPECT_EQ(grid_->UndoCount(), 2);
+    grid_->Undo();
+    EXPECT_EQ(grid_->DataSize(), size);
+    EXPECT_EQ(grid_->ReadByte(0), 1) << "the typed byte is back";
+    EXPECT_EQ(grid_->ReadByte(size - 1), 'z');
+    EXPECT_EQ(std::filesystem::file_size(grid_->WorkingFileName()), 1u)
+        << "the working copy holds the typed byte, nothing of the file";
+    grid_->Redo();
     EXPECT_EQ(grid_->DataSize(), 36);
 }
 

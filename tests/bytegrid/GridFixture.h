@@ -14,7 +14,7 @@ namespace testing_support {
 
 // The caret as offset, pane and digit (0 high, 1 low; 0 in the character pane).
 struct Caret {
-    std::int32_t offset;
+    std::int64_t offset;
     bool inCharPane;
     int nibble;
     friend bool operator==(const Caret&, const Caret&) = default;
@@ -49,7 +49,7 @@ protected:
         return bytes;
     }
     Bytes Contents() const {
-        std::int32_t count = grid_->DataSize();
+        std::int64_t count = grid_->DataSize();
         return count == 0 ? Bytes{} : grid_->BufferFromFile(0, count);
     }
 

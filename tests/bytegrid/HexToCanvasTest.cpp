@@ -96,7 +96,7 @@ TEST_F(HexToCanvasTest, OffsetDigitsFollowTheSize) {
         renderer_.MemFieldDisplay = bytegrid::odNone;
         renderer_.DisplayCharField = false;
         renderer_.MemFieldSeparator = 0;
-        EXPECT_EQ(renderer_.FormatLine(16, static_cast<std::int32_t>(c.size) - 1), c.line16)
+        EXPECT_EQ(renderer_.FormatLine(16, static_cast<std::int64_t>(c.size) - 1), c.line16)
             << c.size;
     }
 }
@@ -153,7 +153,7 @@ TEST_F(HexToCanvasTest, PagesInARowFontRestoredAndFitting) {
     QPainter painter(&first);
     const QFont canvasFont(QStringLiteral("Liberation Sans"), 7);
     painter.setFont(canvasFont);
-    const std::int32_t next = renderer_.DrawPage(
+    const std::int64_t next = renderer_.DrawPage(
         painter, 0, 2999, QStringLiteral("Bytevis: doc.bin"), QStringLiteral("Страница 1"));
     EXPECT_EQ(painter.font(), canvasFont) << "the canvas font comes back";
     painter.end();
@@ -164,7 +164,7 @@ TEST_F(HexToCanvasTest, PagesInARowFontRestoredAndFitting) {
     EXPECT_EQ(renderer_.Font().pointSize(), 12) << "fitting changes the canvas's copy only";
 
     painter.begin(&second);
-    const std::int32_t after = renderer_.DrawPage(
+    const std::int64_t after = renderer_.DrawPage(
         painter, next, 2999, QStringLiteral("Bytevis: doc.bin"), QStringLiteral("Страница 2"));
     painter.end();
     const int lines = (next - 0) / 16;

@@ -1,5 +1,5 @@
-// Long work stopped by the user: every command leaves the document, its undo and redo records,
-// the change marks, the caret and the files on disk exactly as they were.
+// Long work stopped by the user (saving, searching): every command leaves the document, its undo
+// and redo records, the change marks, the caret and the files on disk exactly as they were.
 
 #include "GridFixture.h"
 #include "StoppingRunner.h"
@@ -17,7 +17,7 @@ struct GridState {
     Bytes bytes;
     std::vector<bool> marks;
     Caret caret;
-    std::int32_t selFirst, selLast, selAnchor;
+    std::int64_t selFirst, selLast, selAnchor;
     bool modified, canUndo, canRedo;
     int undoCount;
     QString undoDescription;
@@ -53,7 +53,7 @@ protected:
         Change(50, 0x41);
         const Bytes small(300, 0x11);
         grid_->SetSelStart(1000);
-        grid_->InsertBuffer(small.data(), static_cast<std::int32_t>(small.size()), 1000);
+        grid_->InsertBuffer(small.data(), static_cast<std::int64_t>(small.size()), 1000);
     }
 
     GridState State() const {
@@ -68,14 +68,14 @@ protected:
                         grid_->CanRedo(),
                         grid_->UndoCount(),
                         grid_->UndoDescription()};
-        for (std::int32_t i = 0; i < grid_->DataSize(); ++i)
+        for (std::int64_t i = 0; i < grid_->DataSize(); ++i)
             state.marks.push_back(grid_->IsChanged(i));
         return state;
     }
-    void Change(std::int32_t offset, std::uint8_t value) {
+    void Change(std::int64_t offset, std::uint8_t value) {
         grid_->ChangeByte(grid_->ReadByte(offset), value, offset / grid_->BytesPerLine(), offset);
     }
-    void Select(std::int32_t first, std::int32_t last) {
+    void Select(std::int64_t first, std::int64_t last) {
         grid_->SetSelStart(first);
         grid_->SetSelEnd(last);
     }
@@ -83,134 +83,58 @@ protected:
     StoppingRunner runner_;
 };
 
-TEST_F(LongWorkTest, AStoppedMoveLeavesEverythingAsItWas) {
+// Edits of any size change pieces only: none is long work, and each is undone and redone whole.
+TEST_F(LongWorkTest, EditsAndLoadsAreNoLongWork) {
     const Bytes big = RandomBytes(2 * MiB, 9);
-    const Bytes few(10, 0x22);
     const auto count = [](const Bytes& bytes) {
-        return static_cast<std::int32_t>(bytes.size());
+        return static_cast<std::int64_t>(bytes.size());
     };
+    const Bytes few(10, 0x22);
     struct Case {
         const char* name;
-        std::function<void()> before; // run to its end first
         std::function<void()> command;
     };
-    const auto nothing = [] {
-    };
-    const auto selectRun = [&] {
-        Select(100, static_cast<std::int32_t>(MiB));
-    };
-    const auto selectFew = [&] {
-        Select(5, 100);
-    };
-    const auto selectMany = [&] {
-        Select(5, static_cast<std::int32_t>(2 * MiB));
-    };
-    const auto deleteSelection = [&] {
-        grid_->DeleteSelection();
-    };
-    const auto insertBig = [&] {
-        grid_->InsertBuffer(big.data(), count(big), 10);
-    };
-    const auto replaceByBig = [&] {
-        grid_->ReplaceSelection(big.data(), count(big));
-    };
-    const auto replaceByFew = [&] {
-        grid_->ReplaceSelection(few.data(), count(few));
-    };
-    const auto undo = [&] {
-        grid_->Undo();
-    };
-    const auto redo = [&] {
-        grid_->Redo();
-    };
-    const auto then = [](std::vector<std::function<void()>> steps) {
-        return [steps] {
-            for (const auto& step : steps)
-                step();
-        };
-    };
     const Case cases[] = {
-        {"delete", selectRun, deleteSelection},
-        {"insert", nothing, insertBig},
-        {"replace growing", selectFew, replaceByBig},
-        {"replace shrinking", selectMany, replaceByFew},
-        {"append", nothing,
+        {"delete",
+         [&] {
+             Select(100, static_cast<std::int64_t>(MiB));
+             grid_->DeleteSelection();
+         }},
+        {"insert",
+         [&] {
+             grid_->InsertBuffer(big.data(), count(big), 10);
+         }},
+        {"replace",
+         [&] {
+             Select(5, 2 * MiB);
+             grid_->ReplaceSelection(few.data(), count(few));
+         }},
+        {"append",
          [&] {
              grid_->AppendBuffer(big.data(), count(big));
          }},
-        {"undo of a deletion", then({selectRun, deleteSelection}), undo},
-        {"undo of an insertion", insertBig, undo},
-        {"undo of a growing replacement", then({selectFew, replaceByBig}), undo},
-        {"undo of a shrinking replacement", then({selectMany, replaceByFew}), undo},
-        {"redo of a deletion", then({selectRun, deleteSelection, undo}), redo},
-        {"redo of an insertion", then({insertBig, undo}), redo},
-        {"redo of a replacement", then({selectMany, replaceByFew, undo}), redo},
-    };
-    const auto fresh = [&](const Case& c) {
-        TearDown();
-        SetUp();
-        c.before();
     };
     for (const Case& c : cases) {
-        // Stopped at the first report, half-way and at the last.
-        fresh(c);
+        SCOPED_TRACE(c.name);
+        const Bytes before = Contents();
         runner_.reports = 0;
         c.command();
-        const int reports = runner_.reports;
-        ASSERT_GE(reports, 2) << c.name;
-        for (const int stopAt : {1, (reports + 1) / 2, reports}) {
-            SCOPED_TRACE(std::string(c.name) + ", stopped at report " + std::to_string(stopAt) +
-                         " of " + std::to_string(reports));
-            fresh(c);
-            const GridState before = State();
-            runner_.stopAt = stopAt;
-            c.command();
-            runner_.stopAt = 0;
-            EXPECT_TRUE(grid_->WorkStopped());
-            EXPECT_EQ(State(), before);
-            // The undo record underneath is whole: undoing it still works.
-            const bool couldRedo = grid_->CanRedo();
-            grid_->Undo();
-            grid_->Redo();
-            EXPECT_EQ(Contents(), before.bytes);
-            EXPECT_EQ(grid_->CanRedo(), couldRedo);
-        }
+        const Bytes after = Contents();
+        grid_->Undo();
+        EXPECT_EQ(Contents(), before);
+        grid_->Redo();
+        EXPECT_EQ(Contents(), after);
+        grid_->Undo();
+        EXPECT_EQ(runner_.reports, 0);
+        EXPECT_TRUE(runner_.kinds.empty());
     }
-}
-
-TEST_F(LongWorkTest, AStoppedChangeKeepsAFullUndoRecord) {
-    for (int i = 0; i < bytegrid::UndoLimit; ++i)
-        Change(i, static_cast<std::uint8_t>(~grid_->ReadByte(i)));
-    ASSERT_EQ(grid_->UndoCount(), bytegrid::UndoLimit);
-    const GridState before = State();
-    runner_.stopAt = 1;
-    Select(0, static_cast<std::int32_t>(2 * MiB));
-    const GridState selected = State();
-    grid_->DeleteSelection();
-    EXPECT_TRUE(State() == selected);
-    EXPECT_EQ(grid_->UndoCount(), bytegrid::UndoLimit) << "the oldest record is kept";
-    EXPECT_EQ(before.bytes, selected.bytes);
-}
-
-TEST_F(LongWorkTest, AStoppedLoadKeepsTheDocument) {
     WriteFile(dir_ / "other.bin", RandomBytes(1000, 3));
-    const GridState before = State();
-    const QString name = grid_->FileName();
     const std::string working = grid_->WorkingFileName();
-    const std::set<std::string> files = FolderListing(dir_.Path());
-    runner_.stopAt = 1;
-    EXPECT_FALSE(grid_->LoadFromFile(QString::fromStdString(dir_ / "other.bin")));
-    EXPECT_TRUE(grid_->WorkStopped());
-    EXPECT_TRUE(State() == before);
-    EXPECT_EQ(grid_->FileName(), name);
-    EXPECT_EQ(grid_->WorkingFileName(), working);
-    EXPECT_EQ(FolderListing(dir_.Path()), files) << "the copy begun is removed";
-
-    runner_.stopAt = 0;
     ASSERT_TRUE(grid_->LoadFromFile(QString::fromStdString(dir_ / "other.bin")));
     EXPECT_EQ(Contents(), RandomBytes(1000, 3));
+    EXPECT_TRUE(runner_.kinds.empty()) << "nothing is copied";
     EXPECT_EQ(grid_->WorkingFileName(), working) << "one working copy, under one name";
-    EXPECT_EQ(FolderListing(dir_.Path()), files);
+    EXPECT_EQ(std::filesystem::file_size(working), 0u) << "emptied for the new document";
 }
 
 TEST_F(LongWorkTest, AStoppedSaveLeavesTheFileAndItsBackupAsTheyWere) {
@@ -220,7 +144,7 @@ TEST_F(LongWorkTest, AStoppedSaveLeavesTheFileAndItsBackupAsTheyWere) {
     const Bytes onDisk = ReadFile(doc);
     const Bytes edited = Contents();
     const std::set<std::string> files = FolderListing(dir_.Path());
-    // Reports: the backup's copy, the new contents, the moment before both take their names.
+    // Reports: the new contents as they are written, the moment before they take their name.
     for (const int stopAt : {1, 2, 3}) {
         SCOPED_TRACE(stopAt);
         runner_.stopAt = stopAt;
@@ -232,7 +156,7 @@ TEST_F(LongWorkTest, AStoppedSaveLeavesTheFileAndItsBackupAsTheyWere) {
         EXPECT_TRUE(grid_->Modified());
         EXPECT_TRUE(grid_->CanUndo());
     }
-    runner_.stopAt = 4;
+    runner_.stopAt = 0;
     ASSERT_TRUE(grid_->SaveToFile(QString::fromStdString(doc)));
     EXPECT_EQ(ReadFile(doc), edited);
     EXPECT_EQ(ReadFile(backup), onDisk);
@@ -244,7 +168,7 @@ TEST_F(LongWorkTest, AStoppedSearchMovesNothing) {
     Select(20, 30);
     const GridState before = State();
     runner_.stopAt = 2;
-    EXPECT_EQ(grid_->Find(pattern.data(), static_cast<std::int32_t>(pattern.size()), 0,
+    EXPECT_EQ(grid_->Find(pattern.data(), static_cast<std::int64_t>(pattern.size()), 0,
                           grid_->DataSize() - 1, false, false),
               TBytevisor::SearchStopped);
     EXPECT_TRUE(State() == before);

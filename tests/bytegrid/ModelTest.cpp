@@ -30,112 +30,42 @@ TEST(ChangeMarksTest, GrowsOnSetAndForgetsOnCut) {
     EXPECT_FALSE(marks.IsSet(3));
 }
 
-namespace {
+TEST(ChangeMarksTest, RunsJoinSplitAndComeBack) {
+    ChangeMarks marks;
+    for (const std::int64_t offset :
+         {std::int64_t{10}, std::int64_t{12}, std::int64_t{11}, std::int64_t{5} << 32})
+        marks.Set(offset);
+    EXPECT_EQ(marks.RunCount(), 2u) << "10, 11 and 12 are one run";
+    EXPECT_TRUE(marks.IsSet(std::int64_t{5} << 32));
+    EXPECT_EQ(marks.Size(), (std::int64_t{5} << 32) + 1);
+    marks.Set(11, false);
+    EXPECT_FALSE(marks.IsSet(11));
+    EXPECT_TRUE(marks.IsSet(12));
+    EXPECT_EQ(marks.RunCount(), 3u);
 
-UndoRecord Sample(UndoKind kind) {
-    UndoRecord record;
-    record.kind = kind;
-    record.modifiedBefore = true;
-    record.caretOffset = 0x01020304;
-    record.caretNibble = 1;
-    record.selFirst = -1;
-    record.selLast = 5;
-    record.selAnchor = 300;
-    record.position = 7;
-    switch (kind) {
-    case UndoKind::ByteChanged:
-        record.markBefore = true;
-        record.count = 1;
-        record.payload = {0xAB};
-        break;
-    case UndoKind::BytesRemoved:
-        record.count = 3;
-        record.payload = {1, 2, 3};
-        break;
-    case UndoKind::SelectionReplaced:
-        record.count = 9;
-        record.oldCount = 2;
-        record.payload = {0xEE, 0xFF};
-        break;
-    case UndoKind::BufferInserted:
-    case UndoKind::BufferAppended:
-        record.count = 4;
-        record.payload = {0};
-        break;
-    }
-    return record;
-}
-
-} // namespace
-
-TEST(UndoStoreTest, RecordBytesOfEveryKind) {
-    struct Case {
-        UndoKind kind;
-        std::vector<std::uint8_t>
-            tail; // from offset 21: position, count, old count, payload, trailer
-    };
-    const Case cases[] = {
-        {UndoKind::ByteChanged, {7, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0xAB, 38, 0, 0, 0}},
-        {UndoKind::BytesRemoved, {7, 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 40, 0, 0, 0}},
-        {UndoKind::BufferInserted, {7, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 38, 0, 0, 0}},
-        {UndoKind::SelectionReplaced,
-         {7, 0, 0, 0, 9, 0, 0, 0, 2, 0, 0, 0, 0xEE, 0xFF, 39, 0, 0, 0}},
-        {UndoKind::BufferAppended, {7, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0, 0, 38, 0, 0, 0}},
-    };
-    for (const Case& c : cases) {
-        std::vector<std::uint8_t> bytes;
-        EncodeUndoRecord(Sample(c.kind), bytes);
-        std::vector<std::uint8_t> expected = {
-            static_cast<std::uint8_t>(c.kind),
-            c.kind == UndoKind::ByteChanged ? std::uint8_t{1} : std::uint8_t{0},
-            1,
-            4,
-            3,
-            2,
-            1, // caret offset
-            1,
-            0, // nibble, not in the character pane
-            0xFF,
-            0xFF,
-            0xFF,
-            0xFF, // SelFirst -1
-            5,
-            0,
-            0,
-            0, // SelLast
-            0x2C,
-            1,
-            0,
-            0, // SelAnchor 300
-        };
-        expected.insert(expected.end(), c.tail.begin(), c.tail.end());
-        EXPECT_EQ(bytes, expected) << "kind " << static_cast<int>(c.kind);
-
-        UndoStore store;
-        store.Push(Sample(c.kind));
-        EXPECT_EQ(store.NewestKind(), c.kind);
-        EXPECT_EQ(store.Pop(), Sample(c.kind)) << "decoding gives back what was encoded";
-        EXPECT_TRUE(store.Empty());
-    }
+    const std::vector<ChangeMarks::Run> tail = marks.RunsFrom(12);
+    EXPECT_EQ(tail, (std::vector<ChangeMarks::Run>{
+                        {12, 13}, {std::int64_t{5} << 32, (std::int64_t{5} << 32) + 1}}));
+    marks.CutTo(11);
+    EXPECT_FALSE(marks.IsSet(12));
+    marks.Restore(12, tail);
+    EXPECT_TRUE(marks.IsSet(10));
+    EXPECT_TRUE(marks.IsSet(12));
+    EXPECT_EQ(marks.Size(), (std::int64_t{5} << 32) + 1);
 }
 
 TEST(UndoStoreTest, The101stRecordDropsTheOldest) {
     UndoStore store;
     for (int i = 0; i < 101; ++i) {
-        UndoRecord record = Sample(i % 2 == 0 ? UndoKind::ByteChanged : UndoKind::BytesRemoved);
+        UndoRecord record;
+        record.kind = i % 2 == 0 ? UndoKind::ByteChanged : UndoKind::BytesRemoved;
         record.position = i;
+        record.removed = {{PieceSource::File, i, std::int64_t{3} << 30}};
         store.Push(record);
     }
     EXPECT_EQ(store.Count(), 100);
-    // Records 1 to 100 remain, byte for byte: the store is exactly their encodings in order.
-    std::vector<std::uint8_t> expected;
-    for (int i = 1; i < 101; ++i) {
-        UndoRecord record = Sample(i % 2 == 0 ? UndoKind::ByteChanged : UndoKind::BytesRemoved);
-        record.position = i;
-        EncodeUndoRecord(record, expected);
-    }
-    EXPECT_TRUE(
-        std::equal(store.Bytes().begin(), store.Bytes().end(), expected.begin(), expected.end()));
+    EXPECT_EQ(store.NewestKind(), UndoKind::ByteChanged);
+    EXPECT_EQ(PiecesLength(store.Newest().removed), std::int64_t{3} << 30);
     for (int i = 100; i >= 1; --i)
         EXPECT_EQ(store.Pop().position, i);
     EXPECT_TRUE(store.Empty());
@@ -181,6 +111,9 @@ TEST(GridGeometryTest, CellMapping) {
     EXPECT_EQ(g.RowCount(16), 1);
     EXPECT_EQ(g.RowCount(17), 2);
     EXPECT_EQ((GridGeometry{1, 4, true}.RowCount(2147483647)), 2147483647);
+    const std::int64_t far = std::int64_t{1} << 40; // a terabyte in
+    EXPECT_EQ(g.OffsetToCell(far + 1, false), (Cell{4, far / 16}));
+    EXPECT_EQ(g.CellToOffset(4, far / 16), (CellOffset{far + 1, false}));
 }
 
 TEST(GridGeometryTest, OffsetColumn) {

@@ -28,14 +28,10 @@ protected:
         bytes.resize(static_cast<std::size_t>(document.Read(offset, bytes)));
         return bytes;
     }
-    std::int64_t Stored() const {
-        struct stat info {};
-        ::fstat(store_.Get(), &info);
-        return info.st_size;
-    }
+    std::int64_t Stored() const { return store_.Size(); }
 
     TempDir dir_;
-    platform::UniqueFd store_ = OpenFile(dir_ / "store", O_RDWR | O_CREAT | O_EXCL);
+    bytegrid::WorkingCopy store_{dir_.Path()};
 };
 
 } // namespace
@@ -43,7 +39,7 @@ protected:
 TEST_F(PieceDocumentTest, EditsReadBackAsAPlainVectorWould) {
     const Bytes file = RandomBytes(3000, 8);
     WriteFile(dir_ / "doc.bin", file);
-    PieceDocument document(store_.Get());
+    PieceDocument document(store_);
     document.Open(OpenFile(dir_ / "doc.bin", O_RDONLY));
     Bytes model = file;
     std::mt19937 random(8);
@@ -88,7 +84,7 @@ TEST_F(PieceDocumentTest, AFileOfAnySizeOpensAtOnceAndEditsAcrossFourGiB) {
         const Bytes marks{0x11, 0x22, 0x33, 0x44};
         ASSERT_TRUE(platform::WriteFullyAt(big.Get(), marks.data(), marks.size(), 4 * GiB - 2));
     }
-    PieceDocument document(store_.Get());
+    PieceDocument document(store_);
     document.Open(OpenFile(dir_ / "big.bin", O_RDONLY));
     EXPECT_EQ(document.Size(), 5 * GiB);
     EXPECT_EQ(Read(document, 4 * GiB - 3, 6), (Bytes{0, 0x11, 0x22, 0x33, 0x44, 0}));
@@ -109,7 +105,7 @@ TEST_F(PieceDocumentTest, AFileOfAnySizeOpensAtOnceAndEditsAcrossFourGiB) {
 
 TEST_F(PieceDocumentTest, AFileCutShortByAnotherProgramReadsAsZerosPastItsNewEnd) {
     WriteFile(dir_ / "doc.bin", Bytes(200000, 0x5A));
-    PieceDocument document(store_.Get());
+    PieceDocument document(store_);
     document.Open(OpenFile(dir_ / "doc.bin", O_RDWR));
     ASSERT_EQ(::truncate((dir_ / "doc.bin").c_str(), 1000), 0);
     document.ForgetReads();

@@ -24,18 +24,27 @@ using namespace testing_support;
 
 namespace {
 
-void Load(WorkingCopy& copy, const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    copy.LoadFrom(fd);
-    ::close(fd);
-}
-
 Bytes Contents(const WorkingCopy& copy) {
     Bytes bytes(static_cast<std::size_t>(copy.Size()));
     copy.Read(0, bytes);
     return bytes;
 }
+
+// A document to save: the bytes of a file, written out whole as the viewer writes one.
+class SavedBytes {
+public:
+    explicit SavedBytes(const std::string& path)
+        : fd_(::open(path.c_str(), O_RDWR | O_CLOEXEC)) {}
+    [[nodiscard]] bool SaveTo(const std::filesystem::path& target) const {
+        return WriteWholeFile(fd_.Get(), target, LinkAtTarget::WriteThrough);
+    }
+    void WriteByte(off_t at, std::uint8_t value) {
+        ASSERT_TRUE(platform::WriteFullyAt(fd_.Get(), &value, 1, at));
+    }
+
+private:
+    platform::UniqueFd fd_;
+};
 
 // A file that a running viewer holds: created and locked until the object goes.
 class LockedFile {
@@ -91,10 +100,10 @@ TEST(WorkingCopyTest, NameSkipsExistingFilesAndTheFileAppearsOnlyWhenNeeded) {
     WorkingCopy copy(dir.Path(), [&tick] { return ++tick; });
     EXPECT_EQ(copy.FileName(), dir / "0000002B.KVHT");
     EXPECT_FALSE(std::filesystem::exists(copy.FileName())) << "picked, not created";
-    EXPECT_FALSE(copy.IsOpen());
+    EXPECT_FALSE(copy.Exists());
     EXPECT_EQ(copy.Size(), 0);
 
-    copy.Ensure();
+    copy.Append(Bytes{1});
     struct stat info {};
     ASSERT_EQ(::stat(copy.FileName().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u) << "owner only";
@@ -115,8 +124,8 @@ TEST(WorkingCopyTest, NamesPlantedAheadOfTheTickCounterDoNotHoldConstructionUp) 
     const std::string name = std::filesystem::path(copy.FileName()).filename().string();
     EXPECT_TRUE(std::regex_match(name, std::regex("[0-9A-F]{8}\\.KVHT"))) << name;
     EXPECT_FALSE(std::filesystem::exists(copy.FileName()));
-    copy.Ensure();
-    EXPECT_TRUE(copy.IsOpen());
+    copy.Append(Bytes{1});
+    EXPECT_TRUE(copy.Exists());
 }
 
 TEST(WorkingCopyTest, CopiesNobodyHoldsAreRemovedWhenAComponentStarts) {
@@ -126,8 +135,7 @@ TEST(WorkingCopyTest, CopiesNobodyHoldsAreRemovedWhenAComponentStarts) {
     const pid_t child = ::fork();
     if (child == 0) {
         WorkingCopy copy(dir.Path());
-        copy.Ensure();
-        copy.SetSize(5000);
+        copy.Append(Bytes(5000));
         WriteFile(dir / "name", copy.FileName());
         ::_exit(0); // no destructor runs
     }
@@ -150,24 +158,6 @@ TEST(WorkingCopyTest, CopiesNobodyHoldsAreRemovedWhenAComponentStarts) {
     EXPECT_EQ(ReadText(dir / "notes.txt"), "not ours to judge");
 }
 
-TEST(WorkingCopyTest, AReservationMakesGrowthAllOrNothing) {
-    TempDir dir;
-    WorkingCopy copy(dir.Path());
-    copy.Ensure();
-    copy.SetSize(100);
-    {
-        const auto space = copy.Reserve(5000);
-        EXPECT_EQ(copy.Size(), 100) << "the document's size is not the reservation";
-        EXPECT_GE(std::filesystem::file_size(copy.FileName()), 5000u);
-        copy.SetSize(10); // shrinking keeps the room for what follows
-        EXPECT_GE(std::filesystem::file_size(copy.FileName()), 5000u);
-        copy.SetSize(4000);
-        EXPECT_THROW((void)copy.ReadByte(4000), std::system_error) << "nothing past the size";
-    }
-    EXPECT_EQ(std::filesystem::file_size(copy.FileName()), 4000u) << "given back";
-    EXPECT_EQ(copy.Size(), 4000);
-}
-
 TEST(WorkingCopyTest, ALinkPlantedUnderTheNameIsNotFollowed) {
     TempDir dir;
     std::uint32_t tick = 0;
@@ -175,58 +165,34 @@ TEST(WorkingCopyTest, ALinkPlantedUnderTheNameIsNotFollowed) {
     const std::string victim = dir / "victim";
     WriteFile(victim, std::string("precious"));
     std::filesystem::create_symlink(victim, copy.FileName()); // planted after the name was picked
-    copy.Ensure();
-    copy.SetSize(4);
-    copy.Write(0, Bytes{1, 2, 3, 4});
+    copy.Append(Bytes{1, 2, 3, 4});
     EXPECT_EQ(ReadText(victim), "precious");
     EXPECT_NE(copy.FileName(), dir / "00000001.KVHT");
 }
 
-TEST(WorkingCopyTest, LoadReadWriteAndRemovalWithTheObject) {
+TEST(WorkingCopyTest, AppendsReadBackAndGoWithTheObject) {
     TempDir dir;
-    const Bytes original = RandomBytes(100000, 1);
-    WriteFile(dir / "doc.bin", original);
+    const Bytes first = RandomBytes(100000, 1);
+    const Bytes second = RandomBytes(77, 2);
     std::string name;
     {
         WorkingCopy copy(dir.Path());
         name = copy.FileName();
-        Load(copy, dir / "doc.bin");
-        EXPECT_TRUE(copy.IsOpen());
-        EXPECT_EQ(Contents(copy), original);
-        copy.WriteByte(5, 0x77);
-        EXPECT_EQ(copy.ReadByte(5), 0x77);
-        EXPECT_EQ(ReadFile(dir / "doc.bin"), original) << "the user's file is untouched";
-        copy.Close();
+        EXPECT_EQ(copy.Append(first), 0);
+        EXPECT_EQ(copy.Append(second), 100000) << "each run after the last";
+        Bytes all = first;
+        all.insert(all.end(), second.begin(), second.end());
+        EXPECT_EQ(Contents(copy), all);
+        Bytes past(4, 0xFF);
+        copy.Read(copy.Size() - 2, past);
+        EXPECT_EQ(past, (Bytes{second[75], second[76], 0, 0})) << "past the kept bytes: zeros";
+        copy.Empty();
         EXPECT_EQ(copy.Size(), 0);
         EXPECT_TRUE(std::filesystem::exists(name)) << "emptied between documents, not deleted";
         EXPECT_EQ(std::filesystem::file_size(name), 0u);
+        EXPECT_EQ(copy.Append(second), 0);
     }
     EXPECT_FALSE(std::filesystem::exists(name));
-}
-
-TEST(WorkingCopyTest, MoveBlockMatchesMemmoveInBothDirections) {
-    TempDir dir;
-    const std::size_t size = 3 * WorkingCopy::MoveChunk + 12345;
-    const Bytes original = RandomBytes(size, 2);
-    struct Case {
-        std::int64_t from, to, count;
-    };
-    const Case cases[] = {
-        {0, 1000, static_cast<std::int64_t>(size) - 1000}, // up, overlapping, several chunks
-        {1000, 0, static_cast<std::int64_t>(size) - 1000}, // down, overlapping
-        {7, 8, 2 * WorkingCopy::MoveChunk + 5},            // up by one byte
-        {10, 10 + 3 * 1000000, 5000},                      // apart
-    };
-    for (const Case& c : cases) {
-        WriteFile(dir / "doc.bin", original);
-        WorkingCopy copy(dir.Path());
-        Load(copy, dir / "doc.bin");
-        copy.MoveBlock(c.from, c.to, c.count);
-        Bytes expected = original;
-        std::memmove(expected.data() + c.to, original.data() + c.from,
-                     static_cast<std::size_t>(c.count));
-        EXPECT_EQ(Contents(copy), expected) << c.from << " -> " << c.to;
-    }
 }
 
 TEST(WorkingCopyTest, SaveReplacesTheTargetWholeAndKeepsItsMode) {
@@ -234,8 +200,7 @@ TEST(WorkingCopyTest, SaveReplacesTheTargetWholeAndKeepsItsMode) {
     WriteFile(dir / "doc.bin", RandomBytes(5000, 3));
     ::chmod((dir / "doc.bin").c_str(), 0640);
     WriteFile(dir / "source.bin", RandomBytes(7000, 4));
-    WorkingCopy copy(dir.Path());
-    Load(copy, dir / "source.bin");
+    SavedBytes copy(dir / "source.bin");
     ASSERT_TRUE(copy.SaveTo(dir / "doc.bin"));
     EXPECT_EQ(ReadFile(dir / "doc.bin"), ReadFile(dir / "source.bin"));
     struct stat info {};
@@ -263,8 +228,7 @@ TEST(WorkingCopyTest, SaveReplacesTheTargetWholeAndKeepsItsMode) {
 TEST(WorkingCopyTest, SavingOntoWhatIsNotARegularFileIsRefused) {
     TempDir dir;
     WriteFile(dir / "source.bin", RandomBytes(300, 5));
-    WorkingCopy copy(dir.Path());
-    Load(copy, dir / "source.bin");
+    SavedBytes copy(dir / "source.bin");
 
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0644), 0);
     EXPECT_FALSE(copy.SaveTo(dir / "fifo"));
@@ -282,8 +246,7 @@ TEST(WorkingCopyTest, SavingNeverGrantsMoreThanWritingInPlace) {
     TempDir dir;
     const Bytes document = RandomBytes(3000, 6);
     WriteFile(dir / "source.bin", document);
-    WorkingCopy copy(dir.Path());
-    Load(copy, dir / "source.bin");
+    SavedBytes copy(dir / "source.bin");
     ::chmod(dir.Path().c_str(), 0777);
     const uid_t user = UnprivilegedUser();
     const uid_t other = ::geteuid() == 0 ? 0 : user; // someone else, where we can arrange it
@@ -313,8 +276,7 @@ TEST(WorkingCopyTest, AWritableFileInAFolderWeMayNotWriteIsSavedInPlace) {
     TempDir dir;
     const Bytes document = RandomBytes(4000, 7);
     WriteFile(dir / "source.bin", document);
-    WorkingCopy copy(dir.Path());
-    Load(copy, dir / "source.bin");
+    SavedBytes copy(dir / "source.bin");
     const std::filesystem::path folder = dir.Path() / "read-only";
     std::filesystem::create_directory(folder);
     WriteFile(folder / "doc.bin", RandomBytes(9000, 8)); // longer: the rest must go

@@ -65,7 +65,7 @@ protected:
         options.tailBytes = 100;
         return cdrgen::GenerateFile(options);
     }
-    std::int32_t Caret() const { return Grid().GetCursorPosition(); }
+    std::int64_t Caret() const { return Grid().GetCursorPosition(); }
     // The grid's notifications, then the panel's refresh they ask for (at most a frame later).
     void Settle() const {
         for (int i = 0; i < 3; ++i)
@@ -187,7 +187,7 @@ TEST_F(CallRecordsViewTest, TypingFindingAndCopyingGoThroughTheTables) {
 
 TEST_F(CallRecordsViewTest, StepsStopAtTheFirstAndLastWholeBlock) {
     Open(Sample(true, 3));
-    const std::int32_t lastRecord = 2 * 2048 + 8 + 33 * 60;
+    const std::int64_t lastRecord = 2 * 2048 + 8 + 33 * 60;
     Key(Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(Caret(), 8) << "from the first header to the first record";
     Key(Qt::Key_Up, Qt::AltModifier);
@@ -232,7 +232,7 @@ TEST_F(CallRecordsViewTest, GoToRecordAndThePanel) {
     dialogs_.texts.push_back(QStringLiteral("38"));
     form_->Menus().Trigger(Item("GoToRecord1"));
     Settle();
-    const std::int32_t start = 2048 + 8 + 3 * 60;
+    const std::int64_t start = 2048 + 8 + 3 * 60;
     EXPECT_EQ(Caret(), start);
     EXPECT_EQ(panel.PlaceText(), "Блок 2 из 4, запись 4 из 34");
     // The line as the converter writes it, translated from EBCDIC.
@@ -271,10 +271,10 @@ TEST_F(CallRecordsViewTest, ThePanelListsARecordsProblemsByTheCheckRules) {
     file[start + 30] = 0xF3;
     Open(file);
     form_->Menus().Trigger(Item("RecordPanel1"));
-    Grid().SetSelStart(static_cast<std::int32_t>(start));
+    Grid().SetSelStart(static_cast<std::int64_t>(start));
     Settle();
     EXPECT_EQ(Commands().Panel().ProblemsText(), "Поле 5: месяц вне 01–12");
-    Grid().SetSelStart(static_cast<std::int32_t>(start + 60));
+    Grid().SetSelStart(static_cast<std::int64_t>(start + 60));
     Settle();
     EXPECT_EQ(Commands().Panel().ProblemsText(), "") << "a sound record";
 }

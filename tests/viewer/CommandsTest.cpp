@@ -53,10 +53,10 @@ protected:
         Settle();
     }
     Bytes Contents() const {
-        std::int32_t count = Grid().DataSize();
+        std::int64_t count = Grid().DataSize();
         return count == 0 ? Bytes{} : Grid().BufferFromFile(0, count);
     }
-    std::int32_t Caret() const { return Grid().GetCursorPosition(); }
+    std::int64_t Caret() const { return Grid().GetCursorPosition(); }
 
     // The person at the find dialog types `text`, chooses text or code and the check box, and
     // presses Enter.
@@ -94,8 +94,8 @@ TEST_F(CommandsTest, FindAndFindNextWalkThroughTheMatches) {
     EXPECT_EQ(Grid().SelFirst(), 0);
     EXPECT_EQ(Grid().SelLast(), 1);
     EXPECT_EQ(Caret(), 1) << "on the match's last byte";
-    const std::int32_t expected[] = {1, 2, -1, 0};
-    for (std::int32_t found : expected) {
+    const std::int64_t expected[] = {1, 2, -1, 0};
+    for (std::int64_t found : expected) {
         Key(Qt::Key_F8);
         EXPECT_EQ(form_->LastFound(), found);
     }
@@ -192,7 +192,7 @@ TEST_F(CommandsTest, GoToAndSteps) {
     Load(Bytes(100, 0));
     struct Case {
         const char* text;
-        std::int32_t caret; // -1: "Invalid position"
+        std::int64_t caret; // -1: "Invalid position"
     };
     const Case cases[] = {{"26", 26},   {"$1A", 26}, {"$1a", 26},   {"0x1A", 26},
                           {"0X1a", 26}, {"1A", -1},  {" 0x1A", -1}, {"26 ", -1},
@@ -386,10 +386,10 @@ TEST_F(CommandsTest, RedoBringsBackWhatUndoTookAndANewChangeForgetsIt) {
 }
 
 TEST_F(CommandsTest, AStoppedSearchMovesNothingAndFindNextStartsItAgain) {
-    constexpr std::int32_t MiB = 1 << 20;
+    constexpr std::int64_t MiB = 1 << 20;
     Bytes bytes(3 * MiB, 0);
-    const std::int32_t matches[] = {2 * MiB + 5, 2 * MiB + MiB / 2};
-    for (const std::int32_t at : matches) {
+    const std::int64_t matches[] = {2 * MiB + 5, 2 * MiB + MiB / 2};
+    for (const std::int64_t at : matches) {
         bytes[static_cast<std::size_t>(at)] = 0x61;
         bytes[static_cast<std::size_t>(at) + 1] = 0x62;
     }

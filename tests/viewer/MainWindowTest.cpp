@@ -423,17 +423,13 @@ TEST_F(MainWindowTest, AHorizontalScrollBarWhenTheColumnsDoNotFit) {
 TEST_F(MainWindowTest, AFileThatCannotBeOpenedSaysWhyAndKeepsTheDocument) {
     const QString kept = Load("kept.bin", Bytes{1, 2, 3});
     ASSERT_EQ(::mkfifo((dir_ / "fifo").c_str(), 0644), 0);
-    WriteFile(dir_ / "huge.bin", Bytes{});
-    std::filesystem::resize_file(dir_ / "huge.bin", std::uintmax_t{1} << 31); // sparse
     WriteFile(dir_ / "secret.bin", Bytes{9});
     ::chmod((dir_ / "secret.bin").c_str(), 0);
     struct Case {
         const char* name;
         const char* reason;
     };
-    std::vector<Case> cases = {{"none.bin", "Нет такого файла"},
-                               {"fifo", "Это не обычный файл"},
-                               {"huge.bin", "Файл больше 2 ГБ"}};
+    std::vector<Case> cases = {{"none.bin", "Нет такого файла"}, {"fifo", "Это не обычный файл"}};
     if (::geteuid() != 0) // the superuser reads everything
         cases.push_back({"secret.bin", "Нет прав на чтение"});
     for (const Case& c : cases) {
@@ -588,17 +584,11 @@ TEST_F(MainWindowTest, EscMeantForAProgressWindowThatJustClosedKeepsTheProgramOp
     EXPECT_FALSE(form_->isVisible());
 }
 
-TEST_F(MainWindowTest, AStoppedOpenOrSaveSaysNothingAndKeepsTheDocument) {
+TEST_F(MainWindowTest, AStoppedSaveSaysNothingAndKeepsTheDocument) {
     const QString doc = Load("doc.bin", Bytes{1, 2, 3});
-    WriteFile(dir_ / "other.bin", Bytes{9, 9});
     StoppingRunner stopping;
     Grid().SetWorkRunner(&stopping);
     stopping.stopAt = 1;
-    dialogs_.files.push_back(Path("other.bin"));
-    form_->ffnen1Click();
-    Settle();
-    EXPECT_EQ(Grid().FileName(), doc);
-    EXPECT_EQ(Grid().DataSize(), 3);
     EXPECT_EQ(form_->windowTitle(), "Редактируемый файл - [" + doc + "]");
 
     Key(Qt::Key_7);
@@ -608,8 +598,7 @@ TEST_F(MainWindowTest, AStoppedOpenOrSaveSaysNothingAndKeepsTheDocument) {
     EXPECT_EQ(ReadFile(dir_ / "doc.bin"), (Bytes{1, 2, 3}));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "doc.bak"));
     EXPECT_TRUE(dialogs_.messages.empty());
-    EXPECT_EQ(stopping.kinds,
-              (std::vector{bytegrid::WorkKind::Loading, bytegrid::WorkKind::Saving}));
+    EXPECT_EQ(stopping.kinds, (std::vector{bytegrid::WorkKind::Saving}));
 
     stopping.stopAt = 0;
     form_->Speichern1Click();
@@ -644,25 +633,16 @@ TEST_F(MainWindowTest, ATerminationSignalStopsASaveAndLeavesTheOldFile) {
     EXPECT_EQ(files.size(), 2U) << "the document and the working copy, nothing half-written";
 }
 
-TEST_F(MainWindowTest, WhileDataMovesTheGridShowsTheDocumentAsItWasAndCancelPutsItBack) {
+TEST_F(MainWindowTest, ADeletionMovesNoDataAndAsksNothing) {
     constexpr std::size_t MiB = std::size_t{1} << 20;
     const Bytes bytes = RandomBytes(3 * MiB, 5);
     Load("doc.bin", bytes);
-    HeldRunner held(Grid().Runner());
-    Grid().SetWorkRunner(&held);
-    const QImage before = Grid().viewport()->grab().toImage();
-    QImage during;
-    dialogs_.onWorkProgress = [&](int) {
-        Grid().UpdateGridSize(); // drops the bytes kept for painting: a paint would read afresh
-        Grid().viewport()->repaint();
-        during = Grid().viewport()->grab().toImage();
-        return false; // Cancel
-    };
-    Key(Qt::Key_Delete, Qt::ControlModifier); // the first byte: everything after it moves
-    EXPECT_EQ(during, before) << "never the working copy half-way through the move";
-    EXPECT_EQ(dialogs_.workProgress.at(0).first, "Перемещение данных");
-    std::int32_t count = Grid().DataSize();
+    Key(Qt::Key_Delete, Qt::ControlModifier); // the first byte: everything after it follows
+    EXPECT_TRUE(dialogs_.workProgress.empty()) << "no progress, nothing to cancel";
+    EXPECT_EQ(Grid().DataSize(), static_cast<std::int64_t>(bytes.size()) - 1);
+    EXPECT_EQ(Grid().ReadByte(0), bytes[1]);
+    Grid().Undo();
+    std::int64_t count = Grid().DataSize();
     EXPECT_EQ(Grid().BufferFromFile(0, count), bytes);
     EXPECT_FALSE(Grid().Modified());
-    EXPECT_FALSE(Grid().CanUndo());
 }
