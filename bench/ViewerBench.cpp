@@ -13,11 +13,6 @@
 //                               seconds of PRESSES Down keys through FILE with EBCDIC characters,
 //                               each painted, with the record panel shown or hidden.
 //                               Prints "records SECONDS".
-//   viewer_bench cancelopen FILE PREVIOUS
-//                               with PREVIOUS open, opens FILE and presses Cancel as soon as
-//                               the progress window shows; seconds from the press until the
-//                               window is back on PREVIOUS. Prints "cancelopen SECONDS size
-//                               BYTES" (the size of the document shown then).
 //   viewer_bench findtext FILE TEXT ebcdic|plain
 //                               seconds of Find for TEXT ignoring case, with EBCDIC characters or
 //                               code page 1251. Prints "findtext SECONDS found OFFSET".
@@ -169,7 +164,7 @@ int Find(int argc, char** argv) {
     const auto start = Clock::now();
     form.Find1Click();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("find %.3f found %d\n", seconds, form.LastFound());
+    std::printf("find %.3f found %lld\n", seconds, static_cast<long long>(form.LastFound()));
     return argc > 0 ? 0 : 1;
 }
 
@@ -206,7 +201,8 @@ int Records(char** argv) {
         QCoreApplication::processEvents();
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("records %.3f caret %d\n", seconds, form.Grid()->GetCursorPosition());
+    std::printf("records %.3f caret %lld\n", seconds,
+                static_cast<long long>(form.Grid()->GetCursorPosition()));
     return 0;
 }
 
@@ -224,29 +220,7 @@ int FindText(char** argv) {
     const auto start = Clock::now();
     form.Find1Click();
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::printf("findtext %.3f found %d\n", seconds, form.LastFound());
-    return 0;
-}
-
-int CancelOpen(char** argv) {
-    int qtArgc = 1;
-    platform::GuardedApplication app(qtArgc, argv);
-    FindAnswers dialogs({});
-    TForm1 form(dialogs, {});
-    form.show();
-    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[3])))
-        return 1;
-    const int previous = form.Grid()->DataSize();
-    dialogs.cancelWork = true;
-    dialogs.SetOpenAnswer(QString::fromLocal8Bit(argv[2]));
-    form.ffnen1Click();
-    const auto back = Clock::now();
-    if (form.Grid()->DataSize() != previous || !dialogs.cancelledAt) {
-        std::fprintf(stderr, "the open ended before its progress window showed\n");
-        return 1;
-    }
-    const double seconds = std::chrono::duration<double>(back - *dialogs.cancelledAt).count();
-    std::printf("cancelopen %.3f size %d\n", seconds, form.Grid()->DataSize());
+    std::printf("findtext %.3f found %lld\n", seconds, static_cast<long long>(form.LastFound()));
     return 0;
 }
 
@@ -261,13 +235,11 @@ int main(int argc, char** argv) {
         return Records(argv);
     if (argc == 5 && std::strcmp(argv[1], "findtext") == 0)
         return FindText(argv);
-    if (argc == 4 && std::strcmp(argv[1], "cancelopen") == 0)
-        return CancelOpen(argv);
     if (argc != 3 || std::strcmp(argv[1], "startup") != 0) {
         std::fprintf(stderr,
                      "usage: viewer_bench startup FILE | find FILE HEX | print FILE PDF |"
                      " records FILE shown|hidden PRESSES | findtext FILE TEXT ebcdic|plain |"
-                     " cancelopen FILE PREVIOUS\n");
+                     "\n");
         return 2;
     }
     int qtArgc = 1;

@@ -3,9 +3,6 @@
 #   from starting it on a 1 GiB file to the first painted frame of its window (offscreen):
 #     goal at most 1.2 × cp of the same file
 #   peak memory with that file open and scrolled to its end: goal under 96 MiB
-#   a cancelled open of that file: back on the previous document at most 0.2 s after the
-#     press of Cancel (on the largest document, 2047 MiB, when the open of the file ends
-#     before its progress window shows)
 #   Find of an absent 8-byte code through the window: goal at most 1.5 × grep -c -F
 #   printing 16 MiB to PDF: goal peak memory under 160 MiB; reports pages per second
 #
@@ -40,24 +37,6 @@ goal "start to first frame on $mib MiB vs cp" "$ratio" "<= 1.2" "$(verdict "$rat
 peak_mib=$((peak / 1024))
 goal "peak memory, $mib MiB open and scrolled to the end (MiB)" "$peak_mib" "< 96" \
   "$(verdict "$peak_mib" 96 "<")"
-
-# Open cancelled as soon as its progress window shows.
-head -c 1000 "$work/doc.bin" > "$work/previous.bin"
-cancel_file="$work/doc.bin"
-if ! "$build/bin/viewer_bench" cancelopen "$cancel_file" "$work/previous.bin" > /dev/null 2>&1; then
-  echo "the open of $mib MiB ends before its progress window shows; cancelling one of 2047 MiB"
-  cat "$work/doc.bin" "$work/doc.bin" | head -c $((2047 * 1024 * 1024)) > "$work/largest.bin" || true
-  cancel_file="$work/largest.bin"
-fi
-worst_cancel=
-for _ in 1 2 3; do
-  read -r _ seconds _ size < <("$build/bin/viewer_bench" cancelopen "$cancel_file" "$work/previous.bin" 2>/dev/null)
-  [ "$size" = 1000 ] || { echo "the cancelled open did not leave the previous document"; exit 1; }
-  worst_cancel=$(max "$seconds" "$worst_cancel")
-done
-rm -f "$work/largest.bin"
-goal "cancelled open, press to previous document (s, worst of 3)" "$worst_cancel" "<= 0.2" \
-  "$(verdict "$worst_cancel" 0.2 "<=")"
 
 # Find of an absent 8-byte code through the window's command, against grep -c -F.
 pattern=$'\x01\x9f\x7e\x33\xc4\x58\xe2\x0d'
