@@ -81,7 +81,7 @@ public:
     QString ChooseOpenFile(QWidget*, const QString&) override { return {}; }
     platform::OpenFileAnswer ChooseFileToOpen(QWidget*,
                                               const platform::OpenFileRequest& request) override {
-        return {open_, request.state};
+        return {QString(), request.state};
     }
     QString ChooseFileToSave(QWidget*, const QString&, const QString&, const QString&) override {
         return save_;
@@ -91,34 +91,19 @@ public:
         return std::nullopt;
     }
     void SetSaveAnswer(QString path) { save_ = std::move(path); }
-    void SetOpenAnswer(QString path) { open_ = std::move(path); }
     void SetUpPrinter(QWidget*, QPrinter&) override {}
     std::unique_ptr<platform::ProgressReport> ShowProgress(QWidget*, const QString&) override {
         return nullptr;
     }
-    // The progress window of long work: the user presses Cancel as soon as it shows, when told
-    // to; the moment is kept.
-    class Canceller final : public platform::ProgressReport {
+    // The progress window of long work, which nobody cancels.
+    class Continuing final : public platform::ProgressReport {
     public:
-        explicit Canceller(FindAnswers& owner)
-            : owner_(owner) {}
-        bool Report(int, int) override {
-            if (!owner_.cancelWork)
-                return true;
-            if (!owner_.cancelledAt)
-                owner_.cancelledAt = Clock::now();
-            return false;
-        }
-
-    private:
-        FindAnswers& owner_;
+        bool Report(int, int) override { return true; }
     };
     std::unique_ptr<platform::ProgressReport> ShowWorkProgress(QWidget*, const QString&,
                                                                const QString&) override {
-        return std::make_unique<Canceller>(*this);
+        return std::make_unique<Continuing>();
     }
-    bool cancelWork = false;
-    std::optional<Clock::time_point> cancelledAt;
 
     int RunModal(QDialog& dialog) override {
         dialog.findChild<QLineEdit*>(QStringLiteral("Edit1"))->setText(code_);
@@ -133,7 +118,6 @@ private:
     QString code_;
     bool text_ = false; // a text ignoring case rather than a code
     QString save_;
-    QString open_;
 };
 
 int Print(char** argv) {

@@ -10,7 +10,6 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <cerrno>
-#include <climits>
 #include <fcntl.h>
 #include <optional>
 #include <stdexcept>
@@ -338,14 +337,9 @@ void TBytevisor::ReopenAs(const std::filesystem::path& target) {
 void TBytevisor::CreateEmptyFile(const QString& name) {
     Document.Clear();
     SetFilePath(QFile::encodeName(name).toStdString());
-    ResetUndo();
-    WorkingCopy.Empty();
     ClearSelection(false);
-    ChangeMarks.Clear();
-    UpdateGridSize();
-    Modified_ = false;
     ReadOnly_ = true;
-    MoveCurrent(2, 0);
+    AfterLoad();
 }
 
 void TBytevisor::SetReadOnly(bool flag) {
@@ -384,11 +378,7 @@ void TBytevisor::AfterInsertion(bool wasEmpty) {
 
 void TBytevisor::SpliceDocument(std::int64_t position, std::int64_t removed,
                                 std::span<const std::uint8_t> inserted) {
-    std::vector<bytegrid::Piece> added;
-    if (!inserted.empty())
-        added.push_back(Document.Keep(inserted)); // the only step that can fail
-    Document.Remove(position, removed);
-    Document.Insert(position, added);
+    Document.Replace(position, removed, Document.Keep(inserted)); // only keeping can fail
     WindowStart_ = -1;
 }
 
@@ -398,14 +388,10 @@ bool TBytevisor::Edit(UndoKind kind, std::int64_t position, std::int64_t count,
         NotifyStateChanged();
         return false;
     }
-    std::vector<bytegrid::Piece> added;
-    if (!inserted.empty())
-        added.push_back(Document.Keep(inserted)); // a full disk throws here, nothing changed
+    // A full disk throws here, before the undo record: nothing has changed.
+    const std::vector<bytegrid::Piece> added = Document.Keep(inserted);
     PrepareChange(kind, position, count, oldCount);
-    Document.Remove(position, RemovedCount(kind, count, oldCount));
-    Document.Insert(position, added);
-    if (kind != UndoKind::ByteChanged)
-        WindowStart_ = -1;
+    Document.Replace(position, RemovedCount(kind, count, oldCount), added);
     return true;
 }
 

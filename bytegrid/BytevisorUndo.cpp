@@ -22,8 +22,7 @@ void TBytevisor::Undo() {
     if (record.kind == UndoKind::BufferAppended)
         MoveCurrent(2, Row()); // while the caret's cell still holds a byte
     // What the command wrote gives way to what it took out: pieces only, whatever the size.
-    Document.Remove(p, bytegrid::PiecesLength(record.written));
-    Document.Insert(p, record.removed);
+    Document.Replace(p, bytegrid::PiecesLength(record.written), record.removed);
     WindowStart_ = -1;
     switch (record.kind) {
     case UndoKind::ByteChanged:
@@ -105,8 +104,7 @@ void TBytevisor::Redo() {
     const std::int64_t p = record.position;
     const bool wasEmpty = DataSize() == 0;
     const std::int64_t remaining = DataSize() - record.oldCount; // of a replacement
-    Document.Remove(p, bytegrid::PiecesLength(record.removed));
-    Document.Insert(p, record.written);
+    Document.Replace(p, bytegrid::PiecesLength(record.removed), record.written);
     WindowStart_ = -1;
     switch (record.kind) {
     case UndoKind::ByteChanged:

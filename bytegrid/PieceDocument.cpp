@@ -23,7 +23,6 @@ void PieceDocument::Open(platform::UniqueFd file) {
         ThrowErrno("cannot read the file");
     cache_.reset();
     file_ = std::move(file);
-    fileSize_ = info.st_size;
     cache_.emplace(file_.Get());
     pieces_ = PieceTable(info.st_size);
 }
@@ -31,13 +30,7 @@ void PieceDocument::Open(platform::UniqueFd file) {
 void PieceDocument::Clear() {
     cache_.reset();
     file_ = platform::UniqueFd();
-    fileSize_ = 0;
     pieces_ = PieceTable();
-}
-
-void PieceDocument::ForgetReads() {
-    if (cache_)
-        cache_->Forget();
 }
 
 void PieceDocument::ReadSource(PieceSource source, std::int64_t start,
@@ -57,35 +50,19 @@ std::int64_t PieceDocument::Read(std::int64_t offset, std::span<std::uint8_t> by
                                std::span<std::uint8_t> part) { ReadSource(source, start, part); });
 }
 
-Piece PieceDocument::Keep(std::span<const std::uint8_t> bytes) {
-    return {PieceSource::Added, store_.Append(bytes), static_cast<std::int64_t>(bytes.size())};
-}
-
-void PieceDocument::Insert(std::int64_t offset, std::span<const std::uint8_t> bytes) {
+std::vector<Piece> PieceDocument::Keep(std::span<const std::uint8_t> bytes) {
     if (bytes.empty())
-        return;
-    if (offset < 0 || offset > Size())
-        throw std::out_of_range("PieceDocument::Insert");
-    pieces_.Insert(offset, Keep(bytes));
+        return {};
+    return {{PieceSource::Added, store_.Append(bytes), static_cast<std::int64_t>(bytes.size())}};
 }
 
-void PieceDocument::Insert(std::int64_t offset, std::span<const Piece> pieces) {
+std::vector<Piece> PieceDocument::Replace(std::int64_t offset, std::int64_t length,
+                                          std::span<const Piece> pieces) {
+    if (offset < 0 || offset > Size())
+        throw std::out_of_range("PieceDocument::Replace");
+    std::vector<Piece> removed = pieces_.Remove(offset, length);
     pieces_.Insert(offset, pieces);
-}
-
-std::vector<Piece> PieceDocument::Remove(std::int64_t offset, std::int64_t length) {
-    return pieces_.Remove(offset, length);
-}
-
-std::vector<Piece> PieceDocument::Overwrite(std::int64_t offset,
-                                            std::span<const std::uint8_t> bytes) {
-    if (offset < 0 || offset > Size())
-        throw std::out_of_range("PieceDocument::Overwrite");
-    const std::int64_t covered = std::min(static_cast<std::int64_t>(bytes.size()), Size() - offset);
-    const Piece piece = Keep(bytes);
-    std::vector<Piece> replaced = pieces_.Remove(offset, covered);
-    pieces_.Insert(offset, piece);
-    return replaced;
+    return removed;
 }
 
 bool PieceDocument::WriteTo(int target, const platform::CopyProgress& progress) const {

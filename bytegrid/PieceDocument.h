@@ -28,9 +28,6 @@ public:
     void Open(platform::UniqueFd file);
     // An empty document again; the opened file is let go.
     void Clear();
-    // The opened file (not open when there is none) and its size when opened.
-    [[nodiscard]] int File() const { return file_.Get(); }
-    [[nodiscard]] std::int64_t FileSize() const { return fileSize_; }
 
     [[nodiscard]] std::int64_t Size() const { return pieces_.Size(); }
     [[nodiscard]] const PieceTable& Pieces() const { return pieces_; }
@@ -38,21 +35,14 @@ public:
     // The bytes from `offset` into `bytes`, as far as the document reaches; the count read.
     std::int64_t Read(std::int64_t offset, std::span<std::uint8_t> bytes);
 
-    // Keeps `bytes` in the store, not in the document yet: the piece to insert. All or
-    // nothing: when the store cannot take them, it throws and nothing has changed.
-    Piece Keep(std::span<const std::uint8_t> bytes);
-    // Adds `bytes` before `offset` (0 to Size()).
-    void Insert(std::int64_t offset, std::span<const std::uint8_t> bytes);
-    // Puts back pieces taken out before (undo, redo).
-    void Insert(std::int64_t offset, std::span<const Piece> pieces);
-    // Takes `length` bytes out from `offset`; the pieces they were, for undo.
-    std::vector<Piece> Remove(std::int64_t offset, std::int64_t length);
-    // Puts `bytes` over the bytes from `offset` (the document keeps its size where they fit);
-    // the pieces they replaced.
-    std::vector<Piece> Overwrite(std::int64_t offset, std::span<const std::uint8_t> bytes);
-
-    // Gives up what was read of the opened file: another program changed it.
-    void ForgetReads();
+    // Keeps `bytes` in the store, not in the document yet: the pieces to put in (none for no
+    // bytes). All or nothing: when the store cannot take them, it throws and nothing has
+    // changed.
+    [[nodiscard]] std::vector<Piece> Keep(std::span<const std::uint8_t> bytes);
+    // Takes `length` bytes out from `offset` (0 to Size()) and puts `pieces` there, pieces kept
+    // or taken out before (undo, redo); the pieces taken out. Changes pieces only.
+    std::vector<Piece> Replace(std::int64_t offset, std::int64_t length,
+                               std::span<const Piece> pieces);
 
     // Writes the whole document into `target` at its current position, telling `progress` the
     // bytes written (it may throw to stop). What the opened file no longer holds is written as
@@ -64,7 +54,6 @@ private:
 
     WorkingCopy& store_;
     platform::UniqueFd file_;
-    std::int64_t fileSize_ = 0;
     std::optional<PageCache> cache_;
     PieceTable pieces_;
 };

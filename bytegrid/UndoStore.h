@@ -41,7 +41,7 @@ struct UndoRecord {
     std::int64_t count = 0;
     std::int64_t oldCount = 0;
     std::vector<Piece> removed; // what the command took out at `position`
-    std::vector<Piece> written; // what it put there
+    std::vector<Piece> written; // what it put there: taken when it is undone, for redo
 
     friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
 };

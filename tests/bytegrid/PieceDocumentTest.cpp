@@ -49,24 +49,24 @@ TEST_F(PieceDocumentTest, EditsReadBackAsAPlainVectorWould) {
         Bytes fresh = RandomBytes(random() % 30, static_cast<unsigned>(i));
         switch (random() % 3) {
         case 0:
-            document.Insert(offset, fresh);
+            document.Replace(offset, 0, document.Keep(fresh));
             model.insert(model.begin() + offset, fresh.begin(), fresh.end());
             break;
         case 1: {
             const auto length = static_cast<std::int64_t>(random() % 40);
             const std::int64_t cut = std::min(length, size - offset);
-            const std::vector<Piece> removed = document.Remove(offset, cut);
+            const std::vector<Piece> removed = document.Replace(offset, cut, {});
             model.erase(model.begin() + offset, model.begin() + offset + cut);
             if (random() % 2 == 0) { // and undone
-                document.Insert(offset, removed);
+                document.Replace(offset, 0, removed);
                 const Bytes back = Read(document, offset, static_cast<std::size_t>(cut));
                 model.insert(model.begin() + offset, back.begin(), back.end());
             }
             break;
         }
         default: // overwrite, growing the document at its end
-            document.Overwrite(offset, fresh);
             const std::size_t kept = std::min(fresh.size(), model.size() - offset);
+            document.Replace(offset, static_cast<std::int64_t>(kept), document.Keep(fresh));
             std::copy_n(fresh.begin(), kept, model.begin() + offset);
             model.insert(model.end(), fresh.begin() + static_cast<long>(kept), fresh.end());
         }
@@ -90,13 +90,13 @@ TEST_F(PieceDocumentTest, AFileOfAnySizeOpensAtOnceAndEditsAcrossFourGiB) {
     EXPECT_EQ(Read(document, 4 * GiB - 3, 6), (Bytes{0, 0x11, 0x22, 0x33, 0x44, 0}));
 
     // Typed across the 4 GiB mark, removed across it, and the last byte written past.
-    document.Insert(4 * GiB, Bytes{0xA1, 0xA2});
+    document.Replace(4 * GiB, 0, document.Keep(Bytes{0xA1, 0xA2}));
     EXPECT_EQ(Read(document, 4 * GiB - 2, 6), (Bytes{0x11, 0x22, 0xA1, 0xA2, 0x33, 0x44}));
-    const std::vector<Piece> removed = document.Remove(4 * GiB - 1, 3);
+    const std::vector<Piece> removed = document.Replace(4 * GiB - 1, 3, {});
     EXPECT_EQ(Read(document, 4 * GiB - 2, 3), (Bytes{0x11, 0x33, 0x44}));
-    document.Insert(4 * GiB - 1, removed);
+    document.Replace(4 * GiB - 1, 0, removed);
     EXPECT_EQ(Read(document, 4 * GiB - 2, 6), (Bytes{0x11, 0x22, 0xA1, 0xA2, 0x33, 0x44}));
-    document.Overwrite(document.Size() - 1, Bytes{0xEE, 0xFF});
+    document.Replace(document.Size() - 1, 1, document.Keep(Bytes{0xEE, 0xFF}));
     EXPECT_EQ(document.Size(), 5 * GiB + 3);
     EXPECT_EQ(Read(document, document.Size() - 3, 10), (Bytes{0, 0xEE, 0xFF}));
     // The store holds what was typed, not the file.
@@ -108,7 +108,6 @@ TEST_F(PieceDocumentTest, AFileCutShortByAnotherProgramReadsAsZerosPastItsNewEnd
     PieceDocument document(store_);
     document.Open(OpenFile(dir_ / "doc.bin", O_RDWR));
     ASSERT_EQ(::truncate((dir_ / "doc.bin").c_str(), 1000), 0);
-    document.ForgetReads();
     Bytes edge(10, 0x5A);
     edge.resize(20, 0);
     EXPECT_EQ(Read(document, 990, 20), edge);
