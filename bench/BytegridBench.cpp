@@ -5,7 +5,9 @@
 //   bytegrid_bench load FILE         the same, and seconds of cp of FILE
 //   bytegrid_bench edit FILE         10,000 overwrites, 1,000 insertions and deletions and a
 //                                    Find over FILE: peak memory and temporary space
-//   bytegrid_bench save FILE         seconds to save FILE with a few edits, and of cp
+//   bytegrid_bench save FILE         seconds to save FILE with a few edits, of cp, and of cp
+//                                    followed by sync of the copy
+//   bytegrid_bench inplace FILE      seconds to save 100 scattered overwrites of FILE in place
 //   bytegrid_bench paging FILE [AT]  milliseconds per PgDown at offset 0 and at AT
 //   bytegrid_bench search FILE       seconds for Find of an absent 8-byte pattern, exact and
 //                                    ignoring case, and of grep -c -F for it
@@ -147,7 +149,38 @@ int Save(int argc, char** argv, const char* file) {
             std::exit(1);
         ::unlink(target.c_str());
     });
-    std::printf("save %.3f cp %.3f\n", ours, cp);
+    // A save is flushed to the disk before it takes the name; cp alone leaves its copy in the
+    // page cache. The same durability: cp, then sync of the copy.
+    const std::string flushed = command + " && sync '" + target + "'";
+    const double cpSync = BestOf(3, [&] {
+        if (std::system(flushed.c_str()) != 0)
+            std::exit(1);
+        ::unlink(target.c_str());
+    });
+    std::printf("save %.3f cp %.3f cp_sync %.3f\n", ours, cp, cpSync);
+    return 0;
+}
+
+// Seconds to save 100 scattered overwrites into FILE in place, best of three.
+int InPlace(int argc, char** argv, const char* file) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    grid.SaveChangesInPlace = true;
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    grid.SetReadOnly(false);
+    const std::int64_t size = grid.DataSize();
+    std::uint64_t at = 12345;
+    const double seconds = BestOf(3, [&] {
+        for (int i = 0; i < 100; ++i) {
+            at = (at * 6364136223846793005ULL + 1442695040888963407ULL);
+            const auto offset = static_cast<std::int64_t>(at % static_cast<std::uint64_t>(size));
+            grid.ChangeByte(grid.ReadByte(offset), static_cast<std::uint8_t>(i + 1), 0, offset);
+        }
+        if (!grid.SaveToFile(std::filesystem::path(file)) || grid.Modified())
+            std::exit(1);
+    });
+    std::printf("inplace %.4f\n", seconds);
     return 0;
 }
 
@@ -277,7 +310,9 @@ int Paint(int argc, char** argv, const char* file, const char* png) {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fputs("usage: bytegrid_bench load|edit|search|worst|paint FILE [PNG]\n", stderr);
+        std::fputs("usage: bytegrid_bench "
+                   "open|load|edit|save|inplace|paging|search|worst|page|paint FILE ...\n",
+                   stderr);
         return 2;
     }
     const std::string mode = argv[1];
@@ -287,6 +322,8 @@ int main(int argc, char** argv) {
         return Edit(argc, argv, argv[2]);
     if (mode == "save")
         return Save(argc, argv, argv[2]);
+    if (mode == "inplace")
+        return InPlace(argc, argv, argv[2]);
     if (mode == "paging")
         return Paging(argc, argv, argv[2], argc > 3 ? std::atoll(argv[3]) : std::int64_t{15} << 30);
     if (mode == "search" || mode == "worst")

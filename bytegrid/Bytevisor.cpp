@@ -262,6 +262,12 @@ bool TBytevisor::SaveToFile(const QString& name) {
 
 bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
     const platform::WaitCursor hourglass;
+    SaveError_ = 0;
+    if (const std::optional<bool> inPlace = SaveInPlace(target)) {
+        if (*inPlace)
+            AfterSave(target);
+        return *inPlace;
+    }
     // A file that has gone meanwhile leaves nothing to back up.
     std::error_code noFile;
     const bool backUp =
@@ -277,7 +283,6 @@ bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
     const std::int64_t size = DataSize();
     bool saved = false;
     int error = 0;
-    SaveError_ = 0;
     // The new contents (and a copied backup) are written in full before either takes its name,
     // so a stop leaves the target and its backup as they were.
     if (!RunLongWork(bytegrid::WorkKind::Saving, target, [&](bytegrid::WorkControl& control) {
@@ -313,6 +318,40 @@ bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
         SaveError_ = error;
         return false;
     }
+    AfterSave(target);
+    return true;
+}
+
+std::optional<bool> TBytevisor::SaveInPlace(const std::filesystem::path& target) {
+    if (!SaveChangesInPlace || FilePath_ != target || !Modified_)
+        return std::nullopt;
+    platform::UniqueFd file(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.IsOpen())
+        return std::nullopt;
+    std::optional<std::vector<bytegrid::ByteRange>> ranges = Document.ChangesInPlace(file.Get());
+    if (!ranges || std::filesystem::exists(bytegrid::JournalPath(target)))
+        return std::nullopt; // the whole file is written, as for any other save
+    bytegrid::InPlaceSave save(target, std::move(file), std::move(*ranges));
+    const std::int64_t bytes = save.Bytes();
+    bool saved = false;
+    // Keeping the old bytes can be stopped; once the file is being written it is not.
+    if (!RunLongWork(bytegrid::WorkKind::Saving, target, [&](bytegrid::WorkControl& control) {
+            const auto step = [&](std::int64_t done) {
+                control.Step(done, bytes);
+            };
+            if (!save.WriteJournal(step))
+                return;
+            control.Step(bytes, bytes);
+            saved = save.WriteChanges([this](std::int64_t offset, std::span<std::uint8_t> out) {
+                Document.Read(offset, out);
+            });
+        }))
+        return false;
+    SaveError_ = save.Error();
+    return saved;
+}
+
+void TBytevisor::AfterSave(const std::filesystem::path& target) {
     ChangeMarks.Clear();
     Modified_ = false;
     ReadOnly_ = false;
@@ -320,7 +359,6 @@ bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
     ResetUndo();
     ReopenAs(target);
     InvalidateGrid();
-    return true;
 }
 
 void TBytevisor::ReopenAs(const std::filesystem::path& target) {

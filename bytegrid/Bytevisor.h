@@ -87,6 +87,10 @@ public:
     // Backups
     bool CreateBackup = true;
     QString BackupExtension = QStringLiteral(".bak");
+    // A save over the document's own file, when only bytes were overwritten and nobody changed
+    // the file meanwhile, writes just the changed ranges into it, guarded by a journal; no
+    // backup is made then. Any other save writes the whole file as usual.
+    bool SaveChangesInPlace = false;
 
     // Display properties
     [[nodiscard]] int BytesPerLine() const { return Geometry.bytesPerLine; }
@@ -274,6 +278,11 @@ private:
                      const bytegrid::Work& work);
     void ReadBlock(std::uint8_t* dest, std::int64_t pos, std::int64_t count) const;
     void AfterLoad();
+    // Writes the changed ranges into the document's own file when it can be saved in place:
+    // nothing when it cannot, else whether it was saved (false also when stopped).
+    std::optional<bool> SaveInPlace(const std::filesystem::path& target);
+    // What follows a save to `target`: no changes, no undo, the document that file.
+    void AfterSave(const std::filesystem::path& target);
     // After a save to `target`: the document is that file, one piece again, when it can be
     // opened and holds what was written.
     void ReopenAs(const std::filesystem::path& target);

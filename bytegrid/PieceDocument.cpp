@@ -23,6 +23,7 @@ void PieceDocument::Open(platform::UniqueFd file) {
         ThrowErrno("cannot read the file");
     cache_.reset();
     file_ = std::move(file);
+    opened_ = StateOf(file_.Get());
     cache_.emplace(file_.Get());
     pieces_ = PieceTable(info.st_size);
 }
@@ -30,6 +31,7 @@ void PieceDocument::Open(platform::UniqueFd file) {
 void PieceDocument::Clear() {
     cache_.reset();
     file_ = platform::UniqueFd();
+    opened_.reset();
     pieces_ = PieceTable();
 }
 
@@ -63,6 +65,37 @@ std::vector<Piece> PieceDocument::Replace(std::int64_t offset, std::int64_t leng
     std::vector<Piece> removed = pieces_.Remove(offset, length);
     pieces_.Insert(offset, pieces);
     return removed;
+}
+
+std::optional<PieceDocument::FileState> PieceDocument::StateOf(int file) {
+    struct stat info {};
+    if (::fstat(file, &info) != 0)
+        return std::nullopt;
+    const auto ns = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return FileState{static_cast<std::uint64_t>(info.st_dev),
+                     static_cast<std::uint64_t>(info.st_ino),
+                     static_cast<std::int64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
+}
+
+std::optional<std::vector<ByteRange>> PieceDocument::ChangesInPlace(int file) const {
+    if (!opened_ || StateOf(file) != opened_ || opened_->size != Size())
+        return std::nullopt;
+    std::vector<ByteRange> ranges;
+    std::int64_t offset = 0;
+    for (const Piece& piece : pieces_.Pieces()) {
+        if (piece.source == PieceSource::File) {
+            if (piece.start != offset)
+                return std::nullopt;
+        } else if (!ranges.empty() && ranges.back().offset + ranges.back().length == offset) {
+            ranges.back().length += piece.length;
+        } else {
+            ranges.push_back({offset, piece.length});
+        }
+        offset += piece.length;
+    }
+    return ranges;
 }
 
 bool PieceDocument::WriteTo(int target, const platform::CopyProgress& progress) const {

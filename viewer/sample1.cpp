@@ -8,6 +8,7 @@
 #include "DataFiles.h"
 #include "DocumentWatch.h"
 #include "Fonts.h"
+#include "InPlaceSave.h"
 #include "MenuTable.h"
 #include "Printing.h"
 #include "ProgressRunner.h"
@@ -339,6 +340,16 @@ void TForm1::BuildMenus() {
          {std::tuple{"Grid1", "&Сетка", &TForm1::Grid1Click},
           std::tuple{"Showmarkers1", "&Отступ в пробел", &TForm1::Showmarkers1Click}})
         m.AddItem(view, name, QString::fromUtf8(caption), {}, run(command))->setCheckable(true);
+    m.AddSeparator(view);
+    QAction* inPlace =
+        m.AddItem(view, "SaveInPlace1", QStringLiteral("Сохранять изменения на месте"), {},
+                  run(&TForm1::SaveInPlace1Click));
+    inPlace->setCheckable(true);
+    const QString noBackup =
+        QStringLiteral("Записывать в файл только изменённые байты, через журнал; резервная копия "
+                       "при этом не создаётся");
+    inPlace->setToolTip(noBackup);
+    inPlace->setStatusTip(noBackup);
 
     records_->AddRecordsMenu(m);
 
@@ -425,6 +436,7 @@ void TForm1::View1Click() {
     CheckByTag(lineSizes_, Bytevisor1->BytesPerLine());
     Item("Grid1")->setChecked(Bytevisor1->GridLineWidth() == 1);
     Item("Showmarkers1")->setChecked(Bytevisor1->ShowMarkerColumn());
+    Item("SaveInPlace1")->setChecked(Bytevisor1->SaveChangesInPlace);
 }
 
 void TForm1::Blocksize1Click() {
@@ -475,6 +487,7 @@ bool TForm1::OpenDocument(const std::filesystem::path& file) {
                   QStringLiteral("\r\n") + *problem);
         return false;
     }
+    OfferRollBack(file);
     if (!Bytevisor1->LoadFromFile(file)) {
         if (Bytevisor1->WorkStopped())
             return false; // the user stopped it: the document stays as it was
@@ -485,6 +498,25 @@ bool TForm1::OpenDocument(const std::filesystem::path& file) {
     records_->DocumentLoaded();
     watch_->Remember(file);
     return true;
+}
+
+void TForm1::OfferRollBack(const std::filesystem::path& file) {
+    switch (bytegrid::InspectJournal(file)) {
+    case bytegrid::JournalState::Incomplete:
+        bytegrid::DiscardJournal(file); // cut short before the file was touched
+        return;
+    case bytegrid::JournalState::Complete:
+        break;
+    default:
+        return;
+    }
+    const MessageAnswer answer = dialogs_.ShowMessage(
+        this, {QStringLiteral("Найден журнал незавершённого сохранения. Восстановить файл?"),
+               QString(), MessageIcon::Question, MessageButtons::YesNo});
+    if (answer != MessageAnswer::Yes)
+        bytegrid::DiscardJournal(file); // the file stays as the cut-short save left it
+    else if (!bytegrid::RollBack(file))
+        ShowWriteError(QFile::decodeName(QByteArray::fromStdString(file.native())), errno);
 }
 
 bool TForm1::QuerySaveChanges() {
@@ -742,6 +774,10 @@ void TForm1::Grid1Click() {
 
 void TForm1::Showmarkers1Click() {
     Bytevisor1->SetShowMarkerColumn(!Bytevisor1->ShowMarkerColumn());
+}
+
+void TForm1::SaveInPlace1Click() {
+    Bytevisor1->SaveChangesInPlace = !Bytevisor1->SaveChangesInPlace;
 }
 
 // The grid's own key event: Ctrl+A alone appends a byte FF. The menu takes Ctrl+A first (Go to

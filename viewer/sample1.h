@@ -88,6 +88,7 @@ public:
     void ASCIItoANSI1Click();
     void Grid1Click();
     void Showmarkers1Click();
+    void SaveInPlace1Click();
 
     // Find and print commands.
     void Find1Click();
@@ -121,6 +122,9 @@ private:
     // Opens `file` as the document after checking it; an error box and the document as it was
     // when it cannot be opened.
     bool OpenDocument(const std::filesystem::path& file);
+    // A save in place that was cut short left the old bytes in a journal beside `file`: the
+    // user may have them put back before the file is opened.
+    void OfferRollBack(const std::filesystem::path& file);
     bool SaveAs();
     bool SaveUnder(const std::filesystem::path& file);
     // "Не могу записать файл", the name and, when `error` (an errno value) is known, why.

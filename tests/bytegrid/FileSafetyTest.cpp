@@ -2,6 +2,7 @@
 // the names on disk are not what they seem.
 
 #include "GridFixture.h"
+#include "StoppingRunner.h"
 
 #include <chrono>
 #include <csignal>
@@ -168,6 +169,53 @@ TEST_F(FileSafetyTest, ABackupReplacesALinkAtItsNameAndWritesNothingThroughIt) {
     EXPECT_EQ(ReadText(dir_ / "victim"), "precious");
     EXPECT_FALSE(std::filesystem::is_symlink(dir_ / "doc.bak"));
     EXPECT_EQ(ReadFile(dir_ / "doc.bak"), Sequence(10));
+}
+
+TEST_F(FileSafetyTest, ASaveInPlaceWritesTheOverwrittenBytesIntoTheSameFileWithoutBackup) {
+    Load(Sequence(4096));
+    const std::filesystem::path file = dir_ / "doc.bin";
+    const auto inode = [&] {
+        struct stat info {};
+        ::stat(file.c_str(), &info);
+        return info.st_ino;
+    };
+    const ino_t before = inode();
+    grid_->SaveChangesInPlace = true;
+    grid_->ChangeByte(grid_->ReadByte(5), 0x99, 0, 5);
+    grid_->ChangeByte(grid_->ReadByte(4000), 0x77, 0, 4000);
+    ASSERT_TRUE(grid_->SaveToFile(file));
+    Bytes expected = Sequence(4096);
+    expected[5] = 0x99;
+    expected[4000] = 0x77;
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_EQ(inode(), before);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "doc.bak"));
+    EXPECT_FALSE(std::filesystem::exists(bytegrid::JournalPath(file)));
+    EXPECT_FALSE(grid_->Modified());
+    EXPECT_FALSE(grid_->IsChanged(5));
+    EXPECT_EQ(Contents(), expected);
+
+    // A change of size cannot go in place: the whole file is written, with its backup.
+    grid_->InsertBuffer(expected.data(), 1, 0);
+    ASSERT_TRUE(grid_->SaveToFile(file));
+    EXPECT_EQ(ReadFile(dir_ / "doc.bak"), expected);
+    EXPECT_NE(inode(), before);
+}
+
+TEST_F(FileSafetyTest, AStoppedSaveInPlaceLeavesTheFileAndNoJournal) {
+    Load(Sequence(100));
+    StoppingRunner stopping;
+    stopping.stopAt = 1;
+    grid_->SetWorkRunner(&stopping);
+    grid_->SaveChangesInPlace = true;
+    grid_->ChangeByte(grid_->ReadByte(5), 0x99, 0, 5);
+    const std::filesystem::path file = dir_ / "doc.bin";
+    EXPECT_FALSE(grid_->SaveToFile(file));
+    EXPECT_TRUE(grid_->WorkStopped());
+    EXPECT_EQ(ReadFile(file), Sequence(100));
+    EXPECT_FALSE(std::filesystem::exists(bytegrid::JournalPath(file)));
+    EXPECT_TRUE(grid_->Modified());
+    grid_->SetWorkRunner(nullptr);
 }
 
 TEST_F(FileSafetyTest, LoadingAFifoIsRefusedWithoutBlocking) {

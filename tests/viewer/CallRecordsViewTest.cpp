@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace testing_support;
@@ -325,4 +326,33 @@ TEST_F(CallRecordsViewTest, ThePanelLeavesTheGridItsColumnsAndShowsEveryField) {
     panel.close();
     QCoreApplication::processEvents();
     EXPECT_EQ(Grid().minimumWidth(), 0);
+}
+
+TEST_F(CallRecordsViewTest, ThePanelBeyondFourGiB) {
+    // A sparse file of 6 GiB whose block at 5 GiB holds records.
+    constexpr std::int64_t GiB = std::int64_t{1} << 30;
+    constexpr std::int64_t blockAt = 5 * GiB;
+    const Bytes block = Sample(true, 1);
+    {
+        WriteFile(dir_ / "large.cdr", Bytes{});
+        std::filesystem::resize_file(dir_ / "large.cdr", 6 * GiB);
+        std::fstream out(dir_ / "large.cdr", std::ios::binary | std::ios::in | std::ios::out);
+        out.seekp(blockAt);
+        out.write(reinterpret_cast<const char*>(block.data()), 2048);
+        ASSERT_TRUE(out.good());
+    }
+    dialogs_.files.push_back(QString::fromStdString(dir_ / "large.cdr"));
+    form_->ffnen1Click();
+    form_->Menus().Trigger(Item("RecordPanel1"));
+    TRecordPanel& panel = Commands().Panel();
+    const std::int64_t start = blockAt + 8 + 60; // its second record
+    Grid().SetSelStart(start + 28);
+    Settle();
+    EXPECT_TRUE(
+        panel.PlaceText().startsWith(QStringLiteral("Блок 2621441 из 3145728, запись 2 из ")))
+        << panel.PlaceText().toStdString();
+    EXPECT_EQ(MarkedRow(panel), 4);
+    emit panel.Fields()->cellClicked(5, 0);
+    EXPECT_EQ(Grid().SelFirst(), start + 31);
+    EXPECT_EQ(Grid().SelLast(), start + 36);
 }

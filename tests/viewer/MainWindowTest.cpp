@@ -1,4 +1,5 @@
 #include "AboutBox.h"
+#include "CutShortSave.h"
 #include "GuardedApplication.h"
 #include "KeyFence.h"
 #include "MenuTable.h"
@@ -645,4 +646,97 @@ TEST_F(MainWindowTest, ADeletionMovesNoDataAndAsksNothing) {
     std::int64_t count = Grid().DataSize();
     EXPECT_EQ(Grid().BufferFromFile(0, count), bytes);
     EXPECT_FALSE(Grid().Modified());
+}
+
+TEST_F(MainWindowTest, SavingInPlaceIsAViewSettingAndACutShortOneIsOfferedBackOnOpen) {
+    QAction* item = form_->Menus().Item("SaveInPlace1");
+    form_->Menus().OpenMenusOf(item);
+    EXPECT_FALSE(item->isChecked()) << "off by default";
+    EXPECT_TRUE(item->toolTip().contains(QStringLiteral("резервная копия")));
+    item->trigger();
+    form_->Menus().OpenMenusOf(item);
+    EXPECT_TRUE(item->isChecked());
+    const std::filesystem::path file = dir_ / "doc.bin";
+    const Bytes original(100, 0x11);
+    Load("doc.bin", original);
+    Key(Qt::Key_A);
+    Key(Qt::Key_F2);
+    EXPECT_EQ(ReadFile(file)[0], 0xA1);
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "doc.bak")) << "no backup in place";
+    EXPECT_TRUE(dialogs_.messages.empty());
+
+    // A save killed between the journal and the data: Yes puts the file back before it opens,
+    // No opens it as the save left it. Either way the journal is gone.
+    const std::vector<RangeChange> changes = {{10, Bytes(5, 0x22)}, {50, Bytes(5, 0x33)}};
+    Bytes halfSaved = original;
+    std::fill_n(halfSaved.begin() + 10, 5, 0x22);
+    for (const auto& [answer, opened] :
+         {std::pair{MessageAnswer::Yes, original}, std::pair{MessageAnswer::No, halfSaved}}) {
+        WriteFile(file, original);
+        KillInPlaceSave(file, changes, KilledAt::Data, 1);
+        dialogs_.messages.clear();
+        dialogs_.onMessage = [answer = answer](const platform::MessageRequest&) {
+            return answer;
+        };
+        dialogs_.files.push_back(Path("doc.bin"));
+        form_->ffnen1Click();
+        Settle();
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].request.text,
+                  "Найден журнал незавершённого сохранения. Восстановить файл?");
+        EXPECT_EQ(dialogs_.messages[0].request.buttons, MessageButtons::YesNo);
+        std::int64_t count = Grid().DataSize();
+        EXPECT_EQ(Grid().BufferFromFile(0, count), opened);
+        EXPECT_EQ(ReadFile(file), opened);
+        EXPECT_FALSE(std::filesystem::exists(bytegrid::JournalPath(file)));
+    }
+
+    // Killed while the journal was written: the file was never touched, and nobody is asked.
+    KillInPlaceSave(file, changes, KilledAt::Journal);
+    dialogs_.messages.clear();
+    dialogs_.files.push_back(Path("doc.bin"));
+    form_->ffnen1Click();
+    Settle();
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_FALSE(std::filesystem::exists(bytegrid::JournalPath(file)));
+}
+
+TEST_F(MainWindowTest, WhileAChangedFileIsAskedAboutTheDocumentShowsWhatItRead) {
+    constexpr std::size_t Size = 300000; // pages of 64 KiB: the last ones never read below
+    const Bytes bytes = RandomBytes(Size, 12);
+    const auto open = [&](const std::string& name) {
+        WriteFile(dir_ / name, bytes);
+        dialogs_.files.push_back(Path(name));
+        form_->ffnen1Click();
+        Settle();
+        ASSERT_EQ(Grid().ReadByte(1000), bytes[1000]);
+    };
+    open("doc.bin");
+    dialogs_.onMessage = [](const platform::MessageRequest&) {
+        return MessageAnswer::No;
+    };
+
+    // Replaced by a rename: the old file is still open, and every byte of it still reads.
+    WriteFile(dir_ / "new.bin", Bytes(10, 0x77));
+    std::filesystem::rename(dir_ / "new.bin", dir_ / "doc.bin");
+    form_->FormActivate();
+    Settle();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    std::int64_t count = Grid().DataSize();
+    EXPECT_EQ(Grid().BufferFromFile(0, count), bytes);
+
+    // Cut short in place and rewritten: what was read stays, past the new end reads nothing.
+    open("cut.bin");
+    dialogs_.messages.clear();
+    {
+        const platform::UniqueFd other(::open((dir_ / "cut.bin").c_str(), O_WRONLY | O_CLOEXEC));
+        ASSERT_EQ(::ftruncate(other.Get(), 2000), 0);
+        ASSERT_TRUE(platform::WriteFullyAt(other.Get(), Bytes(2000, 0x77).data(), 2000, 0));
+    }
+    form_->FormActivate();
+    Settle();
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(Grid().DataSize(), static_cast<std::int64_t>(Size)) << "No: the document stays";
+    EXPECT_EQ(Grid().ReadByte(1000), bytes[1000]) << "as read before";
+    EXPECT_EQ(Grid().ReadByte(Size - 1), 0) << "never read, gone: nothing";
 }
