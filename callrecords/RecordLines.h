@@ -37,6 +37,7 @@ public:
 
     [[nodiscard]] std::size_t Size() const { return size_; }
     [[nodiscard]] std::span<const std::uint8_t> View() const { return {data_.get(), size_}; }
+    [[nodiscard]] std::span<std::uint8_t> Bytes() { return {data_.get(), size_}; }
 
 private:
     void Grow(std::size_t atLeast);

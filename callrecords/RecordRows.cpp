@@ -48,6 +48,28 @@ std::string Utf8FromCp1251(std::string_view bytes) {
     return text;
 }
 
+std::string Cp1251FromUtf8(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto b = static_cast<std::uint8_t>(text[i]);
+        char32_t c = b;
+        std::size_t n = 1;
+        if (b >= 0xE0 && i + 2 < text.size()) {
+            c = (b & 0x0F) << 12 | (static_cast<std::uint8_t>(text[i + 1]) & 0x3F) << 6 |
+                (static_cast<std::uint8_t>(text[i + 2]) & 0x3F);
+            n = b >= 0xF0 ? 4 : 3;
+        } else if (b >= 0xC0 && i + 1 < text.size()) {
+            c = (b & 0x1F) << 6 | (static_cast<std::uint8_t>(text[i + 1]) & 0x3F);
+            n = 2;
+        }
+        const auto byte =
+            c < 0x10000 ? platform::UnicodeToCp1251(static_cast<char16_t>(c)) : std::nullopt;
+        out += byte ? static_cast<char>(*byte) : '?';
+        i += n;
+    }
+    return out;
+}
+
 void AppendUtf8(std::string& out, char16_t u) {
     if (u < 0x80) {
         out += static_cast<char>(u);

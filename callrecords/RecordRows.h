@@ -25,8 +25,9 @@ void WriteCsvRow(ByteBuffer& out, std::int64_t block, int record, const Formatte
 void WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord bytes);
 void WriteJsonLine(ByteBuffer& out, std::int64_t block, int record, const FormattedRow& fields);
 
-// Code page 1251 bytes as UTF-8.
+// Code page 1251 bytes as UTF-8, and back (what the page lacks as "?").
 [[nodiscard]] std::string Utf8FromCp1251(std::string_view bytes);
+[[nodiscard]] std::string Cp1251FromUtf8(std::string_view text);
 // One character of the Basic Multilingual Plane as UTF-8.
 void AppendUtf8(std::string& out, char16_t u);
 
