@@ -86,6 +86,10 @@ public:
     QString ChooseFileToSave(QWidget*, const QString&, const QString&, const QString&) override {
         return save_;
     }
+    platform::SaveFileAnswer ChooseFileAndTypeToSave(QWidget*, const QString&, const QStringList&,
+                                                     const QString&) override {
+        return {save_, 0};
+    }
     std::optional<QString> AskText(QWidget*, const QString&, const QString&,
                                    const QString&) override {
         return std::nullopt;

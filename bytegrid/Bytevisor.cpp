@@ -246,6 +246,7 @@ void TBytevisor::SetFilePath(const std::filesystem::path& path) {
 }
 
 void TBytevisor::AfterLoad() {
+    emit OnDocumentReplaced();
     ResetUndo();
     // Nothing refers to the bytes kept for the last document any more.
     WorkingCopy.Empty();
@@ -393,6 +394,10 @@ std::uint8_t TBytevisor::ReadByte(std::int64_t pos) const {
     return value;
 }
 
+void TBytevisor::ReadBytes(std::int64_t pos, std::span<std::uint8_t> bytes) const {
+    ReadBlock(bytes.data(), pos, static_cast<std::int64_t>(bytes.size()));
+}
+
 void TBytevisor::ReadBlock(std::uint8_t* dest, std::int64_t pos, std::int64_t count) const {
     const std::int64_t got = Document.Read(pos, {dest, static_cast<std::size_t>(count)});
     std::fill(dest + got, dest + count, std::uint8_t{0});
@@ -418,6 +423,7 @@ void TBytevisor::SpliceDocument(std::int64_t position, std::int64_t removed,
                                 std::span<const std::uint8_t> inserted) {
     Document.Replace(position, removed, Document.Keep(inserted)); // only keeping can fail
     WindowStart_ = -1;
+    emit OnDocumentChanged(position, removed, static_cast<std::int64_t>(inserted.size()));
 }
 
 bool TBytevisor::Edit(UndoKind kind, std::int64_t position, std::int64_t count,
@@ -429,7 +435,9 @@ bool TBytevisor::Edit(UndoKind kind, std::int64_t position, std::int64_t count,
     // A full disk throws here, before the undo record: nothing has changed.
     const std::vector<bytegrid::Piece> added = Document.Keep(inserted);
     PrepareChange(kind, position, count, oldCount);
-    Document.Replace(position, RemovedCount(kind, count, oldCount), added);
+    const std::int64_t removed = RemovedCount(kind, count, oldCount);
+    Document.Replace(position, removed, added);
+    emit OnDocumentChanged(position, removed, bytegrid::PiecesLength(added));
     return true;
 }
 

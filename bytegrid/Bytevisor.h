@@ -64,6 +64,9 @@ public:
     void CreateEmptyFile(const QString& name);
     void SetReadOnly(bool flag);
     [[nodiscard]] std::uint8_t ReadByte(std::int64_t pos) const;
+    // The bytes from `pos` into `bytes`, which must lie inside the document. Throws
+    // std::system_error when the file cannot be read.
+    void ReadBytes(std::int64_t pos, std::span<std::uint8_t> bytes) const;
     // A copy of up to `count` bytes from `pos`; `count` becomes the number copied (0 when reading
     // failed). Throws "Invalid BufferFromFile argument" for a position outside the data.
     [[nodiscard]] std::vector<std::uint8_t> BufferFromFile(std::int64_t pos,
@@ -76,6 +79,10 @@ public:
     void SetWorkRunner(bytegrid::WorkRunner* runner);
     [[nodiscard]] bytegrid::WorkRunner& Runner() const { return *Runner_; }
     [[nodiscard]] bool Busy() const { return Busy_; }
+    // Runs `work` on `file` through the runner, the grid showing what it showed meanwhile: the
+    // work may read the document (ReadBytes) from its thread. False when stopped.
+    bool RunLongWork(bytegrid::WorkKind kind, const std::filesystem::path& file,
+                     const bytegrid::Work& work);
     // The last long work was stopped by the user (a load or save that returned false, a Find
     // that returned SearchStopped).
     [[nodiscard]] bool WorkStopped() const { return WorkStopped_; }
@@ -238,6 +245,10 @@ public:
 signals:
     // The state a status bar or menu shows may have changed.
     void OnStateChanged(TBytevisor* sender);
+    // `removed` bytes at `position` gave way to `inserted` others (an overwrite: as many).
+    void OnDocumentChanged(std::int64_t position, std::int64_t removed, std::int64_t inserted);
+    // The document is another one: loaded, new or emptied.
+    void OnDocumentReplaced();
 
 protected:
     bool SelectCell(int col, RowIndex row) override { return CanMoveTo(col, row); }
@@ -274,8 +285,6 @@ private:
     void AfterRemoval(std::int64_t remaining, int col, RowIndex row);
     // What follows an insertion into a document that was empty or not.
     void AfterInsertion(bool wasEmpty);
-    bool RunLongWork(bytegrid::WorkKind kind, const std::filesystem::path& file,
-                     const bytegrid::Work& work);
     void ReadBlock(std::uint8_t* dest, std::int64_t pos, std::int64_t count) const;
     void AfterLoad();
     // Writes the changed ranges into the document's own file when it can be saved in place:

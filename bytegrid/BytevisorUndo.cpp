@@ -24,6 +24,8 @@ void TBytevisor::Undo() {
     // What the command wrote gives way to what it took out: pieces only, whatever the size.
     Document.Replace(p, bytegrid::PiecesLength(record.written), record.removed);
     WindowStart_ = -1;
+    emit OnDocumentChanged(p, bytegrid::PiecesLength(record.written),
+                           bytegrid::PiecesLength(record.removed));
     switch (record.kind) {
     case UndoKind::ByteChanged:
         if (record.markBefore)
@@ -106,6 +108,8 @@ void TBytevisor::Redo() {
     const std::int64_t remaining = DataSize() - record.oldCount; // of a replacement
     Document.Replace(p, bytegrid::PiecesLength(record.removed), record.written);
     WindowStart_ = -1;
+    emit OnDocumentChanged(p, bytegrid::PiecesLength(record.removed),
+                           bytegrid::PiecesLength(record.written));
     switch (record.kind) {
     case UndoKind::ByteChanged:
         break;

@@ -215,6 +215,20 @@ QString SystemDialogs::ChooseFileToSave(QWidget* owner, const QString& title, co
     return dialog.selectedFiles().constFirst();
 }
 
+SaveFileAnswer SystemDialogs::ChooseFileAndTypeToSave(QWidget* owner, const QString& title,
+                                                      const QStringList& filters,
+                                                      const QString& folder) {
+    const std::unique_ptr<QFileDialog> made = MakeFileDialog(owner, title, folder, QString());
+    QFileDialog& dialog = *made;
+    dialog.setNameFilters(filters);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptSave); // asks before overwriting
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return {dialog.selectedFiles().constFirst(),
+            static_cast<int>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0))};
+}
+
 std::optional<QString> SystemDialogs::AskText(QWidget* owner, const QString& caption,
                                               const QString& prompt, const QString& text) {
     QInputDialog dialog(owner);

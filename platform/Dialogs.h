@@ -50,6 +50,12 @@ struct OpenFileAnswer {
 };
 
 // A long task's progress shown to the user, who may cancel it. Goes away with the object.
+// A file to write and which of the offered types the dialog showed when it was chosen.
+struct SaveFileAnswer {
+    QString path; // empty when cancelled
+    int type = 0; // the index of the chosen filter
+};
+
 class ProgressReport {
 public:
     virtual ~ProgressReport() = default;
@@ -71,6 +77,10 @@ public:
     // cancelled.
     virtual QString ChooseFileToSave(QWidget* owner, const QString& title, const QString& filter,
                                      const QString& folder) = 0;
+    // The same with a choice of file types, `filters` ("Name (patterns)" each).
+    virtual SaveFileAnswer ChooseFileAndTypeToSave(QWidget* owner, const QString& title,
+                                                   const QStringList& filters,
+                                                   const QString& folder) = 0;
     // The one-line input box: `text` preset and selected; nothing when cancelled.
     virtual std::optional<QString> AskText(QWidget* owner, const QString& caption,
                                            const QString& prompt, const QString& text) = 0;
@@ -96,6 +106,9 @@ public:
     OpenFileAnswer ChooseFileToOpen(QWidget* owner, const OpenFileRequest& request) override;
     QString ChooseFileToSave(QWidget* owner, const QString& title, const QString& filter,
                              const QString& folder) override;
+    SaveFileAnswer ChooseFileAndTypeToSave(QWidget* owner, const QString& title,
+                                           const QStringList& filters,
+                                           const QString& folder) override;
     std::optional<QString> AskText(QWidget* owner, const QString& caption, const QString& prompt,
                                    const QString& text) override;
     int RunModal(QDialog& dialog) override;

@@ -9,6 +9,7 @@
 #include "MenuTable.h"
 #include "RecordLocator.h"
 #include "RecordPanel.h"
+#include "RecordTableDock.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -33,6 +34,9 @@ CallRecordCommands::CallRecordCommands(QMainWindow& window, TBytevisor& grid,
     window.addDockWidget(Qt::RightDockWidgetArea, panel_);
     panel_->hide();
     connect(&grid, &TBytevisor::OnStateChanged, panel_, &TRecordPanel::ScheduleRefresh);
+    table_ = new TRecordTable(grid, dialogs, &window);
+    window.addDockWidget(Qt::BottomDockWidgetArea, table_);
+    table_->hide();
     // Closed by its own button, the panel no longer holds the grid's width.
     connect(panel_, &QDockWidget::visibilityChanged, this, [this](bool visible) {
         if (!visible && !panel_->isVisible())
@@ -81,6 +85,10 @@ void CallRecordCommands::AddRecordsMenu(platform::MenuTable& menus) {
         .AddItem(records, "RecordPanel1", QStringLiteral("&Панель записи"),
                  QKeySequence(Qt::Key_F9), [this] { PanelClick(); })
         ->setCheckable(true);
+    menus
+        .AddItem(records, "RecordTable1", QStringLiteral("&Таблица записей"),
+                 QKeySequence(Qt::Key_F11), [this] { TableClick(); })
+        ->setCheckable(true);
     menus.AddSeparator(records);
     menus.AddItem(records, "NextRecord1", QStringLiteral("&Следующая запись"),
                   QKeySequence(Qt::ALT | Qt::Key_Down), [this] { NextRecordClick(); });
@@ -101,6 +109,7 @@ void CallRecordCommands::RecordsMenuOpening() {
          {"NextRecord1", "PreviousRecord1", "NextBlock1", "PreviousBlock1", "GoToRecord1"})
         menus_->Item(name)->setEnabled(wholeBlock);
     menus_->Item("RecordPanel1")->setChecked(panel_->isVisible());
+    menus_->Item("RecordTable1")->setChecked(table_->isVisible());
 }
 
 void CallRecordCommands::SyncCheckMarks() {
@@ -174,6 +183,11 @@ void CallRecordCommands::PanelClick() {
         std::max(panelMinimum, (sized ? width : window_.width()) - gridWidth - besideGrid);
     window_.resizeDocks({panel_}, {panelWidth}, Qt::Horizontal);
     menus_->Item("RecordPanel1")->setChecked(true);
+}
+
+void CallRecordCommands::TableClick() {
+    table_->setVisible(!table_->isVisible());
+    menus_->Item("RecordTable1")->setChecked(table_->isVisible());
 }
 
 void CallRecordCommands::MoveTo(std::optional<std::int64_t> offset) {

@@ -2,8 +2,9 @@
 
 // What the viewer knows of call-record files: EBCDIC characters (an item of the view menu,
 // ticked by itself for a file that reads as EBCDIC records unless the user chose by hand), the
-// "Записи" menu with its record and block steps and "Перейти к записи...", and the record
-// panel. The main window builds the menus through it and tells it when a file was loaded.
+// "Записи" menu with its record and block steps and "Перейти к записи...", the record panel
+// and the record table. The main window builds the menus through it and tells it when a file was
+// loaded.
 
 #include <QObject>
 #include <QString>
@@ -15,6 +16,7 @@ class QMainWindow;
 class QMenu;
 class TBytevisor;
 class TRecordPanel;
+class TRecordTable;
 
 namespace platform {
 class Dialogs;
@@ -43,10 +45,12 @@ public:
     void SyncCheckMarks();
 
     [[nodiscard]] TRecordPanel& Panel() const { return *panel_; }
+    [[nodiscard]] TRecordTable& Table() const { return *table_; }
 
     // The commands.
     void EbcdicClick();
     void PanelClick();
+    void TableClick();
     void NextRecordClick();
     void PreviousRecordClick();
     void NextBlockClick();
@@ -62,6 +66,7 @@ private:
     platform::Dialogs& dialogs_;
     platform::MenuTable* menus_ = nullptr;
     TRecordPanel* panel_ = nullptr;
+    TRecordTable* table_ = nullptr;
     int widthBeforePanel_ = 0; // the window's width before the panel made it grow
     bool tablesLoaded_ = false;
     QString tablesMissing_; // why the EBCDIC item is disabled

@@ -36,6 +36,8 @@ QString ProgressRunner::Caption(bytegrid::WorkKind kind) {
         return QStringLiteral("Перемещение данных");
     case bytegrid::WorkKind::Searching:
         return QStringLiteral("Поиск");
+    case bytegrid::WorkKind::Sorting:
+        return QStringLiteral("Сортировка");
     }
     return {};
 }

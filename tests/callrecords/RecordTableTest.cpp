@@ -280,7 +280,9 @@ TEST_F(RecordTableTest, NoWholeBlockNoRowsAndAFailedWriteStopsTheExport) {
     const Bytes short_(2047, 0x40);
     const TableSource source = SourceOf(short_, true);
     EXPECT_EQ(SlotCount(source.size), 0);
-    EXPECT_EQ(FilterSlots(source, RowFilter{"1"}).Count(), 0);
+    RowFilter any;
+    any.text = "1";
+    EXPECT_EQ(FilterSlots(source, any).Count(), 0);
     EXPECT_EQ(Exported(source, ShownSlots::All(0), RecordFormat::Csv),
               "block,record,f1,f2,f3,f4,f5,f6,f7,f8,f9,f10,f11,f12,f13,f14\r\n");
 

@@ -70,6 +70,13 @@ public:
         return Next(saveFiles);
     }
 
+    platform::SaveFileAnswer ChooseFileAndTypeToSave(QWidget*, const QString& title,
+                                                     const QStringList& filters,
+                                                     const QString& folder) override {
+        saveRequests.push_back({title, filters.join(QStringLiteral(";;")), folder});
+        return {Next(saveFiles), saveType};
+    }
+
     std::optional<QString> AskText(QWidget*, const QString& caption, const QString& prompt,
                                    const QString& text) override {
         textRequests.push_back({caption, prompt, text});
@@ -142,6 +149,8 @@ public:
     std::deque<bool> readOnlyTicks;
     // What the save dialog returns next; empty: cancelled.
     std::deque<QString> saveFiles;
+    // The file type the save dialog says was chosen where it offers several.
+    int saveType = 0;
     // What the input box returns next; nullopt or none left: cancelled.
     std::deque<std::optional<QString>> texts;
     // Plays the part of the person in front of a modal dialog; by default it is cancelled.

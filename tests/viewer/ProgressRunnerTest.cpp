@@ -45,6 +45,7 @@ TEST_F(ProgressRunnerTest, LongWorkShowsItsProgressAndCancelStopsIt) {
         {bytegrid::WorkKind::Saving, "Запись файла"},
         {bytegrid::WorkKind::Moving, "Перемещение данных"},
         {bytegrid::WorkKind::Searching, "Поиск"},
+        {bytegrid::WorkKind::Sorting, "Сортировка"},
     };
     for (const auto& [kind, caption] : kinds) {
         SCOPED_TRACE(caption);
