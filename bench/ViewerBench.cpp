@@ -1,18 +1,25 @@
 // The viewer program's start on a large file, as bench/viewer.sh runs it beside cp.
 //
-//   viewer_bench startup FILE   seconds from the start of the program to the first frame of
-//                               the main window painted with FILE's bytes; then the document
-//                               is scrolled to its end and the peak memory is reported.
+//   viewer_bench startup FILE [table]
+//                               seconds from the start of the program to the first frame of
+//                               the main window painted with FILE's bytes (and with the record
+//                               table's rows, with "table"); then the document is scrolled to
+//                               its end and the peak memory is reported.
 //                               Prints "startup SECONDS peak KIB".
 //   viewer_bench find FILE HEX  seconds of the Find command for the code HEX, typed into the
 //                               find dialog, from the first byte of FILE.
 //                               Prints "find SECONDS found OFFSET".
 //   viewer_bench print FILE PDF the Print command on the PDF printer, into PDF.
 //                               Prints "print SECONDS peak KIB".
-//   viewer_bench records FILE shown|hidden PRESSES
+//   viewer_bench records FILE shown|hidden|table PRESSES
 //                               seconds of PRESSES Down keys through FILE with EBCDIC characters,
-//                               each painted, with the record panel shown or hidden.
-//                               Prints "records SECONDS".
+//                               each painted, with the record panel shown or hidden, or with the
+//                               record table shown. Prints "records SECONDS".
+//   viewer_bench table FILE filter|sort
+//                               seconds of the record table's filter on "12345" in all fields,
+//                               or of its sort by field 4, over FILE with EBCDIC characters, and
+//                               the peak memory before and after. Prints "table SECONDS rows
+//                               ROWS before KIB after KIB".
 //   viewer_bench findtext FILE TEXT ebcdic|plain
 //                               seconds of Find for TEXT ignoring case, with EBCDIC characters or
 //                               code page 1251. Prints "findtext SECONDS found OFFSET".
@@ -22,6 +29,7 @@
 #include "Dialogs.h"
 #include "GuardedApplication.h"
 #include "RecordPanel.h"
+#include "RecordTableDock.h"
 #include "TRadioGroup.h"
 #include "calch.h"
 #include "findf.h"
@@ -50,7 +58,7 @@ long PeakKiB() {
     return usage.ru_maxrss;
 }
 
-// Notes the first paint of the grid that shows a document.
+// Notes the first paint of a view (the grid, the table's rows) that shows a document.
 class FirstFrame : public QObject {
 public:
     explicit FirstFrame(TBytevisor& grid)
@@ -170,6 +178,19 @@ int Records(char** argv) {
     form.CallRecords().EbcdicClick();
     QCoreApplication::processEvents();
     const int gridWidth = form.Grid()->width();
+    const int gridHeight = form.Grid()->height();
+    if (std::strcmp(argv[3], "table") == 0) {
+        // The window grows by the table's height, so both runs paint the same cells.
+        form.CallRecords().TableClick();
+        QCoreApplication::processEvents();
+        form.resize(form.width(), form.height() + gridHeight - form.Grid()->height());
+        QCoreApplication::processEvents();
+        if (form.Grid()->height() != gridHeight) {
+            std::fprintf(stderr, "the grid is %d high, not %d\n", form.Grid()->height(),
+                         gridHeight);
+            return 1;
+        }
+    }
     if (std::strcmp(argv[3], "shown") == 0) {
         // The grid keeps the same room beside the panel, so both runs paint the same cells.
         form.CallRecords().PanelClick();
@@ -191,6 +212,34 @@ int Records(char** argv) {
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     std::printf("records %.3f caret %lld\n", seconds,
                 static_cast<long long>(form.Grid()->GetCursorPosition()));
+    return 0;
+}
+
+int Table(char** argv) {
+    int qtArgc = 1;
+    platform::GuardedApplication app(qtArgc, argv);
+    FindAnswers dialogs({});
+    TForm1 form(dialogs, {});
+    form.resize(1000, 700);
+    form.show();
+    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])))
+        return 1;
+    if (!form.Grid()->EbcdicTranslate())
+        form.CallRecords().EbcdicClick();
+    form.CallRecords().TableClick();
+    QCoreApplication::processEvents();
+    TRecordTable& table = form.CallRecords().Table();
+    const long before = PeakKiB();
+    const auto start = Clock::now();
+    if (std::strcmp(argv[3], "sort") == 0) {
+        table.SortBy(orvalo::FirstFieldColumn + 3);
+    } else {
+        table.FilterText()->setText(QStringLiteral("12345"));
+        table.ApplyFilter();
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("table %.3f rows %lld before %ld after %ld\n", seconds,
+                static_cast<long long>(table.ShownCount()), before, PeakKiB());
     return 0;
 }
 
@@ -223,10 +272,14 @@ int main(int argc, char** argv) {
         return Records(argv);
     if (argc == 5 && std::strcmp(argv[1], "findtext") == 0)
         return FindText(argv);
-    if (argc != 3 || std::strcmp(argv[1], "startup") != 0) {
+    if (argc == 4 && std::strcmp(argv[1], "table") == 0)
+        return Table(argv);
+    const bool withTable = argc == 4 && std::strcmp(argv[3], "table") == 0;
+    if ((argc != 3 && !withTable) || std::strcmp(argv[1], "startup") != 0) {
         std::fprintf(stderr,
                      "usage: viewer_bench startup FILE | find FILE HEX | print FILE PDF |"
-                     " records FILE shown|hidden PRESSES | findtext FILE TEXT ebcdic|plain |"
+                     " records FILE shown|hidden|table PRESSES | findtext FILE TEXT ebcdic|plain |"
+                     " table FILE filter|sort | startup FILE [table]"
                      "\n");
         return 2;
     }
@@ -239,10 +292,16 @@ int main(int argc, char** argv) {
     THexCalc calculator(dialogs, &form);
     FirstFrame frame(*form.Grid());
     form.Grid()->viewport()->installEventFilter(&frame);
+    FirstFrame rows(*form.Grid());
+    rows.painted = !withTable;
+    if (withTable) {
+        form.CallRecords().TableClick();
+        form.CallRecords().Table().Rows()->viewport()->installEventFilter(&rows);
+    }
     form.show();
     form.activateWindow();
     const auto deadline = Clock::now() + std::chrono::seconds(120);
-    while (!frame.painted && Clock::now() < deadline)
+    while (!(frame.painted && rows.painted) && Clock::now() < deadline)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     if (!frame.painted) {

@@ -8,8 +8,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <memory>
 #include <new>
+#include <sys/mman.h>
+#include <thread>
 
 namespace orvalo {
 
@@ -74,12 +79,15 @@ bool HasProblems(std::span<const std::uint8_t, RecordSize> raw,
 
 // Reads every slot of `first` to `last` in runs of whole blocks and hands each to `each` as
 // read and as translated.
+// Without `keepRaw`, the bytes as read are not kept apart: `each` is given the translated ones
+// twice, which spares a copy of every byte.
 template <typename Each>
 void ForEachSlot(const TableSource& source, std::int64_t first, std::int64_t last, Each&& each,
-                 const PassProgress& progress) {
+                 const PassProgress& progress, bool keepRaw = true) {
     const std::int64_t total = last - first;
-    std::vector<std::uint8_t> raw(static_cast<std::size_t>(BlocksPerRun * BlockBytes));
-    std::vector<std::uint8_t> translated(raw.size());
+    std::vector<std::uint8_t> translated(static_cast<std::size_t>(BlocksPerRun * BlockBytes));
+    std::vector<std::uint8_t> kept(keepRaw ? translated.size() : 0);
+    std::vector<std::uint8_t>& raw = keepRaw ? kept : translated;
     const ConversionMode mode = MakeMode(source.ebcdic ? AlcatelEbcdic : AlcatelAscii, TextOutput);
     for (std::int64_t slot = first; slot < last;) {
         const std::int64_t block = slot / SlotsPerBlock;
@@ -87,7 +95,8 @@ void ForEachSlot(const TableSource& source, std::int64_t first, std::int64_t las
             std::min(BlocksPerRun, (last + SlotsPerBlock - 1) / SlotsPerBlock - block);
         const auto bytes = static_cast<std::size_t>(blocks * BlockBytes);
         source.read(block * BlockBytes, {raw.data(), bytes});
-        std::memcpy(translated.data(), raw.data(), bytes);
+        if (keepRaw)
+            std::memcpy(translated.data(), raw.data(), bytes);
         TranslateBlocks(translated.data(), static_cast<std::size_t>(blocks), mode);
         const std::int64_t end = std::min(last, (block + blocks) * SlotsPerBlock);
         for (; slot < end; ++slot) {
@@ -165,17 +174,74 @@ public:
         if (filter_.where >= 1 && filter_.where <= static_cast<int>(FieldCount))
             return ContainsFolded(FieldOf(line_, static_cast<std::size_t>(filter_.where - 1)),
                                   needle_);
-        for (std::size_t f = 0; f < FieldCount; ++f) {
-            if (ContainsFolded(FieldOf(line_, f), needle_))
-                return true;
-        }
-        return false;
+        return InAnyField();
     }
 
 private:
+    // The text in one field or another, never across two: one search of the whole line, for
+    // the text's first and last bytes at once, 16 places at a time.
+    bool InAnyField() {
+        constexpr std::size_t length = FieldStarts[FieldCount];
+        const auto view = line_.View();
+        if (cased_) {
+            const auto& fold = FoldTable();
+            for (std::size_t i = 0; i < length; ++i)
+                padded_[i] = fold[view[i]];
+        } else {
+            std::memcpy(padded_.data(), view.data(), length);
+        }
+        const std::size_t m = needle_.size();
+        if (m > length)
+            return false;
+        const auto* needle = reinterpret_cast<const std::uint8_t*>(needle_.data());
+        const auto found = [&](std::size_t at) {
+            if (at + m > length || std::memcmp(padded_.data() + at, needle, m) != 0)
+                return false;
+            const auto field = static_cast<std::size_t>(
+                std::upper_bound(FieldStarts.begin(), FieldStarts.end(), at) - FieldStarts.begin() -
+                1);
+            return at + m <= FieldStarts[field + 1];
+        };
+#ifdef __SSE2__
+        const __m128i first = _mm_set1_epi8(static_cast<char>(needle[0]));
+        const __m128i last = _mm_set1_epi8(static_cast<char>(needle[m - 1]));
+        for (std::size_t at = 0; at + m <= length; at += 16) {
+            const __m128i a =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded_.data() + at));
+            const __m128i b =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(padded_.data() + at + m - 1));
+            auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+                _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+            for (; mask != 0; mask &= mask - 1) {
+                if (found(at + static_cast<std::size_t>(__builtin_ctz(mask))))
+                    return true;
+            }
+        }
+        return false;
+#else
+        for (std::size_t at = 0; at + m <= length; ++at) {
+            if (padded_[at] == needle[0] && found(at))
+                return true;
+        }
+        return false;
+#endif
+    }
+
     const RowFilter& filter_;
     std::string needle_;
+    // The text holds a letter of another case: the line is folded before it is searched.
+    bool cased_ = std::any_of(needle_.begin(), needle_.end(), [](char c) {
+        const auto& fold = FoldTable();
+        for (int b = 0; b < 256; ++b) {
+            if (b != static_cast<std::uint8_t>(c) &&
+                fold[static_cast<std::size_t>(b)] == static_cast<std::uint8_t>(c))
+                return true;
+        }
+        return false;
+    });
     ByteBuffer line_;
+    // The line, folded where it must be, and zeros after it for the last 16 places' loads.
+    std::array<std::uint8_t, FieldStarts[FieldCount] + 32> padded_{};
 };
 
 // Memory from malloc, so that a sort can widen a list to its entries and narrow it back in
@@ -189,6 +255,13 @@ RawMemory Allocate(std::size_t bytes) {
     auto* p = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(bytes, 1)));
     if (p == nullptr)
         throw std::bad_alloc();
+    // Large pages where the system has them: a sort's entries are filled in one pass, and a
+    // fault for every 4 KiB of hundreds of megabytes costs as much as filling them.
+    constexpr std::uintptr_t Huge = std::uintptr_t{1} << 21;
+    const auto start = (reinterpret_cast<std::uintptr_t>(p) + Huge - 1) & ~(Huge - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(Huge - 1);
+    if (end > start)
+        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
     return RawMemory(p);
 }
 
@@ -210,43 +283,140 @@ struct SortEntry {
 #pragma pack(pop)
 static_assert(sizeof(SortEntry) == 12);
 
-// The key of a text: its characters from the top bit down, in codes that keep their order,
-// and in bit 0 whether the key is exact. Texts whose keys are equal and not exact are told
-// apart by their whole text afterwards.
-std::uint64_t TextKey(std::string_view text) {
-    std::uint64_t key = 0;
-    bool exact = true;
-    int shift = 64;
-    const auto put = [&](std::uint64_t code, int bits) {
-        shift -= bits;
-        key |= code << shift;
-    };
-    if (text.size() <= 10) { // six bits a character: 0x20 to 0x5D as themselves
-        for (const char c : text) {
-            const auto b = static_cast<std::uint8_t>(c);
-            const std::uint64_t code = b < 0x20 ? 0 : b <= 0x5D ? b - 0x1F : 63;
-            exact = exact && code != 0 && code != 63;
-            put(code, 6);
+// A character's code in a key and whether the code stands for that character alone: six bits
+// with 0x20 to 0x5D as themselves, or four bits with the space and the digits as themselves.
+// Either keeps the order of the characters.
+struct KeyCodes {
+    std::array<std::uint8_t, 256> code{};
+    std::array<bool, 256> exact{};
+};
+
+const KeyCodes& SixBitCodes() {
+    static const KeyCodes codes = [] {
+        KeyCodes c;
+        for (int b = 0; b < 256; ++b) {
+            const auto i = static_cast<std::size_t>(b);
+            c.code[i] = static_cast<std::uint8_t>(b < 0x20 ? 0 : b <= 0x5D ? b - 0x1F : 63);
+            c.exact[i] = b >= 0x20 && b <= 0x5D;
         }
-    } else if (text.size() <= 15) { // four bits: space and digits as themselves
-        for (const char c : text) {
-            const auto b = static_cast<std::uint8_t>(c);
-            std::uint64_t code = 0;
+        return c;
+    }();
+    return codes;
+}
+
+const KeyCodes& FourBitCodes() {
+    static const KeyCodes codes = [] {
+        KeyCodes c;
+        for (int b = 0; b < 256; ++b) {
+            const auto i = static_cast<std::size_t>(b);
+            int code = b < 0x20 ? 0 : b < '0' ? 2 : b <= 0x40 ? 13 : b < 0x80 ? 14 : 15;
             if (b == ' ')
                 code = 1;
             else if (b >= '0' && b <= '9')
                 code = 3 + (b - '0');
-            else
-                code = b < 0x20 ? 0 : b < '0' ? 2 : b <= 0x40 ? 13 : b < 0x80 ? 14 : 15;
-            exact = exact && (b == ' ' || (b >= '0' && b <= '9'));
-            put(code, 4);
+            c.code[i] = static_cast<std::uint8_t>(code);
+            c.exact[i] = b == ' ' || (b >= '0' && b <= '9');
         }
-    } else { // the first seven bytes
+        return c;
+    }();
+    return codes;
+}
+
+// The key of a text: its characters' codes from the top bit down, and in bit 0 whether the key
+// is not exact. Texts whose keys are equal and not exact are told apart by their whole text
+// afterwards; the first seven bytes of a text longer than fifteen.
+std::uint64_t TextKey(std::string_view text) {
+    std::uint64_t key = 0;
+    bool exact = true;
+    if (text.size() <= 15) {
+        const bool six = text.size() <= 10;
+        const KeyCodes& codes = six ? SixBitCodes() : FourBitCodes();
+        const int bits = six ? 6 : 4;
+        int shift = 64;
+        for (const char c : text) {
+            const auto b = static_cast<std::uint8_t>(c);
+            shift -= bits;
+            key |= static_cast<std::uint64_t>(codes.code[b]) << shift;
+            exact = exact && codes.exact[b];
+        }
+    } else {
         for (std::size_t i = 0; i < 7; ++i)
-            put(static_cast<std::uint8_t>(text[i]), 8);
+            key |= static_cast<std::uint64_t>(static_cast<std::uint8_t>(text[i])) << (56 - 8 * i);
         exact = false;
     }
     return key | (exact ? 0 : 1);
+}
+
+bool BeforeInOrder(const SortEntry& a, const SortEntry& b) {
+    const std::uint64_t ka = a.key;
+    const std::uint64_t kb = b.key;
+    return ka != kb ? ka < kb : a.slot < b.slot;
+}
+
+// Sorts by key, then slot, in place: byte by byte of the key from the top (each level one
+// counting pass and one pass of swaps into the buckets), small buckets by comparison.
+void RadixSort(SortEntry* entries, std::size_t count, int byte, bool twoThreads = false) {
+    if (count < 64) {
+        std::sort(entries, entries + count, BeforeInOrder);
+        return;
+    }
+    if (byte < 0) { // the keys are all equal
+        std::sort(entries, entries + count, [](const SortEntry& a, const SortEntry& b) {
+            const std::uint32_t sa = a.slot;
+            const std::uint32_t sb = b.slot;
+            return sa < sb;
+        });
+        return;
+    }
+    const int shift = byte * 8;
+    const auto digit = [shift](const SortEntry& e) {
+        const std::uint64_t key = e.key;
+        return static_cast<std::size_t>((key >> shift) & 0xFF);
+    };
+    std::array<std::size_t, 256> counts{};
+    for (std::size_t i = 0; i < count; ++i)
+        ++counts[digit(entries[i])];
+    std::array<std::size_t, 256> next{};
+    std::array<std::size_t, 256> ends{};
+    std::size_t at = 0;
+    for (std::size_t d = 0; d < 256; ++d) {
+        next[d] = at;
+        at += counts[d];
+        ends[d] = at;
+    }
+    for (std::size_t d = 0; d < 256; ++d) {
+        while (next[d] < ends[d]) {
+            SortEntry moving = entries[next[d]];
+            std::size_t home = digit(moving);
+            while (home != d) {
+                std::swap(moving, entries[next[home]++]);
+                home = digit(moving);
+            }
+            entries[next[d]++] = moving;
+        }
+    }
+    // The buckets one after the other; with two threads, the second takes the buckets from
+    // where half the entries lie on.
+    const auto sortBuckets = [&](std::size_t from, std::size_t to) {
+        std::size_t start = from == 0 ? 0 : ends[from - 1];
+        for (std::size_t d = from; d < to; ++d) {
+            if (counts[d] > 1)
+                RadixSort(entries + start, counts[d], byte - 1);
+            start += counts[d];
+        }
+    };
+    std::size_t half = 256;
+    if (twoThreads) {
+        half = static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), count / 2) -
+                                        ends.begin());
+    }
+    if (half >= 255) {
+        sortBuckets(0, 256);
+        return;
+    }
+    std::thread second(sortBuckets, half + 1, 256);
+    sortBuckets(0, half + 1);
+    second.join();
 }
 
 // A column's text in a row, as the sort compares it.
@@ -437,13 +607,15 @@ ShownSlots FilterSlots(const TableSource& source, const RowFilter& filter,
         return ShownSlots::All(slots);
     std::vector<std::uint32_t> shown;
     FilterTest test(filter);
+    const bool problems =
+        filter.onlyProblems || (!filter.text.empty() && filter.where == RowFilter::WhereProblems);
     ForEachSlot(
         source, 0, std::min(slots, MaxListedSlots),
         [&](std::int64_t slot, auto raw, auto translated) {
             if (test(raw, translated))
                 shown.push_back(static_cast<std::uint32_t>(slot));
         },
-        progress);
+        progress, problems);
     shown.shrink_to_fit();
     return ShownSlots::List(std::move(shown));
 }
@@ -486,7 +658,7 @@ ShownSlots SortSlots(const TableSource& source, const ShownSlots& shown, int col
                 [&](std::int64_t slot, auto raw, auto translated) {
                     entries[slot] = {keyOf(raw, translated), static_cast<std::uint32_t>(slot)};
                 },
-                progress);
+                progress, problems);
         } else {
             for (std::size_t i = 0; i < n; ++i) {
                 const std::int64_t slot = shown.Slot(static_cast<std::int64_t>(i));
@@ -503,13 +675,16 @@ ShownSlots SortSlots(const TableSource& source, const ShownSlots& shown, int col
             }
         }
     }
-    std::sort(entries, entries + n, [descending](const SortEntry& a, const SortEntry& b) {
-        const std::uint64_t ka = a.key;
-        const std::uint64_t kb = b.key;
-        if (ka != kb)
-            return descending ? ka > kb : ka < kb;
-        return a.slot < b.slot;
-    });
+    // Descending: the keys turned over, sorted as ascending, and turned back.
+    const auto turn = [&] {
+        if (descending) {
+            for (std::size_t i = 0; i < n; ++i)
+                entries[i].key = ~entries[i].key;
+        }
+    };
+    turn();
+    RadixSort(entries, n, 7, std::thread::hardware_concurrency() > 1);
+    turn();
     if (!IsNumberColumn(column))
         OrderTies(source, entries, n, column, descending);
     if (progress)
@@ -581,7 +756,8 @@ bool ExportRows(const TableSource& source, const ShownSlots& shown, RecordFormat
         if (shown.IsAll()) {
             ForEachSlot(
                 source, 0, shown.Count(),
-                [&](std::int64_t slot, auto, auto translated) { put(slot, translated); }, progress);
+                [&](std::int64_t slot, auto, auto translated) { put(slot, translated); }, progress,
+                false);
         } else {
             const std::int64_t count = shown.Count();
             for (std::int64_t row = 0; row < count; ++row) {

@@ -89,6 +89,8 @@ void CallRecordCommands::AddRecordsMenu(platform::MenuTable& menus) {
         .AddItem(records, "RecordTable1", QStringLiteral("&Таблица записей"),
                  QKeySequence(Qt::Key_F11), [this] { TableClick(); })
         ->setCheckable(true);
+    menus.AddItem(records, "RecordFilter1", QStringLiteral("&Фильтр записей"),
+                  QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FilterClick(); });
     menus.AddSeparator(records);
     menus.AddItem(records, "NextRecord1", QStringLiteral("&Следующая запись"),
                   QKeySequence(Qt::ALT | Qt::Key_Down), [this] { NextRecordClick(); });
@@ -188,6 +190,12 @@ void CallRecordCommands::PanelClick() {
 void CallRecordCommands::TableClick() {
     table_->setVisible(!table_->isVisible());
     menus_->Item("RecordTable1")->setChecked(table_->isVisible());
+}
+
+void CallRecordCommands::FilterClick() {
+    table_->show();
+    menus_->Item("RecordTable1")->setChecked(true);
+    table_->FocusFilter();
 }
 
 void CallRecordCommands::MoveTo(std::optional<std::int64_t> offset) {

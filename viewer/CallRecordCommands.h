@@ -51,6 +51,8 @@ public:
     void EbcdicClick();
     void PanelClick();
     void TableClick();
+    // Shows the table, its filter's text ready for typing.
+    void FilterClick();
     void NextRecordClick();
     void PreviousRecordClick();
     void NextBlockClick();

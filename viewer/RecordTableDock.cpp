@@ -595,6 +595,11 @@ void TRecordTable::ApplyFilter() {
     Run(bytegrid::WorkKind::Searching, filter, sortColumn_, sortOrder_, true);
 }
 
+void TRecordTable::FocusFilter() {
+    text_->setFocus(Qt::ShortcutFocusReason);
+    text_->selectAll();
+}
+
 void TRecordTable::ResetFilter() {
     text_->clear();
     where_->setCurrentIndex(0);

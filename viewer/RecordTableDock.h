@@ -116,6 +116,9 @@ public:
     [[nodiscard]] QAction* OnlyProblems() const { return onlyProblems_; }
     [[nodiscard]] QAction* ShowLeftOut() const { return showLeftOut_; }
 
+    // The filter's text gets the keyboard, all of it selected.
+    void FocusFilter();
+
     // The commands of the dock's toolbar and titles.
     void ApplyFilter();
     void ResetFilter();

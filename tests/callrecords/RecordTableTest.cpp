@@ -195,6 +195,8 @@ TEST_F(RecordTableTest, FilterAndSortAgreeWithAPlainReference) {
         if (i % 13 == 0)
             Plant(file, slot, 4, "ABCDEFGHIJKLMNO", true); // letters: a key that is not exact
     }
+    Plant(file, 7, 2, "QQQ", true);
+    Plant(file, 7, 3, "ZZZZZZZZ", true);
     const TableSource source = SourceOf(file, true);
     const std::int64_t slots = SlotCount(source.size);
     std::vector<TableRow> rows;
@@ -229,6 +231,13 @@ TEST_F(RecordTableTest, FilterAndSortAgreeWithAPlainReference) {
         EXPECT_LT(expected.size(), rows.size());
     }
     EXPECT_EQ(rows[0].fields[3].find("2345"), std::string::npos);
+
+    // A text is found inside one field, never across two.
+    RowFilter across;
+    across.text = "qz";
+    EXPECT_EQ(FilterSlots(source, across).Count(), 0);
+    across.text = "zz";
+    EXPECT_EQ(FilterSlots(source, across).Count(), 1);
 
     const ShownSlots filtered = FilterSlots(source, filters[4]);
     for (const ShownSlots& shown : {ShownSlots::All(slots), filtered}) {

@@ -86,7 +86,8 @@ TEST_F(RecordTableViewTest, TheCaretAndTheRowsFollowEachOther) {
     ShowTable();
     EXPECT_TRUE(Item("RecordPanel1")->isEnabled());
     EXPECT_EQ(Table().ShownCount(), 4 * 34);
-    EXPECT_EQ(Table().StatusText(), "Показано 136 из 136 записей; после последнего целого блока 100 байт");
+    EXPECT_EQ(Table().StatusText(),
+              "Показано 136 из 136 записей; после последнего целого блока 100 байт");
     EXPECT_EQ(Rows().CurrentRow(), -1) << "the caret is in a header";
 
     // The caret into record 5 of block 2 selects its row; the header selects none.
@@ -166,7 +167,8 @@ TEST_F(RecordTableViewTest, FilterCancelSortAndReset) {
     QTest::keyClick(Table().ToDay(), Qt::Key_Return);
     Settle();
     for (std::int64_t row = 0; row < Table().ShownCount(); ++row)
-        EXPECT_TRUE(Table().RowText(row).split(QLatin1Char('\t'))[7].endsWith(QStringLiteral("/06")));
+        EXPECT_TRUE(
+            Table().RowText(row).split(QLatin1Char('\t'))[7].endsWith(QStringLiteral("/06")));
     Table().ResetFilter();
     EXPECT_EQ(Table().ShownCount(), all);
     EXPECT_TRUE(Table().FilterText()->text().isEmpty());
@@ -222,7 +224,8 @@ TEST_F(RecordTableViewTest, CopyAndExportTheShownRows) {
     QTest::keyClick(&Rows(), Qt::Key_C, Qt::ControlModifier);
     const QStringList lines = QGuiApplication::clipboard()->text().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 6) << "titles, four rows and the last line end";
-    EXPECT_EQ(lines[0], "Блок\tЗапись\tСмещение\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\tПроблемы");
+    EXPECT_EQ(lines[0],
+              "Блок\tЗапись\tСмещение\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11\t12\t13\t14\tПроблемы");
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("1\t3\t128\t")));
     EXPECT_TRUE(lines[4].startsWith(QStringLiteral("1\t11\t608\t")));
 
@@ -256,7 +259,8 @@ TEST_F(RecordTableViewTest, CopyAndExportTheShownRows) {
     dialogs_.saveFiles.push_back(QString::fromStdString(dir_ / "folder"));
     Table().ExportRows();
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_TRUE(dialogs_.messages[0].request.text.startsWith(QStringLiteral("Не могу записать файл")));
+    EXPECT_TRUE(
+        dialogs_.messages[0].request.text.startsWith(QStringLiteral("Не могу записать файл")));
 }
 
 TEST_F(RecordTableViewTest, AFileOfNoCallRecords) {
