@@ -30,26 +30,10 @@ for _ in 1 2 3; do
 done
 echo "conversion to CSV ${convert}s ($records records)"
 
-for mode in filter sort; do
-  best=
-  grown=
-  for _ in 1 2 3; do
-    read -r _ seconds _ rows _ before _ after < <("$build/bin/viewer_bench" table "$work/calls.cdr" "$mode" 2>/dev/null)
-    best=$(min "$seconds" "$best")
-    grown=$(max "$((after - before))" "$grown")
-  done
-  per_record=$(awk -v k="$grown" -v r="$records" 'BEGIN { printf "%.2f", k * 1024 / r }')
-  echo "$mode ${best}s ($rows rows), memory grew by ${grown} KiB"
-  limit=$([ "$mode" = filter ] && echo 1.0 || echo 2.0)
-  ratio=$(ratio "$best" "$convert")
-  goal "$mode vs conversion to CSV" "$ratio" "<= $limit" "$(verdict "$ratio" "$limit" "<=")"
-  goal "$mode memory beyond the viewer (bytes a record)" "$per_record" "< 16" \
-    "$(verdict "$per_record" 16 "<")"
-done
-
+# The window first: the sorts below leave the kernel busy with their large pages for a while.
 plain=
 table=
-for _ in 1 2 3; do
+for _ in 1 2 3 4 5; do
   read -r _ seconds _ < <("$build/bin/viewer_bench" startup "$work/calls.cdr" 2>/dev/null)
   plain=$(min "$seconds" "$plain")
   read -r _ seconds _ < <("$build/bin/viewer_bench" startup "$work/calls.cdr" table 2>/dev/null)
@@ -70,3 +54,21 @@ done
 echo "2000 steps down: table shown ${shown}s, hidden ${hidden}s"
 ratio=$(ratio "$shown" "$hidden")
 goal "steps down with the record table vs without" "$ratio" "<= 1.1" "$(verdict "$ratio" 1.1 "<=")"
+
+for mode in filter sort; do
+  best=
+  grown=
+  for _ in 1 2 3; do
+    read -r _ seconds _ rows _ before _ after < <("$build/bin/viewer_bench" table "$work/calls.cdr" "$mode" 2>/dev/null)
+    best=$(min "$seconds" "$best")
+    grown=$(max "$((after - before))" "$grown")
+  done
+  per_record=$(awk -v k="$grown" -v r="$records" 'BEGIN { printf "%.2f", k * 1024 / r }')
+  echo "$mode ${best}s ($rows rows), memory grew by ${grown} KiB"
+  limit=$([ "$mode" = filter ] && echo 1.0 || echo 2.0)
+  ratio=$(ratio "$best" "$convert")
+  goal "$mode vs conversion to CSV" "$ratio" "<= $limit" "$(verdict "$ratio" "$limit" "<=")"
+  goal "$mode memory beyond the viewer (bytes a record)" "$per_record" "< 16" \
+    "$(verdict "$per_record" 16 "<")"
+done
+

@@ -37,5 +37,11 @@ id=$(xdotool search --onlyvisible --name "Редактируемый файл" |
 xdotool windowactivate --sync "$id" key F9 alt+Down alt+Down alt+Down alt+Down Right Right Right Right
 sleep 1
 import -window "$id" -frame "$out/bytevis-records.png"
+# The record table (F11) instead of the panel, filtered on "KZN" (Ctrl+F, the text, Enter).
+xdotool windowactivate --sync "$id" key F9 F11 ctrl+f
+xdotool type --delay 50 KZN
+xdotool key Return
+sleep 1
+import -window "$id" -frame "$out/bytevis-table.png"
 kill $! || true
-echo "written: $out/orvalo.png $out/bytevis.png $out/bytevis-records.png"
+echo "written: $out/orvalo.png $out/bytevis.png $out/bytevis-records.png $out/bytevis-table.png"

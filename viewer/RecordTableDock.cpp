@@ -8,6 +8,8 @@
 #include "UniqueFd.h"
 
 #include <QAbstractTableModel>
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -83,6 +85,24 @@ public:
 
 constexpr int MarkWidth = 4; // the red mark of a row with problems
 
+// What a screen reader learns of the rows: the current row, read from the document when asked.
+class RowsAccessible final : public QAccessibleWidget {
+public:
+    explicit RowsAccessible(TRecordRows* rows)
+        : QAccessibleWidget(rows, QAccessible::List) {}
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value)
+            return static_cast<TRecordRows*>(widget())->CurrentRowText();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* MakeRowsAccessible(const QString& key, QObject* object) {
+    if (key == QLatin1String("TRecordRows") && object->isWidgetType())
+        return new RowsAccessible(static_cast<TRecordRows*>(object));
+    return nullptr;
+}
+
 } // namespace
 
 // ---- The rows ----
@@ -90,6 +110,12 @@ constexpr int MarkWidth = 4; // the red mark of a row with problems
 TRecordRows::TRecordRows(RecordRowSource& source, QWidget* parent)
     : TCustomGrid(parent)
     , source_(source) {
+    // Before anything asks for the rows' interface: it is made once, on the first question.
+    static const bool accessible = [] {
+        QAccessible::installFactory(MakeRowsAccessible);
+        return true;
+    }();
+    (void)accessible;
     setObjectName(QStringLiteral("RecordRows"));
     setAccessibleName(QStringLiteral("Таблица записей"));
     SetColCount(TableColumnCount);
@@ -204,6 +230,23 @@ void TRecordRows::paintEvent(QPaintEvent* event) {
     painter.drawPixmap(0, 0, frozen_);
 }
 
+QString TRecordRows::CurrentRowText() const {
+    const orvalo::TableRow* row = current_ >= 0 ? source_.Row(current_) : nullptr;
+    if (row == nullptr)
+        return {};
+    QStringList cells;
+    for (int column = 0; column < TableColumnCount; ++column)
+        cells.append(Title(column) + QStringLiteral(": ") + CellText(*row, column));
+    return cells.join(QStringLiteral(", "));
+}
+
+void TRecordRows::TellCurrentRow() {
+    if (!QAccessible::isActive())
+        return;
+    QAccessibleValueChangeEvent event(this, CurrentRowText());
+    QAccessible::updateAccessibility(&event);
+}
+
 bool TRecordRows::IsSelected(std::int64_t row) const {
     auto range = selected_.upper_bound(row);
     if (range == selected_.begin())
@@ -244,6 +287,7 @@ void TRecordRows::SelectOnly(std::int64_t row) {
         MoveCurrent(std::max(Col(), LeftCol()), row);
     }
     InvalidateGrid();
+    TellCurrentRow();
 }
 
 void TRecordRows::ClickRow(std::int64_t row, Qt::KeyboardModifiers modifiers) {
@@ -275,6 +319,7 @@ void TRecordRows::ClickRow(std::int64_t row, Qt::KeyboardModifiers modifiers) {
     current_ = row;
     MoveCurrent(std::max(Col(), LeftCol()), row);
     InvalidateGrid();
+    TellCurrentRow();
     emit CurrentRowChosen(row);
 }
 
@@ -486,12 +531,14 @@ orvalo::TableSource TRecordTable::Source() const {
 }
 
 const orvalo::TableRow* TRecordTable::Row(std::int64_t row) {
-    // Long work may be reading the document: the rows wait for it.
-    if (grid_.Busy() || row < 0 || row >= shown_.Count())
+    if (row < 0 || row >= shown_.Count())
         return nullptr;
     const std::int64_t slot = shown_.Slot(row);
     if (const auto found = decoded_.find(slot); found != decoded_.end())
         return &found->second;
+    // Long work may be reading the document: rows not read before wait for it.
+    if (grid_.Busy())
+        return nullptr;
     if (decoded_.size() >= 1024)
         decoded_.clear(); // a few screens' worth is all it keeps
     try {

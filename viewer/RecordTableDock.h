@@ -34,7 +34,7 @@ class RecordRowSource {
 public:
     virtual ~RecordRowSource() = default;
     [[nodiscard]] virtual std::int64_t RowCount() const = 0;
-    // The row, decoded; null while it cannot be read (long work runs).
+    // The row, decoded (and kept for a while); null while it cannot be read (long work runs).
     [[nodiscard]] virtual const orvalo::TableRow* Row(std::int64_t row) = 0;
 };
 
@@ -50,6 +50,8 @@ public:
     // Makes `row` the current row and the only one selected, scrolled into view; none for -1.
     void SelectOnly(std::int64_t row);
     [[nodiscard]] std::int64_t CurrentRow() const { return current_; }
+    // The current row as a screen reader reads it: each column's title and text.
+    [[nodiscard]] QString CurrentRowText() const;
     [[nodiscard]] bool IsSelected(std::int64_t row) const;
     // The selected rows, in order.
     [[nodiscard]] std::vector<std::int64_t> SelectedRows() const;
@@ -83,6 +85,7 @@ private:
     void PlaceTitles();
     void MoveTo(std::int64_t row, bool extend);
     void SelectRange(std::int64_t from, std::int64_t to);
+    void TellCurrentRow();
 
     RecordRowSource& source_;
     QHeaderView* titles_ = nullptr;

@@ -11,6 +11,7 @@
 #include "TestFiles.h"
 #include "sample1.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QComboBox>
@@ -95,6 +96,12 @@ TEST_F(RecordTableViewTest, TheCaretAndTheRowsFollowEachOther) {
     Settle();
     EXPECT_EQ(Rows().CurrentRow(), 34 + 4);
     EXPECT_TRUE(Rows().IsSelected(34 + 4));
+    // What a screen reader is told of it.
+    QAccessibleInterface* reader = QAccessible::queryAccessibleInterface(&Rows());
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->text(QAccessible::Value)
+                    .startsWith(QStringLiteral("Блок: 2, Запись: 5, Смещение: 2296, 1: ")))
+        << reader->text(QAccessible::Value).toStdString();
     Grid().SetSelStart(2048 + 3);
     Settle();
     EXPECT_EQ(Rows().CurrentRow(), -1);
