@@ -23,7 +23,7 @@ void PieceDocument::Open(platform::UniqueFd file) {
         ThrowErrno("cannot read the file");
     cache_.reset();
     file_ = std::move(file);
-    opened_ = StateOf(file_.Get());
+    opened_ = platform::FileStamp::Of(file_.Get());
     cache_.emplace(file_.Get());
     pieces_ = PieceTable(info.st_size);
 }
@@ -31,7 +31,7 @@ void PieceDocument::Open(platform::UniqueFd file) {
 void PieceDocument::Clear() {
     cache_.reset();
     file_ = platform::UniqueFd();
-    opened_.reset();
+    opened_ = {};
     pieces_ = PieceTable();
 }
 
@@ -67,20 +67,8 @@ std::vector<Piece> PieceDocument::Replace(std::int64_t offset, std::int64_t leng
     return removed;
 }
 
-std::optional<PieceDocument::FileState> PieceDocument::StateOf(int file) {
-    struct stat info {};
-    if (::fstat(file, &info) != 0)
-        return std::nullopt;
-    const auto ns = [](const timespec& time) {
-        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
-    };
-    return FileState{static_cast<std::uint64_t>(info.st_dev),
-                     static_cast<std::uint64_t>(info.st_ino),
-                     static_cast<std::int64_t>(info.st_size), ns(info.st_mtim), ns(info.st_ctim)};
-}
-
 std::optional<std::vector<ByteRange>> PieceDocument::ChangesInPlace(int file) const {
-    if (!opened_ || StateOf(file) != opened_ || opened_->size != Size())
+    if (!opened_.exists || platform::FileStamp::Of(file) != opened_ || opened_.size != Size())
         return std::nullopt;
     std::vector<ByteRange> ranges;
     std::int64_t offset = 0;

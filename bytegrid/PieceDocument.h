@@ -6,6 +6,7 @@
 // not with the file. Reads of the opened file go through a page cache. Offsets are 64-bit.
 // Plain C++; errors of file access are thrown as std::system_error.
 
+#include "FileStamp.h"
 #include "InPlaceSave.h"
 #include "PageCache.h"
 #include "PieceTable.h"
@@ -55,22 +56,11 @@ public:
     [[nodiscard]] std::optional<std::vector<ByteRange>> ChangesInPlace(int file) const;
 
 private:
-    // Enough of a file's state to tell that nobody changed it.
-    struct FileState {
-        std::uint64_t device = 0;
-        std::uint64_t inode = 0;
-        std::int64_t size = 0;
-        std::int64_t modifiedNs = 0;
-        std::int64_t changedNs = 0;
-        friend bool operator==(const FileState&, const FileState&) = default;
-    };
-    static std::optional<FileState> StateOf(int file);
-
     void ReadSource(PieceSource source, std::int64_t start, std::span<std::uint8_t> bytes);
 
     WorkingCopy& store_;
     platform::UniqueFd file_;
-    std::optional<FileState> opened_;
+    platform::FileStamp opened_; // as opened: an in-place save needs it unchanged
     std::optional<PageCache> cache_;
     PieceTable pieces_;
 };

@@ -3,8 +3,6 @@
 #include "Bytevisor.h"
 #include "Dialogs.h"
 
-#include <sys/stat.h>
-
 namespace {
 
 using platform::MessageAnswer;
@@ -30,18 +28,6 @@ struct Raised {
 
 } // namespace
 
-FileStamp FileStamp::Of(const std::filesystem::path& file) {
-    struct stat info {};
-    if (::stat(file.c_str(), &info) != 0)
-        return {};
-    return {true,
-            static_cast<std::uint64_t>(info.st_dev),
-            static_cast<std::uint64_t>(info.st_ino),
-            static_cast<std::int64_t>(info.st_size),
-            static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec,
-            static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec};
-}
-
 DocumentWatch::DocumentWatch(QWidget& window, TBytevisor& grid, platform::Dialogs& dialogs)
     : window_(window)
     , grid_(grid)
@@ -49,7 +35,7 @@ DocumentWatch::DocumentWatch(QWidget& window, TBytevisor& grid, platform::Dialog
 
 void DocumentWatch::Remember(const std::optional<std::filesystem::path>& file) {
     file_ = file;
-    stamp_ = file ? FileStamp::Of(*file) : FileStamp{};
+    stamp_ = file ? platform::FileStamp::Of(*file) : platform::FileStamp{};
     told_ = stamp_;
 }
 
@@ -57,7 +43,7 @@ void DocumentWatch::Check() {
     // Not while long work on the document runs: the question comes at the next activation.
     if (!file_ || !stamp_.exists || asking_ || grid_.Busy())
         return;
-    const FileStamp now = FileStamp::Of(*file_);
+    const platform::FileStamp now = platform::FileStamp::Of(*file_);
     if (now == stamp_ || now == told_)
         return;
     const Raised asking(asking_);
@@ -89,7 +75,7 @@ void DocumentWatch::Check() {
 bool DocumentWatch::MaySaveOver(const std::filesystem::path& target) {
     if (!file_ || target != *file_ || !stamp_.exists)
         return true;
-    const FileStamp now = FileStamp::Of(target);
+    const platform::FileStamp now = platform::FileStamp::Of(target);
     if (!now.exists || now == stamp_)
         return true;
     return dialogs_.ShowMessage(&window_, {SaveOverQuestion, QString(), MessageIcon::Question,

@@ -6,6 +6,8 @@
 // caret's offset), a modified one is told once, and saving over a file changed meanwhile asks
 // first.
 
+#include "FileStamp.h"
+
 #include <QObject>
 #include <QString>
 #include <cstdint>
@@ -18,21 +20,6 @@ class TBytevisor;
 namespace platform {
 class Dialogs;
 }
-
-// What the file system says of a file: enough to tell that it changed.
-struct FileStamp {
-    bool exists = false;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
-    std::int64_t size = 0;
-    std::int64_t modifiedNs = 0;
-    // The inode's change time, which no program can set back: a rewrite that puts the
-    // modification time back still changes it.
-    std::int64_t changedNs = 0;
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
-
-    [[nodiscard]] static FileStamp Of(const std::filesystem::path& file);
-};
 
 class DocumentWatch {
 public:
@@ -51,7 +38,7 @@ private:
     TBytevisor& grid_;
     platform::Dialogs& dialogs_;
     std::optional<std::filesystem::path> file_;
-    FileStamp stamp_; // as loaded or saved
-    FileStamp told_;  // the change the user was last told of
+    platform::FileStamp stamp_; // as loaded or saved
+    platform::FileStamp told_;  // the change the user was last told of
     bool asking_ = false;
 };

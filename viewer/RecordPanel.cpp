@@ -199,19 +199,12 @@ void TRecordPanel::showEvent(QShowEvent* event) {
 }
 
 void TRecordPanel::ScheduleRefresh() {
-    if (refreshPending_ || !isVisible())
-        return;
-    refreshPending_ = true;
-    // A held key moves the caret faster than anyone reads the panel: it follows at most twenty
-    // times a second, and shows where the caret is each time.
-    const qint64 sinceLast = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : RefreshIntervalMs;
-    QTimer::singleShot(std::max<qint64>(0, RefreshIntervalMs - sinceLast), this,
-                       &TRecordPanel::Refresh);
+    if (isVisible())
+        follower_.Schedule(); // each time it shows where the caret is
 }
 
 void TRecordPanel::Refresh() {
-    refreshPending_ = false;
-    sinceRefresh_.start();
+    follower_.Started();
     // Long work may be changing the document; the grid says when it is done.
     if (!isVisible() || grid_.Busy())
         return;

@@ -7,8 +7,9 @@
 // labels and a table, so that a screen reader reads them. It reads the record's 60 bytes on
 // each caret move, never more of the file.
 
+#include "CaretFollower.h"
+
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -29,7 +30,7 @@ public:
     // Refreshes once the events at hand are handled (the grid reports one caret move in several
     // notifications), and no sooner than RefreshIntervalMs after the last refresh.
     void ScheduleRefresh();
-    [[nodiscard]] bool RefreshPending() const { return refreshPending_; }
+    [[nodiscard]] bool RefreshPending() const { return follower_.Pending(); }
     static constexpr qint64 RefreshIntervalMs = 50;
 
     // What the panel shows, for tests and screen readers alike.
@@ -65,6 +66,5 @@ private:
         friend bool operator==(const Shown&, const Shown&) = default;
     } shown_;
     std::int64_t recordStart_ = -1; // the record in the table, -1 for none
-    bool refreshPending_ = false;
-    QElapsedTimer sinceRefresh_;
+    CaretFollower follower_{*this, [this] { Refresh(); }, RefreshIntervalMs};
 };

@@ -807,19 +807,12 @@ void TRecordTable::showEvent(QShowEvent* event) {
 }
 
 void TRecordTable::ScheduleRefresh() {
-    if (refreshPending_ || !isVisible())
-        return;
-    refreshPending_ = true;
-    // A held key moves the caret faster than anyone reads the table: it follows at most twenty
-    // times a second.
-    const qint64 sinceLast = sinceRefresh_.isValid() ? sinceRefresh_.elapsed() : RefreshIntervalMs;
-    QTimer::singleShot(std::max<qint64>(0, RefreshIntervalMs - sinceLast), this,
-                       &TRecordTable::Refresh);
+    if (isVisible())
+        follower_.Schedule();
 }
 
 void TRecordTable::Refresh() {
-    refreshPending_ = false;
-    sinceRefresh_.start();
+    follower_.Started();
     if (!isVisible() || grid_.Busy())
         return;
     if (grid_.EbcdicTranslate() != ebcdic_) {

@@ -6,12 +6,12 @@
 // file of millions of records opens at once. A filter, a sort by any column and an export of
 // the shown rows run as long work; the table follows the document and the grid's caret.
 
+#include "CaretFollower.h"
 #include "LongWork.h"
 #include "RecordTable.h"
 #include "TCustomGrid.h"
 
 #include <QDockWidget>
-#include <QElapsedTimer>
 #include <QPixmap>
 #include <map>
 #include <memory>
@@ -132,7 +132,7 @@ public:
     // Follows the caret once the events at hand are handled, no sooner than RefreshIntervalMs
     // after the last time.
     void ScheduleRefresh();
-    [[nodiscard]] bool RefreshPending() const { return refreshPending_; }
+    [[nodiscard]] bool RefreshPending() const { return follower_.Pending(); }
     static constexpr qint64 RefreshIntervalMs = 50;
 
 protected:
@@ -179,7 +179,6 @@ private:
     // Edits not yet taken into a filtered or sorted table: overwritten ranges, or a shift.
     std::vector<std::pair<std::int64_t, std::int64_t>> overwritten_;
     bool shifted_ = false;
-    bool refreshPending_ = false;
-    QElapsedTimer sinceRefresh_;
+    CaretFollower follower_{*this, [this] { Refresh(); }, RefreshIntervalMs};
     QString exportFolder_;
 };

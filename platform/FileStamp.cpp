@@ -1,0 +1,33 @@
+#include "FileStamp.h"
+
+#include <sys/stat.h>
+
+namespace platform {
+
+namespace {
+
+FileStamp FromStat(const struct stat& info) {
+    const auto ns = [](const timespec& time) {
+        return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+    };
+    return {true,
+            static_cast<std::uint64_t>(info.st_dev),
+            static_cast<std::uint64_t>(info.st_ino),
+            static_cast<std::int64_t>(info.st_size),
+            ns(info.st_mtim),
+            ns(info.st_ctim)};
+}
+
+} // namespace
+
+FileStamp FileStamp::Of(const std::filesystem::path& file) {
+    struct stat info {};
+    return ::stat(file.c_str(), &info) == 0 ? FromStat(info) : FileStamp{};
+}
+
+FileStamp FileStamp::Of(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 ? FromStat(info) : FileStamp{};
+}
+
+} // namespace platform
