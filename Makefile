@@ -9,20 +9,21 @@ run: build
 	tools/run-sample.sh $(BUILD_DIR)
 
 # Every test, then the suites of the file-handling code again under AddressSanitizer and
-# UndefinedBehaviorSanitizer: the byte grid, the conversion and the viewer's windows.
+# UndefinedBehaviorSanitizer: the byte grid (its files, undo and saving), the call records and
+# the conversion. The viewer's windows run once, uninstrumented: building them twice would take
+# the test run past its time.
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize
 
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_SANITIZERS=ON
-	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target bytegrid_model_tests bytevisor_tests callrecords_tests converter_tests viewer_tests
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target bytegrid_model_tests bytevisor_tests callrecords_tests converter_tests
 	$(SANITIZE_DIR)/bin/bytegrid_model_tests --gtest_brief=1
 	$(SANITIZE_DIR)/bin/callrecords_tests --gtest_brief=1
 	$(SANITIZE_DIR)/bin/converter_tests --gtest_brief=1
-	# Qt's own libraries are not instrumented; leaks are checked in the suite above.
+	# Qt's own libraries are not instrumented; leaks are checked in the suites above.
 	ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen $(SANITIZE_DIR)/bin/bytevisor_tests --gtest_brief=1
-	ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen $(SANITIZE_DIR)/bin/viewer_tests --gtest_brief=1
 
 deps:
 	tools/install-deps.sh

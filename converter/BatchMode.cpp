@@ -3,6 +3,7 @@
 #include "CheckReports.h"
 #include "Conversion.h"
 #include "DataFiles.h"
+#include "DiffReports.h"
 #include "FileCheck.h"
 #include "FormRules.h"
 #include "SqliteOutput.h"
@@ -133,6 +134,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     BatchOptions& options = parsed.options;
     bool haveConvert = false;
     bool haveCheck = false;
+    bool haveDiff = false;
     bool haveReport = false;
     bool haveSeparator = false;
     bool haveTab = false;
@@ -177,7 +179,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         }
         static constexpr std::string_view Named[] = {
             "--convert",   "--output", "--output-dir", "--input-type", "--output-type",
-            "--separator", "--tables", "--check",      "--report"};
+            "--separator", "--tables", "--check",      "--report",     "--diff"};
         std::string_view name;
         for (std::string_view candidate : Named) {
             if (IsFlag(argument, candidate))
@@ -189,9 +191,9 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         if (!value)
             return Error(std::string(name) + " needs a value");
 
-        if (name == "--convert" || name == "--check") {
+        if (name == "--convert" || name == "--check" || name == "--diff") {
             options.inputs.push_back(*value);
-            (name == "--check" ? haveCheck : haveConvert) = true;
+            (name == "--check" ? haveCheck : name == "--diff" ? haveDiff : haveConvert) = true;
         } else if (name == "--report") {
             if (*value == "human")
                 options.report = ReportFormat::Human;
@@ -234,15 +236,23 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             options.tablesFolder = *value;
         }
     }
-    if (haveConvert && haveCheck)
-        return Error("--convert and --check exclude each other");
-    if (!haveConvert && !haveCheck)
-        return Error("--convert INPUT or --check INPUT is required");
+    if (static_cast<int>(haveConvert) + static_cast<int>(haveCheck) + static_cast<int>(haveDiff) >
+        1)
+        return Error("--convert, --check and --diff exclude each other");
+    if (!haveConvert && !haveCheck && !haveDiff)
+        return Error("--convert INPUT, --check INPUT or --diff A B is required");
     options.check = haveCheck;
-    if (haveReport && !haveCheck)
-        return Error("--report goes with --check");
-    if (haveCheck && (options.output || options.outputDir))
-        return Error("--check writes a report only: no --output or --output-dir");
+    options.diff = haveDiff;
+    if (haveReport && !haveCheck && !haveDiff)
+        return Error("--report goes with --check or --diff");
+    if ((haveCheck || haveDiff) && (options.output || options.outputDir))
+        return Error(std::string(haveDiff ? "--diff" : "--check") +
+                     " writes a report only: no --output or --output-dir");
+    if (haveDiff && options.inputs.size() != 2)
+        return Error("--diff compares two files: --diff A B");
+    if (haveDiff && std::find(options.inputs.begin(), options.inputs.end(), StandardStream) !=
+                        options.inputs.end())
+        return Error("--diff reads files, not standard input");
     if (options.replace && options.outputFormat != BatchOutput::Sqlite)
         return Error("--replace goes with --output-type sqlite");
     if (std::any_of(options.inputs.begin(), options.inputs.end(),
@@ -252,7 +262,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
                                       StandardStream) != options.inputs.end();
     if (fromStream && options.inputs.size() > 1)
         return Error("\"-\" (standard input) must be the only input");
-    if (fromStream && !options.output && !haveCheck)
+    if (fromStream && !options.output && !haveCheck && !haveDiff)
         return Error("reading standard input needs --output");
     const bool sqlite = options.outputFormat == BatchOutput::Sqlite;
     if (options.output && options.inputs.size() > 1 && !sqlite)
@@ -277,8 +287,11 @@ std::string BatchUsage() {
            "              [--separator TEXT | --tab] [--plain] [--tables DIR] [--quiet]\n"
            "       orvalo --check INPUT... [--report human|json|html] [--input-type ebcdic|ascii]\n"
            "              [-j N] [--tables DIR]\n"
+           "       orvalo --diff A B [--report human|json|html] [--input-type ebcdic|ascii]\n"
+           "              [--tables DIR]\n"
            "\n"
-           "Without --convert or --check the converter window opens, with FILE chosen as input.\n"
+           "Without --convert, --check or --diff the converter window opens, with FILE chosen as\n"
+           "input.\n"
            "\n"
            "  --convert INPUT...   convert each INPUT, a file of 2048-byte call-record blocks;\n"
            "                       \"-\" alone reads standard input (with --output)\n"
@@ -306,6 +319,11 @@ std::string BatchUsage() {
            "  -q, --quiet          report failures only\n"
            "  --check INPUT...     check each INPUT and report on standard output: counts,\n"
            "                       records per date, and the records with problems\n"
+           "  --diff A B           compare two files record by record: by place (the slots\n"
+           "                       and the fields that differ) and by content (records of\n"
+           "                       one file that the other lacks, wherever they stand);\n"
+           "                       exit status 0 when the records are the same at the same\n"
+           "                       places, 1 when they differ, 2 when a file cannot be read\n"
            "  --report FORMAT      human (default), json or html\n"
            "  --help, --version    this text; the version\n"
            "\n"
@@ -317,6 +335,7 @@ std::string BatchUsage() {
            "  orvalo --convert /data/in/*.cdr --output-dir /data/out -j 4\n"
            "  orvalo --convert - --output - --output-type binary < day.cdr > day.asc\n"
            "  orvalo --check /data/in/*.cdr --report html > check.html\n"
+           "  orvalo --diff day.cdr day-again.cdr\n"
            "  orvalo --convert /data/in/*.cdr --output-type sqlite --output calls.sqlite\n";
 }
 
@@ -410,6 +429,21 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
     return report->Totals().ExitStatus();
 }
 
+int RunDiff(const BatchOptions& options, std::ostream& out, std::ostream& err) {
+    DiffReport report;
+    try {
+        report = DiffFiles(options.inputs[0], options.inputs[1], options.inputType);
+    } catch (const std::bad_alloc&) {
+        report.error = "out of memory";
+    }
+    if (report.error) {
+        err << "orvalo: " << *report.error << '\n';
+        return ExitUsage;
+    }
+    WriteDiffReport(options.report, out, report);
+    return report.Same() ? ExitSuccess : ExitFailure;
+}
+
 int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostream& out,
                  std::ostream& err) {
     // The inputs of each database, in the order given.
@@ -457,11 +491,13 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
                     : FindDataFolder(DataFolders(ProgramFolder()), EbcdicToAsciiFileName));
         } catch (const FileError& error) {
             err << "orvalo: " << error.what() << '\n';
-            return ExitFailure;
+            return options.diff ? ExitUsage : ExitFailure;
         }
     }
     if (options.check)
         return RunChecks(options, out, err, context);
+    if (options.diff)
+        return RunDiff(options, out, err);
     const BatchPlan plan = PlanBatch(options);
     const auto usesStream = [&plan](bool input) {
         return std::any_of(plan.jobs.begin(), plan.jobs.end(), [input](const BatchJob& job) {

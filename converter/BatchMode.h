@@ -26,6 +26,7 @@ enum class BatchOutput { Lines, Csv, JsonLines, Sqlite };
 
 struct BatchOptions {
     bool check = false; // --check: a report, no output
+    bool diff = false;  // --diff A B: a report on the two inputs
     ReportFormat report = ReportFormat::Human;
     std::vector<std::string> inputs;
     std::optional<std::string> output;    // a single input only
@@ -90,6 +91,10 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
 // `--check`: a report of every input on `out`. Returns 0 when every file is sound, else 1.
 int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
               const BatchContext& context);
+
+// `--diff A B`: the comparison's report on `out`. Returns 0 when the records are the same at the
+// same places, 1 when they differ, 2 when a file cannot be read.
+int RunDiff(const BatchOptions& options, std::ostream& out, std::ostream& err);
 
 // `--output-type sqlite`: the planned jobs into their databases.
 int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostream& out,

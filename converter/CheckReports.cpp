@@ -315,7 +315,7 @@ private:
 
 // ---- HTML ----
 
-using Bars = std::vector<std::pair<std::string, std::int64_t>>;
+using Bars = ChartBars;
 
 // Bars as inline SVG at their natural size (a unit a pixel, so labels keep their size), scaled
 // to `most`, each `slot` pixels wide.
@@ -431,6 +431,28 @@ void WriteDateChart(std::ostream& out, const std::vector<DateCount>& dates) {
     out << "</figure>\n";
 }
 
+// The start of a self-contained report page, up to its heading.
+void WriteHtmlStart(std::ostream& out, const std::string& title) {
+    out << "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>"
+        << Escaped(title)
+        << "</title>\n<style>\n"
+           "body{font-family:sans-serif;margin:1em auto;max-width:60em;padding:0 1em;"
+           "color:#222}\n"
+           "h2{border-bottom:1px solid #aaa;overflow-wrap:anywhere}\n"
+           "table{border-collapse:collapse;margin:.5em 0}\n"
+           "td,th{border:1px solid #bbb;padding:.2em .5em;text-align:left}\n"
+           ".counts td:last-child{text-align:right}\n"
+           ".wide{overflow-x:auto}\n"
+           ".chart{margin:1em 0}.chart .plot{overflow-x:auto}.chart svg{display:block}\n"
+           ".chart .month{font-size:.9em;color:#555;margin-top:.5em}\n"
+           ".error{color:#a00}.sound{color:#060}\n"
+           "@media print{.chart{break-inside:avoid}}\n"
+           "</style></head><body>\n<h1>"
+        << Escaped(title) << "</h1>\n";
+}
+
 // A file that holds what is written until it is copied out; it goes when closed.
 struct CloseFile {
     void operator()(std::FILE* file) const { std::fclose(file); }
@@ -454,21 +476,7 @@ public:
     void WriteFile(const FileReport& file) override { WriteSection(*spoolOut_, file); }
 
     void Finish() override {
-        out_ << "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">\n"
-                "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-                "<title>Проверка файлов записей</title>\n<style>\n"
-                "body{font-family:sans-serif;margin:1em auto;max-width:60em;padding:0 1em;"
-                "color:#222}\n"
-                "h2{border-bottom:1px solid #aaa;overflow-wrap:anywhere}\n"
-                "table{border-collapse:collapse;margin:.5em 0}\n"
-                "td,th{border:1px solid #bbb;padding:.2em .5em;text-align:left}\n"
-                ".counts td:last-child{text-align:right}\n"
-                ".wide{overflow-x:auto}\n"
-                ".chart{margin:1em 0}.chart .plot{overflow-x:auto}.chart svg{display:block}\n"
-                ".chart .month{font-size:.9em;color:#555;margin-top:.5em}\n"
-                ".error{color:#a00}.sound{color:#060}\n"
-                "@media print{.chart{break-inside:avoid}}\n"
-                "</style></head><body>\n<h1>Проверка файлов записей</h1>\n";
+        WriteHtmlStart(out_, "Проверка файлов записей");
         out_ << "<p class=\"summary\">Файлов: " << fileCount_ << ", ошибок: " << totals_.problems
              << "</p>\n";
         const int fd = fileno(spool_.get());
@@ -531,6 +539,27 @@ private:
 };
 
 } // namespace
+
+std::string ReportPath(std::string_view path) {
+    return ShownPath(path);
+}
+
+std::string HtmlText(const std::string& text) {
+    return Escaped(text);
+}
+
+std::string JsonText(const std::string& text) {
+    return JsonString(text);
+}
+
+void WriteHtmlPageStart(std::ostream& out, const std::string& title) {
+    WriteHtmlStart(out, title);
+}
+
+void WriteHtmlBarChart(std::ostream& out, const std::string& kind, const std::string& title,
+                       const ChartBars& bars) {
+    WriteBarChart(out, kind, title, bars);
+}
 
 std::string ShownRecordText(std::string_view bytes) {
     std::string out;

@@ -9,6 +9,10 @@
 
 #include <iosfwd>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace orvalo {
 
@@ -53,6 +57,19 @@ protected:
 // A report on `out` of `fileCount` files.
 [[nodiscard]] std::unique_ptr<CheckReport> MakeCheckReport(ReportFormat format, std::ostream& out,
                                                            std::size_t fileCount);
+
+// Pieces the reports share (those of `--diff` too). A file's name, or a message that holds
+// one, as UTF-8: bytes that are not UTF-8 and control characters as "\xHH".
+[[nodiscard]] std::string ReportPath(std::string_view path);
+[[nodiscard]] std::string HtmlText(const std::string& text);
+// A JSON string of any bytes (what is not UTF-8 replaced).
+[[nodiscard]] std::string JsonText(const std::string& text);
+// A self-contained page's start, its style and its heading `title`; the caller ends it.
+void WriteHtmlPageStart(std::ostream& out, const std::string& title);
+// Bars as inline SVG, one per label, in a figure captioned `title` (`kind` names it).
+using ChartBars = std::vector<std::pair<std::string, std::int64_t>>;
+void WriteHtmlBarChart(std::ostream& out, const std::string& kind, const std::string& title,
+                       const ChartBars& bars);
 
 // Text taken from a record as a report shows it: code page 1251 as UTF-8, a control or
 // unassigned byte as "\x1B", a backslash doubled, so that different bytes never read alike.

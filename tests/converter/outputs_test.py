@@ -139,4 +139,49 @@ with tempfile.TemporaryDirectory() as folder:
         page.feed(run(*check, "--report", "html", status=1).decode("utf-8"))
         for shown, known in zip(page.files, report["files"]):
             assert shown["counts"]["Ошибок"] == known["problem_count"], shown
+    # The comparison's JSON and HTML reports agree with each other.
+    other = os.path.join(folder, "other.cdr")
+    with open(calls, "rb") as f:
+        changed = bytearray(f.read())
+    changed[8 + 5 * 60 + 27:8 + 5 * 60 + 29] = bytes([0xF0, 0xF1])  # block 1, record 6: day 01
+    changed[2048 + 1] ^= 0x01  # block 2's header
+    blocks = len(changed) // 2048 * 2048
+    changed = changed[:blocks] + changed[2048:4096] + changed[blocks:]  # block 2 again, as the 4th
+    copied = sum(1 for r in range(34) if changed[2048 + 8 + r * 60] != 0xC6)  # not "F"
+    with open(other, "wb") as f:
+        f.write(changed)
+    diff = json.loads(run("--diff", calls, other, "--report", "json", status=1),
+                      object_pairs_hook=unique_keys)
+    assert diff["by_position"]["changed"] == 1, diff["by_position"]
+    assert diff["by_position"]["headers_changed"] == 1, diff["by_position"]
+    assert diff["by_position"]["slots_only_in_b"] == 34, diff["by_position"]
+    assert diff["by_content"]["only_in_a"] == 1, diff["by_content"]
+    assert diff["by_content"]["only_in_b"] == 1 + copied, diff["by_content"]
+    first = diff["by_position"]["differences"][0]
+    assert (first["block"], first["record"], first["offset"]) == (1, 6, 8 + 5 * 60), first
+    assert [f["field"] for f in first["fields"]] == [5], first
+    assert not diff["same"]
+
+    class DiffPage(html.parser.HTMLParser):
+        def __init__(self):
+            super().__init__()
+            self.rows = {}
+            self.bars = 0
+            self.table = None
+
+        def handle_starttag(self, tag, attributes):
+            attributes = dict(attributes)
+            if tag == "table":
+                self.table = attributes.get("class")
+                self.rows.setdefault(self.table, 0)
+            elif tag == "tr" and self.table:
+                self.rows[self.table] += 1
+            elif tag == "rect":
+                self.bars += 1
+
+    page = DiffPage()
+    page.feed(run("--diff", calls, other, "--report", "html", status=1).decode("utf-8"))
+    assert page.rows["differences"] == 1 + 2, page.rows  # the titles, a field, a header
+    assert page.rows["only"] == (1 + 1) + (1 + 1 + copied), page.rows
+    assert page.bars == 3, page.bars  # a bar per block both files have
 print("ok")

@@ -1,0 +1,224 @@
+#include "DiffReports.h"
+
+#include <algorithm>
+#include <ostream>
+
+namespace orvalo {
+
+namespace {
+
+std::string Where(const SlotPlace& place) {
+    std::string text = "блок " + std::to_string(place.block);
+    text += place.record == 0 ? ", заголовок" : ", запись " + std::to_string(place.record);
+    return text + ", смещение " + std::to_string(place.offset);
+}
+
+// "поле 5: 31/12 → 01/01; поле 6: …", or the header's characters.
+std::string ChangeText(const SlotChange& change) {
+    std::string text;
+    for (const FieldChange& field : change.fields) {
+        if (!text.empty())
+            text += "; ";
+        if (field.field > 0)
+            text += "поле " + std::to_string(field.field) + ": ";
+        text += ShownRecordText(field.a) + " → " + ShownRecordText(field.b);
+    }
+    return text;
+}
+
+std::int64_t Listed(const auto& list) {
+    return static_cast<std::int64_t>(list.size());
+}
+
+// ---- Human ----
+
+void WriteHuman(std::ostream& out, const DiffReport& report) {
+    out << DiffSummary(report) << '\n';
+    for (const auto& [name, side] : {std::pair{"A", &report.a}, std::pair{"B", &report.b}})
+        out << name << ": " << ReportPath(side->path) << ": " << side->size << " байт, блоков "
+            << side->blocks << ", хвост " << side->trailingBytes << " байт\n";
+    const std::int64_t positional = report.changedCount + report.headerCount;
+    if (positional > 0 || report.slotsOnlyInA > 0 || report.slotsOnlyInB > 0) {
+        out << "По месту:\n";
+        for (const SlotChange& change : report.changes)
+            out << "  " << Where(change.place) << ": " << ChangeText(change) << '\n';
+        if (positional > Listed(report.changes))
+            out << "  … и ещё " << positional - Listed(report.changes) << '\n';
+        const std::int64_t common = std::min(report.a.blocks, report.b.blocks);
+        if (report.slotsOnlyInA > 0)
+            out << "  только в A: блоки " << common + 1 << "–" << report.a.blocks << '\n';
+        if (report.slotsOnlyInB > 0)
+            out << "  только в B: блоки " << common + 1 << "–" << report.b.blocks << '\n';
+    }
+    for (const auto& [name, count, places] :
+         {std::tuple{"A", report.onlyInACount, &report.onlyInA},
+          std::tuple{"B", report.onlyInBCount, &report.onlyInB}}) {
+        if (count == 0)
+            continue;
+        out << "Только в " << name << " (по содержимому): " << count << '\n';
+        for (const SlotPlace& place : *places)
+            out << "  " << Where(place) << '\n';
+        if (count > Listed(*places))
+            out << "  … и ещё " << count - Listed(*places) << '\n';
+    }
+    if (report.Same())
+        out << "Записи совпадают по месту.\n";
+}
+
+// ---- JSON ----
+
+void WritePlace(std::ostream& out, const SlotPlace& place) {
+    out << "{\"block\": " << place.block << ", \"record\": " << place.record
+        << ", \"offset\": " << place.offset;
+}
+
+void WriteJson(std::ostream& out, const DiffReport& report) {
+    out << "{\n";
+    for (const auto& [name, side] : {std::pair{"a", &report.a}, std::pair{"b", &report.b}})
+        out << "  \"" << name << "\": {\"path\": " << JsonText(side->path)
+            << ", \"size\": " << side->size << ", \"blocks\": " << side->blocks
+            << ", \"records\": " << side->records << ", \"trailing_bytes\": " << side->trailingBytes
+            << "},\n";
+    out << "  \"same\": " << (report.Same() ? "true" : "false") << ",\n";
+    out << "  \"by_position\": {\n    \"same\": " << report.samePlace
+        << ",\n    \"changed\": " << report.changedCount
+        << ",\n    \"headers_changed\": " << report.headerCount
+        << ",\n    \"slots_only_in_a\": " << report.slotsOnlyInA
+        << ",\n    \"slots_only_in_b\": " << report.slotsOnlyInB << ",\n    \"differences\": [";
+    const char* separator = "\n      ";
+    for (const SlotChange& change : report.changes) {
+        out << separator;
+        WritePlace(out, change.place);
+        out << ", \"fields\": [";
+        const char* between = "";
+        for (const FieldChange& field : change.fields) {
+            out << between << "{\"field\": " << field.field
+                << ", \"a\": " << JsonText(ShownRecordText(field.a))
+                << ", \"b\": " << JsonText(ShownRecordText(field.b)) << '}';
+            between = ", ";
+        }
+        out << "]}";
+        separator = ",\n      ";
+    }
+    out << (report.changes.empty() ? "]" : "\n    ]") << "\n  },\n";
+    out << "  \"by_content\": {\n    \"only_in_a\": " << report.onlyInACount
+        << ",\n    \"only_in_b\": " << report.onlyInBCount;
+    for (const auto& [name, places] : {std::pair{"only_in_a_places", &report.onlyInA},
+                                       std::pair{"only_in_b_places", &report.onlyInB}}) {
+        out << ",\n    \"" << name << "\": [";
+        const char* between = "\n      ";
+        for (const SlotPlace& place : *places) {
+            out << between;
+            WritePlace(out, place);
+            out << '}';
+            between = ",\n      ";
+        }
+        out << (places->empty() ? "]" : "\n    ]");
+    }
+    out << "\n  }\n}\n";
+}
+
+// ---- HTML ----
+
+// The changed records per block, at most a hundred bars: neighbouring blocks share a bar.
+ChartBars ChangedBars(const std::vector<std::int64_t>& perBlock) {
+    constexpr std::size_t MostBars = 100;
+    const std::size_t blocks = perBlock.size();
+    const std::size_t per = std::max<std::size_t>(1, (blocks + MostBars - 1) / MostBars);
+    ChartBars bars;
+    for (std::size_t first = 0; first < blocks; first += per) {
+        const std::size_t last = std::min(blocks, first + per);
+        std::int64_t changed = 0;
+        for (std::size_t b = first; b < last; ++b)
+            changed += perBlock[b];
+        bars.emplace_back(per == 1 ? std::to_string(first + 1)
+                                   : std::to_string(first + 1) + "–" + std::to_string(last),
+                          changed);
+    }
+    return bars;
+}
+
+void WriteHtml(std::ostream& out, const DiffReport& report) {
+    WriteHtmlPageStart(out, "Сравнение файлов записей");
+    out << "<p class=\"summary\">" << HtmlText(DiffSummary(report)) << "</p>\n";
+    out << "<table class=\"counts\">\n<thead><tr><th></th><th>Файл</th><th>Размер, байт</th>"
+           "<th>Блоков</th><th>Записей</th><th>Хвост, байт</th></tr></thead>\n";
+    for (const auto& [name, side] : {std::pair{"A", &report.a}, std::pair{"B", &report.b}})
+        out << "<tr><th>" << name << "</th><td>" << HtmlText(ReportPath(side->path)) << "</td><td>"
+            << side->size << "</td><td>" << side->blocks << "</td><td>" << side->records
+            << "</td><td>" << side->trailingBytes << "</td></tr>\n";
+    out << "</table>\n";
+    if (!report.changedPerBlock.empty())
+        WriteHtmlBarChart(out, "changed", "Изменённые записи по блокам",
+                          ChangedBars(report.changedPerBlock));
+    out << "<section class=\"position\">\n<h2>По месту</h2>\n";
+    if (report.changes.empty()) {
+        out << "<p class=\"sound\">Все записи общих блоков совпадают.</p>\n";
+    } else {
+        out << "<div class=\"wide\"><table class=\"differences\">\n<thead><tr><th>Блок</th>"
+               "<th>Запись</th><th>Смещение</th><th>Поле</th><th>A</th><th>B</th></tr></thead>"
+               "\n<tbody>\n";
+        for (const SlotChange& change : report.changes) {
+            for (const FieldChange& field : change.fields)
+                out << "<tr><td>" << change.place.block << "</td><td>" << change.place.record
+                    << "</td><td>" << change.place.offset << "</td><td>" << field.field
+                    << "</td><td>" << HtmlText(ShownRecordText(field.a)) << "</td><td>"
+                    << HtmlText(ShownRecordText(field.b)) << "</td></tr>\n";
+        }
+        out << "</tbody></table></div>\n";
+        const std::int64_t positional = report.changedCount + report.headerCount;
+        if (positional > Listed(report.changes))
+            out << "<p class=\"cut\">Показаны первые " << report.changes.size() << " из "
+                << positional << ".</p>\n";
+    }
+    if (report.slotsOnlyInA > 0 || report.slotsOnlyInB > 0)
+        out << "<p>Мест только в A: " << report.slotsOnlyInA
+            << ", только в B: " << report.slotsOnlyInB << ".</p>\n";
+    out << "</section>\n";
+    for (const auto& [name, count, places] :
+         {std::tuple{"A", report.onlyInACount, &report.onlyInA},
+          std::tuple{"B", report.onlyInBCount, &report.onlyInB}}) {
+        out << "<section class=\"content\">\n<h2>Только в " << name
+            << " (по содержимому): " << count << "</h2>\n";
+        if (!places->empty()) {
+            out << "<div class=\"wide\"><table class=\"only\">\n<thead><tr><th>Блок</th>"
+                   "<th>Запись</th><th>Смещение</th></tr></thead>\n<tbody>\n";
+            for (const SlotPlace& place : *places)
+                out << "<tr><td>" << place.block << "</td><td>" << place.record << "</td><td>"
+                    << place.offset << "</td></tr>\n";
+            out << "</tbody></table></div>\n";
+            if (count > Listed(*places))
+                out << "<p class=\"cut\">Показаны первые " << places->size() << " из " << count
+                    << ".</p>\n";
+        }
+        out << "</section>\n";
+    }
+    out << "</body></html>\n";
+}
+
+} // namespace
+
+std::string DiffSummary(const DiffReport& report) {
+    return "A: " + std::to_string(report.a.records) +
+           " записей, B: " + std::to_string(report.b.records) + " записей, совпадают по месту " +
+           std::to_string(report.samePlace) + ", изменены " + std::to_string(report.changedCount) +
+           ", только в A " + std::to_string(report.onlyInACount) + ", только в B " +
+           std::to_string(report.onlyInBCount);
+}
+
+void WriteDiffReport(ReportFormat format, std::ostream& out, const DiffReport& report) {
+    switch (format) {
+    case ReportFormat::Json:
+        WriteJson(out, report);
+        break;
+    case ReportFormat::Html:
+        WriteHtml(out, report);
+        break;
+    case ReportFormat::Human:
+        WriteHuman(out, report);
+        break;
+    }
+    out.flush();
+}
+
+} // namespace orvalo
