@@ -36,3 +36,23 @@ for report in human json html; do
   ratio=$(ratio "$random" "$sound")
   goal "check of $mib MiB random vs sound, $report" "$ratio" "<= 2" "$(verdict "$ratio" 2 "<=")"
 done
+
+# The search for repeated records: two days of 256 MiB of sound records each, checked together,
+# against the same check with --no-duplicates. Goal: at most 1.3 ×, and the peak memory under
+# 64 MiB plus 16 bytes a record.
+"$bin/cdrgen" --ascii --blocks 131072 --seed 2 "$work/day1.cdr"
+"$bin/cdrgen" --ascii --blocks 131072 --seed 3 "$work/day2.cdr"
+cat "$work/day1.cdr" "$work/day2.cdr" > /dev/null
+with="" without="" peak=""
+for _ in 1 2 3; do
+  without=$(min "$(seconds ./orvalo --check "$work/day1.cdr" "$work/day2.cdr" --input-type ascii --no-duplicates)" "$without")
+  /usr/bin/time -f '%e %M' -o "$work/time" ./orvalo --check "$work/day1.cdr" "$work/day2.cdr" --input-type ascii > /dev/null || true
+  read -r seconds kib < <(tail -n 1 "$work/time")
+  with=$(min "$seconds" "$with")
+  peak=$(max "$kib" "$peak")
+done
+echo "check of two days: ${with}s, without the search for repeats ${without}s, peak ${peak} KiB"
+ratio=$(ratio "$with" "$without")
+goal "check with the search for repeats vs without" "$ratio" "<= 1.3" "$(verdict "$ratio" 1.3 "<=")"
+limit=$((64 * 1024 + 2 * 131072 * 34 * 16 / 1024))
+goal "check with the search for repeats, peak memory (KiB)" "$peak" "< $limit" "$(verdict "$peak" "$limit" "<")"

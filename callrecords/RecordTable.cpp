@@ -1,6 +1,8 @@
 #include "RecordTable.h"
 
 #include "CodePages.h"
+#include "LargePages.h"
+#include "RadixSort.h"
 #include "RecordChecks.h"
 #include "RecordLines.h"
 #include "Translate.h"
@@ -13,7 +15,6 @@
 #endif
 #include <memory>
 #include <new>
-#include <sys/mman.h>
 #include <thread>
 
 namespace orvalo {
@@ -255,13 +256,7 @@ RawMemory Allocate(std::size_t bytes) {
     auto* p = static_cast<std::uint8_t*>(std::malloc(std::max<std::size_t>(bytes, 1)));
     if (p == nullptr)
         throw std::bad_alloc();
-    // Large pages where the system has them: a sort's entries are filled in one pass, and a
-    // fault for every 4 KiB of hundreds of megabytes costs as much as filling them.
-    constexpr std::uintptr_t Huge = std::uintptr_t{1} << 21;
-    const auto start = (reinterpret_cast<std::uintptr_t>(p) + Huge - 1) & ~(Huge - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(p) + bytes) & ~(Huge - 1);
-    if (end > start)
-        ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+    platform::PreferLargePages(p, bytes); // a sort's entries are filled in one pass
     return RawMemory(p);
 }
 
@@ -351,72 +346,6 @@ bool BeforeInOrder(const SortEntry& a, const SortEntry& b) {
     const std::uint64_t ka = a.key;
     const std::uint64_t kb = b.key;
     return ka != kb ? ka < kb : a.slot < b.slot;
-}
-
-// Sorts by key, then slot, in place: byte by byte of the key from the top (each level one
-// counting pass and one pass of swaps into the buckets), small buckets by comparison.
-void RadixSort(SortEntry* entries, std::size_t count, int byte, bool twoThreads = false) {
-    if (count < 64) {
-        std::sort(entries, entries + count, BeforeInOrder);
-        return;
-    }
-    if (byte < 0) { // the keys are all equal
-        std::sort(entries, entries + count, [](const SortEntry& a, const SortEntry& b) {
-            const std::uint32_t sa = a.slot;
-            const std::uint32_t sb = b.slot;
-            return sa < sb;
-        });
-        return;
-    }
-    const int shift = byte * 8;
-    const auto digit = [shift](const SortEntry& e) {
-        const std::uint64_t key = e.key;
-        return static_cast<std::size_t>((key >> shift) & 0xFF);
-    };
-    std::array<std::size_t, 256> counts{};
-    for (std::size_t i = 0; i < count; ++i)
-        ++counts[digit(entries[i])];
-    std::array<std::size_t, 256> next{};
-    std::array<std::size_t, 256> ends{};
-    std::size_t at = 0;
-    for (std::size_t d = 0; d < 256; ++d) {
-        next[d] = at;
-        at += counts[d];
-        ends[d] = at;
-    }
-    for (std::size_t d = 0; d < 256; ++d) {
-        while (next[d] < ends[d]) {
-            SortEntry moving = entries[next[d]];
-            std::size_t home = digit(moving);
-            while (home != d) {
-                std::swap(moving, entries[next[home]++]);
-                home = digit(moving);
-            }
-            entries[next[d]++] = moving;
-        }
-    }
-    // The buckets one after the other; with two threads, the second takes the buckets from
-    // where half the entries lie on.
-    const auto sortBuckets = [&](std::size_t from, std::size_t to) {
-        std::size_t start = from == 0 ? 0 : ends[from - 1];
-        for (std::size_t d = from; d < to; ++d) {
-            if (counts[d] > 1)
-                RadixSort(entries + start, counts[d], byte - 1);
-            start += counts[d];
-        }
-    };
-    std::size_t half = 256;
-    if (twoThreads) {
-        half = static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), count / 2) -
-                                        ends.begin());
-    }
-    if (half >= 255) {
-        sortBuckets(0, 256);
-        return;
-    }
-    std::thread second(sortBuckets, half + 1, 256);
-    sortBuckets(0, half + 1);
-    second.join();
 }
 
 // A column's text in a row, as the sort compares it.
@@ -683,7 +612,9 @@ ShownSlots SortSlots(const TableSource& source, const ShownSlots& shown, int col
         }
     };
     turn();
-    RadixSort(entries, n, 7, std::thread::hardware_concurrency() > 1);
+    platform::RadixSort(
+        entries, n, [](const SortEntry& e) -> std::uint64_t { return e.key; }, BeforeInOrder,
+        std::thread::hardware_concurrency() > 1);
     turn();
     if (!IsNumberColumn(column))
         OrderTies(source, entries, n, column, descending);

@@ -135,6 +135,7 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     bool haveConvert = false;
     bool haveCheck = false;
     bool haveDiff = false;
+    bool haveNoDuplicates = false;
     bool haveReport = false;
     bool haveSeparator = false;
     bool haveTab = false;
@@ -162,6 +163,11 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         }
         if (argument == "--replace") {
             options.replace = true;
+            continue;
+        }
+        if (argument == "--no-duplicates") {
+            options.repeats = false;
+            haveNoDuplicates = true;
             continue;
         }
         if (argument == StandardStream || !argument.starts_with("-")) {
@@ -248,6 +254,8 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     if ((haveCheck || haveDiff) && (options.output || options.outputDir))
         return Error(std::string(haveDiff ? "--diff" : "--check") +
                      " writes a report only: no --output or --output-dir");
+    if (haveNoDuplicates && !haveCheck)
+        return Error("--no-duplicates goes with --check");
     if (haveDiff && options.inputs.size() != 2)
         return Error("--diff compares two files: --diff A B");
     if (haveDiff && std::find(options.inputs.begin(), options.inputs.end(), StandardStream) !=
@@ -286,7 +294,7 @@ std::string BatchUsage() {
            "              [--output-type text|binary|csv|jsonl|sqlite] [--replace]\n"
            "              [--separator TEXT | --tab] [--plain] [--tables DIR] [--quiet]\n"
            "       orvalo --check INPUT... [--report human|json|html] [--input-type ebcdic|ascii]\n"
-           "              [-j N] [--tables DIR]\n"
+           "              [-j N] [--tables DIR] [--no-duplicates]\n"
            "       orvalo --diff A B [--report human|json|html] [--input-type ebcdic|ascii]\n"
            "              [--tables DIR]\n"
            "\n"
@@ -324,6 +332,8 @@ std::string BatchUsage() {
            "                       one file that the other lacks, wherever they stand);\n"
            "                       exit status 0 when the records are the same at the same\n"
            "                       places, 1 when they differ, 2 when a file cannot be read\n"
+           "  --no-duplicates      --check: do not look for records that occur more than once\n"
+           "                       within or across the files (\"повтор записи\")\n"
            "  --report FORMAT      human (default), json or html\n"
            "  --help, --version    this text; the version\n"
            "\n"
@@ -415,11 +425,28 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
         return ExitFailure;
     }
     std::unique_ptr<CheckReport> report;
+    // Standard input cannot be read again for the places of its repeats.
+    const bool repeats = options.repeats && !fromStream;
     try {
         report = MakeCheckReport(options.report, out, options.inputs.size());
-        CheckFilesInOrder(options.inputs, options.inputType, ListedProblems(options.report),
-                          JobCount(options, options.inputs.size()),
-                          [&](const FileReport& file) { report->File(file); });
+        std::vector<std::vector<std::uint64_t>> hashes; // of each file, sorted
+        CheckFilesInOrder(
+            options.inputs, options.inputType, ListedProblems(options.report),
+            JobCount(options, options.inputs.size()),
+            [&](FileReport& file) {
+                hashes.push_back(std::move(file.recordHashes));
+                report->File(file);
+            },
+            repeats);
+        if (repeats) {
+            const std::vector<std::uint64_t> repeated = RepeatedHashes(hashes);
+            hashes = {};
+            report->Repeats(repeated.empty()
+                                ? RepeatedRecords{}
+                                : FindRepeatedRecords(options.inputs, options.inputType, repeated,
+                                                      ListedProblems(options.report)),
+                            options.inputs);
+        }
         report->Finish();
     } catch (const std::runtime_error& error) {
         err << "orvalo: " << error.what() << '\n';

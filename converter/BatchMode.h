@@ -25,8 +25,9 @@ inline constexpr const char* StandardStream = "-";
 enum class BatchOutput { Lines, Csv, JsonLines, Sqlite };
 
 struct BatchOptions {
-    bool check = false; // --check: a report, no output
-    bool diff = false;  // --diff A B: a report on the two inputs
+    bool check = false;  // --check: a report, no output
+    bool diff = false;   // --diff A B: a report on the two inputs
+    bool repeats = true; // --check: records repeated within or across the inputs are looked for
     ReportFormat report = ReportFormat::Human;
     std::vector<std::string> inputs;
     std::optional<std::string> output;    // a single input only

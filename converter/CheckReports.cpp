@@ -93,6 +93,12 @@ std::string Where(const CheckProblem& problem) {
     return text;
 }
 
+// "FILE: блок 1, запись 3, смещение 128"
+std::string RepeatPlace(const RepeatedRecord::Place& place, const std::vector<std::string>& paths) {
+    return ShownPath(paths[place.file]) + ": блок " + std::to_string(place.block) + ", запись " +
+           std::to_string(place.record) + ", смещение " + std::to_string(place.offset);
+}
+
 std::string Escaped(const std::string& text) {
     std::string out;
     out.reserve(text.size());
@@ -202,10 +208,32 @@ public:
         }
     }
 
+    void WriteRepeats(const RepeatedRecords& repeats,
+                      const std::vector<std::string>& paths) override {
+        if (repeats.records == 0)
+            return;
+        out_ << "Повторы записей: " << repeats.records << " в " << repeats.places << " местах\n";
+        for (const RepeatedRecord& record : repeats.listed) {
+            out_.Put([&](std::string& line) {
+                line += "  повтор записи ";
+                AppendShownRecordText(line, record.bytes);
+                line += ":\n";
+            });
+            for (const RepeatedRecord::Place& place : record.places)
+                out_ << "    " << RepeatPlace(place, paths) << '\n';
+        }
+        if (repeats.Cut())
+            out_ << "  … и ещё "
+                 << repeats.records - static_cast<std::int64_t>(repeats.listed.size()) << '\n';
+    }
+
     void Finish() override {
         out_ << "Итого: файлов " << totals_.files << ", записей " << totals_.records
              << ", с ошибками " << totals_.unsound << ", не прочитано " << totals_.unread
-             << ", ошибок " << totals_.problems << '\n';
+             << ", ошибок " << totals_.problems;
+        if (totals_.repeated > 0)
+            out_ << ", повторов записей " << totals_.repeated;
+        out_ << '\n';
         out_.Flush();
     }
 
@@ -301,6 +329,29 @@ public:
             separator = ",\n        ";
         }
         out_ << (file.problems.empty() ? "]" : "\n      ]") << "\n    }";
+    }
+
+    void WriteRepeats(const RepeatedRecords& repeats,
+                      const std::vector<std::string>& paths) override {
+        out_ << (first_ ? "]" : "\n  ]") << ",\n  \"repeated_records\": " << repeats.records
+             << ",\n  \"repeats\": [";
+        first_ = true;
+        for (const RepeatedRecord& record : repeats.listed) {
+            out_.Put([&](std::string& line) {
+                line += first_ ? "\n    {\"record\": " : ",\n    {\"record\": ";
+                AppendJsonString(line, ShownRecordText(record.bytes));
+                line += ", \"places\": [";
+            });
+            const char* separator = "";
+            for (const RepeatedRecord::Place& place : record.places) {
+                out_ << separator << "{\"path\": " << JsonString(paths[place.file])
+                     << ", \"block\": " << place.block << ", \"record\": " << place.record
+                     << ", \"offset\": " << place.offset << '}';
+                separator = ", ";
+            }
+            out_ << "]}";
+            first_ = false;
+        }
     }
 
     void Finish() override {
@@ -475,10 +526,35 @@ public:
 
     void WriteFile(const FileReport& file) override { WriteSection(*spoolOut_, file); }
 
+    void WriteRepeats(const RepeatedRecords& repeats,
+                      const std::vector<std::string>& paths) override {
+        if (repeats.records == 0)
+            return;
+        std::ostream& out = *spoolOut_;
+        out << "<section class=\"repeats\">\n<h2>Повторы записей: " << repeats.records << " в "
+            << repeats.places
+            << " местах</h2>\n<div class=\"wide\"><table class=\"repeats\">\n"
+               "<thead><tr><th>Запись</th><th>Файл</th><th>Блок</th><th>Запись</th>"
+               "<th>Смещение</th></tr></thead>\n<tbody>\n";
+        for (const RepeatedRecord& record : repeats.listed) {
+            for (const RepeatedRecord::Place& place : record.places)
+                out << "<tr><td>" << Escaped(ShownRecordText(record.bytes)) << "</td><td>"
+                    << Escaped(ShownPath(paths[place.file])) << "</td><td>" << place.block
+                    << "</td><td>" << place.record << "</td><td>" << place.offset << "</td></tr>\n";
+        }
+        out << "</tbody></table></div>\n";
+        if (repeats.Cut())
+            out << "<p class=\"cut\">Показаны первые " << repeats.listed.size() << " из "
+                << repeats.records << ".</p>\n";
+        out << "</section>\n";
+    }
+
     void Finish() override {
         WriteHtmlStart(out_, "Проверка файлов записей");
-        out_ << "<p class=\"summary\">Файлов: " << fileCount_ << ", ошибок: " << totals_.problems
-             << "</p>\n";
+        out_ << "<p class=\"summary\">Файлов: " << fileCount_ << ", ошибок: " << totals_.problems;
+        if (totals_.repeated > 0)
+            out_ << ", повторов записей: " << totals_.repeated;
+        out_ << "</p>\n";
         const int fd = fileno(spool_.get());
         if (const int error = spoolBuffer_->Finish(); error != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
             throw std::runtime_error(std::string("cannot write a temporary file for the report: ") +

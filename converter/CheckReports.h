@@ -31,10 +31,12 @@ struct CheckTotals {
     std::int64_t unsound = 0; // read, with a problem
     std::int64_t unread = 0;
     std::int64_t problems = 0;
+    std::int64_t repeated = 0; // records found more than once within or across the files
 
     void Add(const FileReport& file);
-    // 0 when every file is sound, 1 when any has a problem or could not be read.
-    [[nodiscard]] int ExitStatus() const { return unsound + unread == 0 ? 0 : 1; }
+    // 0 when every file is sound and no record repeats, 1 when any has a problem or could not
+    // be read, or a record repeats.
+    [[nodiscard]] int ExitStatus() const { return unsound + unread + repeated == 0 ? 0 : 1; }
 };
 
 class CheckReport {
@@ -45,12 +47,20 @@ public:
         totals_.Add(file);
         WriteFile(file);
     }
-    // After the last file.
+    // After the last file, when records repeated within or across the files were looked for:
+    // "повтор записи" with every place of each, `paths` naming the files by their index.
+    void Repeats(const RepeatedRecords& repeats, const std::vector<std::string>& paths) {
+        totals_.repeated = repeats.records;
+        WriteRepeats(repeats, paths);
+    }
+    // After the last file (and the repeats).
     virtual void Finish() = 0;
     [[nodiscard]] const CheckTotals& Totals() const { return totals_; }
 
 protected:
     virtual void WriteFile(const FileReport& file) = 0;
+    virtual void WriteRepeats(const RepeatedRecords& repeats,
+                              const std::vector<std::string>& paths) = 0;
     CheckTotals totals_;
 };
 

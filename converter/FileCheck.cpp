@@ -1,5 +1,6 @@
 #include "FileCheck.h"
 
+#include "LargePages.h"
 #include "RecordChecks.h"
 #include "Translate.h"
 #include "UniqueFd.h"
@@ -14,8 +15,11 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <queue>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace orvalo {
@@ -23,6 +27,25 @@ namespace orvalo {
 namespace {
 
 constexpr std::size_t BlocksPerRead = 256;
+
+// Sorts hashes, which are spread evenly: scattered by their top 16 bits into buckets of a few
+// dozen each (one counting pass, one pass of moves), each bucket then sorted where it lies.
+void SortHashes(std::vector<std::uint64_t>& hashes) {
+    constexpr int Shift = 48;
+    std::vector<std::size_t> starts((std::size_t{1} << (64 - Shift)) + 1, 0);
+    for (const std::uint64_t hash : hashes)
+        ++starts[(hash >> Shift) + 1];
+    for (std::size_t b = 1; b < starts.size(); ++b)
+        starts[b] += starts[b - 1];
+    const auto sorted = std::make_unique_for_overwrite<std::uint64_t[]>(hashes.size());
+    platform::PreferLargePages(sorted.get(), hashes.size() * sizeof(std::uint64_t));
+    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
+    for (const std::uint64_t hash : hashes)
+        sorted[next[hash >> Shift]++] = hash;
+    for (std::size_t b = 0; b + 1 < starts.size(); ++b)
+        std::sort(sorted.get() + starts[b], sorted.get() + starts[b + 1]);
+    std::copy_n(sorted.get(), hashes.size(), hashes.begin());
+}
 
 // Sorts `keys` by their bytes, lowest first: a radix sort, byte by byte from the lowest, in
 // linear time.
@@ -42,10 +65,11 @@ void SortKeys(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scra
 
 class Checker {
 public:
-    Checker(FileReport& report, std::int32_t inputType, std::size_t listed)
+    Checker(FileReport& report, std::int32_t inputType, std::size_t listed, bool hashes)
         : report_(report)
         , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr)
-        , listed_(listed) {}
+        , listed_(listed)
+        , hashes_(hashes) {}
 
     void Block(const std::uint8_t* raw, std::int64_t index) {
         // Every byte through the table, field 13 too: the checks never read it.
@@ -79,6 +103,8 @@ public:
             case SlotKind::Record:
                 break;
             }
+            if (hashes_)
+                report_.recordHashes.push_back(RecordHash(rawRecord.data()));
             CountDate(record);
             RecordProblemCodes found;
             const std::size_t count = FindRecordProblems(record, found);
@@ -181,6 +207,7 @@ private:
     FileReport& report_;
     const TranslationTable* table_;
     const std::size_t listed_;
+    const bool hashes_;
     std::vector<std::int64_t> byDigits_ = std::vector<std::int64_t>(10000);
     // Dates not of four digits: a damaged file may have a different one in every record, so
     // they are gathered and counted in sorted runs.
@@ -193,7 +220,149 @@ private:
 
 } // namespace
 
-FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, std::size_t listed) {
+std::uint64_t RecordHash(const std::uint8_t* record) {
+    std::uint64_t h = 0x243F6A8885A308D3ULL;
+    const auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
+        h ^= h >> 29;
+    };
+    for (std::size_t at = 0; at + 8 <= RecordSize; at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, record + at, sizeof word);
+        mix(word);
+    }
+    std::uint32_t tail;
+    std::memcpy(&tail, record + 56, sizeof tail);
+    mix(tail);
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    return h == 0 ? 1 : h; // 0 marks a free place where hashes are counted
+}
+
+std::vector<std::uint64_t> RepeatedHashes(const std::vector<std::vector<std::uint64_t>>& runs) {
+    std::vector<std::uint64_t> repeated;
+    const auto note = [&repeated](std::uint64_t hash) {
+        if (repeated.empty() || repeated.back() != hash)
+            repeated.push_back(hash);
+    };
+    if (runs.size() <= 2) { // one file or two: a plain merge
+        static const std::vector<std::uint64_t> none;
+        const std::vector<std::uint64_t>& x = runs.empty() ? none : runs[0];
+        const std::vector<std::uint64_t>& y = runs.size() < 2 ? none : runs[1];
+        std::size_t i = 0;
+        std::size_t j = 0;
+        bool first = true;
+        std::uint64_t last = 0;
+        while (i < x.size() || j < y.size()) {
+            const std::uint64_t hash =
+                j == y.size() || (i < x.size() && x[i] <= y[j]) ? x[i++] : y[j++];
+            if (!first && hash == last)
+                note(hash);
+            first = false;
+            last = hash;
+        }
+        return repeated;
+    }
+    // More: the runs merged through a heap of their heads: each hash comes out in order, and one
+    // that comes out twice in a row repeats.
+    using Head = std::pair<std::uint64_t, std::size_t>; // the hash, its run
+    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
+    std::vector<std::size_t> next(runs.size(), 0);
+    for (std::size_t run = 0; run < runs.size(); ++run) {
+        if (!runs[run].empty())
+            heads.emplace(runs[run][0], run);
+    }
+    bool first = true;
+    std::uint64_t last = 0;
+    while (!heads.empty()) {
+        const auto [hash, run] = heads.top();
+        heads.pop();
+        if (!first && hash == last)
+            note(hash);
+        first = false;
+        last = hash;
+        if (++next[run] < runs[run].size())
+            heads.emplace(runs[run][next[run]], run);
+    }
+    return repeated;
+}
+
+RepeatedRecords FindRepeatedRecords(const std::vector<std::string>& inputs, std::int32_t inputType,
+                                    const std::vector<std::uint64_t>& repeated,
+                                    std::size_t listed) {
+    // The records of each repeated hash by their bytes: two different records that share a
+    // hash are told apart, and one seen once is no repeat.
+    std::vector<RepeatedRecord> found;
+    std::vector<std::string> foundRaw; // the bytes as read of each found record
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;
+    const TranslationTable* table = inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+    for (std::size_t file = 0; file < inputs.size(); ++file) {
+        std::string failure;
+        const platform::UniqueFd fd = platform::OpenRegularFile(inputs[file], failure);
+        if (!fd.IsOpen())
+            throw std::runtime_error(failure);
+        for (std::int64_t first = 0;; first += static_cast<std::int64_t>(BlocksPerRead)) {
+            const long long got =
+                platform::ReadFully(fd.Get(), buffer.get(), BlocksPerRead * BlockSize);
+            if (got < 0)
+                throw std::runtime_error("cannot read \"" + inputs[file] +
+                                         "\": " + std::strerror(errno));
+            const auto blocks =
+                static_cast<std::int64_t>(static_cast<std::size_t>(got) / BlockSize);
+            for (std::int64_t b = 0; b < blocks; ++b) {
+                for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+                    const std::size_t at =
+                        static_cast<std::size_t>(b) * BlockSize + BlockHeaderSize + r * RecordSize;
+                    const std::uint8_t* raw = buffer.get() + at;
+                    const std::uint64_t hash = RecordHash(raw);
+                    if (!std::binary_search(repeated.begin(), repeated.end(), hash))
+                        continue;
+                    std::array<std::uint8_t, RecordSize> translated;
+                    std::copy_n(raw, RecordSize, translated.begin());
+                    if (table != nullptr)
+                        TranslateBytes(translated.data(), RecordSize, *table);
+                    if (ClassifySlot(RecordBytes(raw, RecordSize), translated) != SlotKind::Record)
+                        continue;
+                    const std::string bytes(reinterpret_cast<const char*>(raw), RecordSize);
+                    std::vector<std::size_t>& same = byHash[hash];
+                    auto known = std::find_if(same.begin(), same.end(),
+                                              [&](std::size_t i) { return foundRaw[i] == bytes; });
+                    if (known == same.end()) {
+                        same.push_back(found.size());
+                        foundRaw.push_back(bytes);
+                        found.push_back(
+                            {std::string(reinterpret_cast<const char*>(translated.data()),
+                                         RecordSize),
+                             {}});
+                        known = same.end() - 1;
+                    }
+                    const std::int64_t block = first + b;
+                    found[*known].places.push_back(
+                        {file, block + 1, static_cast<int>(r) + 1,
+                         block * static_cast<std::int64_t>(BlockSize) +
+                             static_cast<std::int64_t>(BlockHeaderSize + r * RecordSize)});
+                }
+            }
+            if (static_cast<std::size_t>(got) < BlocksPerRead * BlockSize)
+                break;
+        }
+    }
+    RepeatedRecords report;
+    for (RepeatedRecord& record : found) {
+        if (record.places.size() < 2)
+            continue;
+        ++report.records;
+        report.places += static_cast<std::int64_t>(record.places.size());
+        if (report.listed.size() < listed)
+            report.listed.push_back(std::move(record));
+    }
+    return report;
+}
+
+FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, std::size_t listed,
+                     bool hashes) {
     FileReport report;
     report.path = path;
     platform::UniqueFd own;
@@ -207,7 +376,13 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
         fd = own.Get();
     }
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
-    Checker checker(report, inputType, listed);
+    if (struct stat info{}; hashes && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        const std::size_t most =
+            static_cast<std::size_t>(info.st_size) / BlockSize * RecordsPerBlock;
+        report.recordHashes.reserve(most);
+        platform::PreferLargePages(report.recordHashes.data(), most * sizeof(std::uint64_t));
+    }
+    Checker checker(report, inputType, listed, hashes);
     std::int64_t block = 0;
     std::size_t pending = 0; // bytes in the buffer not yet a whole block
     for (;;) {
@@ -231,6 +406,8 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
             break;
     }
     checker.Flush();
+    if (hashes)
+        SortHashes(report.recordHashes);
     report.blocks = block;
     report.records = block * static_cast<std::int64_t>(RecordsPerBlock);
     report.trailingBytes = static_cast<std::int64_t>(pending);
@@ -239,7 +416,7 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
 
 void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inputType,
                        std::size_t listed, unsigned jobs,
-                       const std::function<void(const FileReport&)>& take) {
+                       const std::function<void(FileReport&)>& take, bool hashes) {
     std::mutex turn;
     std::condition_variable turnChanged;
     std::size_t taken = 0;
@@ -250,7 +427,8 @@ void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inpu
             const std::string& input = inputs[i];
             FileReport file;
             try {
-                file = CheckFile(input, inputType, input == "-" ? STDIN_FILENO : -1, listed);
+                file =
+                    CheckFile(input, inputType, input == "-" ? STDIN_FILENO : -1, listed, hashes);
             } catch (const std::bad_alloc&) {
                 file = FileReport{};
                 file.path = input;

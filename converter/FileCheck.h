@@ -47,6 +47,9 @@ struct FileReport {
     std::vector<DateCount> dates;         // in the order of their bytes
     std::array<std::int64_t, 24> hours{}; // field 6's hour → records
     std::vector<CheckProblem> problems;   // the first of them, as many as were asked for
+    // When asked for: a hash of each record (slots left out or empty are none), sorted, for
+    // the search of records repeated within or across files.
+    std::vector<std::uint64_t> recordHashes;
 
     [[nodiscard]] bool Sound() const { return !error && problemCount == 0; }
     // Not every problem found is listed.
@@ -58,11 +61,48 @@ struct FileReport {
 // A file's problems are listed up to this many; all are counted.
 inline constexpr std::size_t MaxListedProblems = 100000;
 
+// A hash of a record's 60 bytes, never 0.
+[[nodiscard]] std::uint64_t RecordHash(const std::uint8_t* record);
+
+// A record that occurs more than once within or across the files checked, and every place of
+// it: the index of its file among the inputs, the block and record (counted from 1), the offset.
+struct RepeatedRecord {
+    struct Place {
+        std::size_t file = 0;
+        std::int64_t block = 0;
+        int record = 0;
+        std::int64_t offset = 0;
+        friend bool operator==(const Place&, const Place&) = default;
+    };
+    std::string bytes; // the record's 60 bytes, translated
+    std::vector<Place> places;
+};
+
+struct RepeatedRecords {
+    std::int64_t records = 0;           // different records that repeat
+    std::int64_t places = 0;            // their places in all
+    std::vector<RepeatedRecord> listed; // in the order they were first found
+    [[nodiscard]] bool Cut() const { return records > static_cast<std::int64_t>(listed.size()); }
+};
+
+// The hashes that occur more than once among the sorted `runs` (one per file), each once.
+[[nodiscard]] std::vector<std::uint64_t>
+RepeatedHashes(const std::vector<std::vector<std::uint64_t>>& runs);
+
+// Reads `inputs` again for the records whose hash is in `repeated` (sorted): every place of each
+// record that really repeats, up to `listed` records (all counted). Throws std::runtime_error
+// naming a file that cannot be read again.
+[[nodiscard]] RepeatedRecords FindRepeatedRecords(const std::vector<std::string>& inputs,
+                                                  std::int32_t inputType,
+                                                  const std::vector<std::uint64_t>& repeated,
+                                                  std::size_t listed = MaxListedProblems);
+
 // Checks the file at `path`, or the open stream `fd` (named `path`) when it is not -1, listing
 // up to `listed` problems. The characters are translated from EBCDIC first for `inputType`
 // AlcatelEbcdic.
+// With `hashes`, the report holds each record's hash too.
 [[nodiscard]] FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd = -1,
-                                   std::size_t listed = MaxListedProblems);
+                                   std::size_t listed = MaxListedProblems, bool hashes = false);
 
 // Checks `inputs` ("-": standard input), up to `jobs` at once, and hands each report to `take`
 // in the order of the inputs, as soon as it and those before it are done: no more reports are
@@ -70,6 +110,6 @@ inline constexpr std::size_t MaxListedProblems = 100000;
 // failure; what `take` throws ends the run and is thrown on.
 void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inputType,
                        std::size_t listed, unsigned jobs,
-                       const std::function<void(const FileReport&)>& take);
+                       const std::function<void(FileReport&)>& take, bool hashes = false);
 
 } // namespace orvalo

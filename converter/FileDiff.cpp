@@ -20,30 +20,6 @@ constexpr auto Block = static_cast<std::int64_t>(BlockSize);
 constexpr std::int64_t BlocksPerRead = 256;
 constexpr auto Slots = static_cast<int>(RecordsPerBlock);
 
-std::uint64_t Word(const std::uint8_t* at) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    return word;
-}
-
-// A hash of a record's 60 bytes, never 0 (which marks a free place in the counts).
-std::uint64_t RecordHash(const std::uint8_t* record) {
-    std::uint64_t h = 0x243F6A8885A308D3ULL;
-    const auto mix = [&h](std::uint64_t word) {
-        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 29;
-    };
-    for (std::size_t at = 0; at + 8 <= RecordSize; at += 8)
-        mix(Word(record + at));
-    std::uint32_t tail;
-    std::memcpy(&tail, record + 56, sizeof tail);
-    mix(tail);
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ULL;
-    h ^= h >> 32;
-    return h == 0 ? 1 : h;
-}
-
 // How often each record hash occurs: open addressing over 8-byte hashes with a byte of count
 // beside each, counts past 254 kept apart. About 12 bytes a record.
 class RecordCounts {

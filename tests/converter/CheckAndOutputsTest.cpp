@@ -62,9 +62,10 @@ TEST_F(CheckTest, DamagedRecordsAndAFileCutMidBlock) {
     WriteFile(dir_ / "day.cdr", file);
     WriteFile(dir_ / "sound.cdr", SoundBlock());
 
-    EXPECT_EQ(Run({"--check", dir_ / "sound.cdr", "--input-type", "ascii"}), 0);
+    // Their records are all alike: repeats are a test of their own below.
+    EXPECT_EQ(Run({"--check", dir_ / "sound.cdr", "--input-type", "ascii", "--no-duplicates"}), 0);
     EXPECT_EQ(Run({"--check", dir_ / "day.cdr", dir_ / "sound.cdr", dir_ / "none.cdr",
-                   "--input-type", "ascii"}),
+                   "--input-type", "ascii", "--no-duplicates"}),
               1);
     EXPECT_EQ(out_.str(),
               dir_ / "day.cdr" +
@@ -85,12 +86,81 @@ TEST_F(CheckTest, DamagedRecordsAndAFileCutMidBlock) {
     EXPECT_EQ(Run({"--check", dir_ / "day.cdr", "--output", "x"}), 2);
 }
 
+TEST_F(CheckTest, RecordsRepeatedWithinAndAcrossFiles) {
+    // Day 1 holds records 1 and 2 twice each; day 2 holds record 1 again, record 3, and a
+    // record left out ("F") that repeats too but is no record.
+    Bytes day1 = SoundBlock();
+    Bytes day2 = SoundBlock();
+    for (int r = 0; r < 34; ++r) {
+        Put(day1, 8 + static_cast<std::size_t>(r) * 60 + 49,
+            std::string(1, static_cast<char>('A' + r % 26)) + std::to_string(r / 26));
+        Put(day2, 8 + static_cast<std::size_t>(r) * 60 + 49,
+            std::string(1, static_cast<char>('a' + r % 26)) + std::to_string(r / 26));
+    }
+    const auto copy = [](Bytes& to, int toRecord, const Bytes& from, int fromRecord) {
+        std::copy_n(from.begin() + 8 + fromRecord * 60, 60, to.begin() + 8 + toRecord * 60);
+    };
+    copy(day1, 10, day1, 0);
+    copy(day1, 11, day1, 1);
+    copy(day2, 5, day1, 0);
+    Put(day2, 8 + 20 * 60, "F");
+    Put(day2, 8 + 21 * 60, "F");
+    copy(day2, 21, day2, 20);
+    WriteFile(dir_ / "day1.cdr", day1);
+    WriteFile(dir_ / "day2.cdr", day2);
+    const std::string one = dir_ / "day1.cdr";
+    const std::string two = dir_ / "day2.cdr";
+
+    EXPECT_EQ(Run({"--check", one, two, "--input-type", "ascii"}), 1) << err_.str();
+    const std::string shown0 = ShownRecordText(std::string(day1.begin() + 8, day1.begin() + 68));
+    const std::string shown1 = ShownRecordText(std::string(day1.begin() + 68, day1.begin() + 128));
+    const std::string report = out_.str();
+    const std::string repeats =
+        "Повторы записей: 2 в 5 местах\n"
+        "  повтор записи " +
+        shown0 +
+        ":\n"
+        "    " +
+        one +
+        ": блок 1, запись 1, смещение 8\n"
+        "    " +
+        one +
+        ": блок 1, запись 11, смещение 608\n"
+        "    " +
+        two +
+        ": блок 1, запись 6, смещение 308\n"
+        "  повтор записи " +
+        shown1 +
+        ":\n"
+        "    " +
+        one +
+        ": блок 1, запись 2, смещение 68\n"
+        "    " +
+        one +
+        ": блок 1, запись 12, смещение 668\n"
+        "Итого: файлов 2, записей 68, с ошибками 0, не прочитано 0, ошибок 0, повторов записей 2\n";
+    EXPECT_TRUE(report.ends_with(repeats)) << report;
+
+    ASSERT_EQ(Run({"--check", one, two, "--input-type", "ascii", "--report", "json"}), 1);
+    const nlohmann::json json = nlohmann::json::parse(out_.str());
+    EXPECT_EQ(json["repeated_records"], 2);
+    ASSERT_EQ(json["repeats"].size(), 2u);
+    EXPECT_EQ(json["repeats"][0]["places"].size(), 3u);
+    EXPECT_EQ(json["repeats"][0]["places"][2]["path"], two);
+    EXPECT_EQ(json["repeats"][0]["places"][2]["offset"], 308);
+
+    // Off: nothing is said of them, and the files are sound.
+    EXPECT_EQ(Run({"--check", one, two, "--input-type", "ascii", "--no-duplicates"}), 0);
+    EXPECT_EQ(out_.str().find("Повтор"), std::string::npos);
+    EXPECT_EQ(Run({"--convert", one, "--no-duplicates"}), 2);
+}
+
 TEST_F(CheckTest, TwentyProblemLinesAndTheRestCounted) {
     Bytes file = SoundBlock();
     for (int r = 0; r < 25; ++r)
         Put(file, 8 + static_cast<std::size_t>(r) * 60 + 29, "13");
     WriteFile(dir_ / "many.cdr", file);
-    EXPECT_EQ(Run({"--check", dir_ / "many.cdr", "--input-type", "ascii"}), 1);
+    EXPECT_EQ(Run({"--check", dir_ / "many.cdr", "--input-type", "ascii", "--no-duplicates"}), 1);
     const std::string report = out_.str();
     EXPECT_EQ(std::count(report.begin(), report.end(), '\n'), 1 + 20 + 1 + 1 + 1);
     EXPECT_NE(report.find("  … и ещё 5\n"), std::string::npos) << report;
@@ -309,7 +379,9 @@ TEST_F(CheckTest, TheDateChartKeepsItsLabelsReadableForAYear) {
         }
     }
     WriteFile(dir_ / "year.cdr", file);
-    ASSERT_EQ(Run({"--check", dir_ / "year.cdr", "--input-type", "ascii", "--report", "html"}), 0);
+    ASSERT_EQ(Run({"--check", dir_ / "year.cdr", "--input-type", "ascii", "--report", "html",
+                   "--no-duplicates"}),
+              0);
     const std::string page = out_.str();
     const std::size_t chart = page.find("data-chart=\"dates\"");
     ASSERT_NE(chart, std::string::npos);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sstream>
 #include <sys/stat.h>
 #include <thread>
 
@@ -103,7 +104,7 @@ TEST_F(ProgramConditionsTest, ManyDamagedFilesUnderAMemoryLimit) {
     // Each file has far more problems than the report lists; every list was once kept to the
     // end. (The JSON and HTML reports take the same road, with longer lists and far more text.)
     EXPECT_EQ(Shell("ulimit -v 1000000; " + Orvalo() + " --input-type ascii --check" + inputs +
-                    " >" + Quoted(dir_ / "report") + " 2>" + Quoted(dir_ / "err")),
+                    " --no-duplicates >" + Quoted(dir_ / "report") + " 2>" + Quoted(dir_ / "err")),
               1)
         << ReadText(dir_ / "err");
     const std::string report = ReadText(dir_ / "report");
@@ -112,6 +113,22 @@ TEST_F(ProgramConditionsTest, ManyDamagedFilesUnderAMemoryLimit) {
         ", не прочитано 0, ошибок " +
         std::to_string(120 * std::stoll(report.substr(report.find("ошибок ") + 13))) + "\n"))
         << report.substr(report.size() - 200);
+    // The same files are each other's copies: every record repeats 120 times, and the search
+    // keeps to the same limit.
+    EXPECT_EQ(Shell("ulimit -v 1000000; " + Orvalo() + " --input-type ascii --check" + inputs +
+                    " >" + Quoted(dir_ / "report") + " 2>" + Quoted(dir_ / "err")),
+              1)
+        << ReadText(dir_ / "err");
+    const std::string repeats = ReadText(dir_ / "report");
+    const std::size_t heading = repeats.find("Повторы записей: ");
+    ASSERT_NE(heading, std::string::npos);
+    std::istringstream counts(repeats.substr(heading + std::string("Повторы записей: ").size()));
+    std::int64_t records = 0;
+    std::string in;
+    std::int64_t places = 0;
+    counts >> records >> in >> places;
+    EXPECT_GT(records, 0);
+    EXPECT_EQ(places, 120 * records);
 }
 
 TEST_F(ProgramConditionsTest, PipedInputsAreInputsOfTheirOwnInADatabase) {
