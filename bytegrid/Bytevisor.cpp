@@ -555,7 +555,13 @@ void TBytevisor::FocusLost() {
     InvalidateGrid();
 }
 
+void TBytevisor::SetComparedWith(const TBytevisor* other) {
+    ComparedWith_ = other;
+    InvalidateGrid();
+}
+
 void TBytevisor::TopLeftChanged() {
+    emit OnScrolled();
     const QRect rect = CellRect(Col(), Row());
     HideCaret();
     SetCaretPos(!rect.isEmpty() ? rect.topLeft()

@@ -99,6 +99,12 @@ public:
     // backup is made then. Any other save writes the whole file as usual.
     bool SaveChangesInPlace = false;
 
+    // Compared with `other` (none: not compared): bytes that differ from the other document's at
+    // the same offset are painted on pink, bytes beyond its end on grey. `other` must outlive
+    // the comparison.
+    void SetComparedWith(const TBytevisor* other);
+    [[nodiscard]] const TBytevisor* ComparedWith() const { return ComparedWith_; }
+
     // Display properties
     [[nodiscard]] int BytesPerLine() const { return Geometry.bytesPerLine; }
     void SetBytesPerLine(int value);
@@ -249,6 +255,8 @@ signals:
     void OnDocumentChanged(std::int64_t position, std::int64_t removed, std::int64_t inserted);
     // The document is another one: loaded, new or emptied.
     void OnDocumentReplaced();
+    // The rows shown moved: scrolled, whether the caret moved or not.
+    void OnScrolled();
 
 protected:
     bool SelectCell(int col, RowIndex row) override { return CanMoveTo(col, row); }
@@ -336,6 +344,7 @@ private:
     bool CanUndo_ = false;
     bytegrid::RedoSteps RedoSteps_;
     const char* UndoDescription_ = bytegrid::NoUndoDescription;
+    const TBytevisor* ComparedWith_ = nullptr;
     bool OEMTranslate_ = false;
     bool EbcdicTranslate_ = false;
     ByteTable EbcdicToAscii_{};

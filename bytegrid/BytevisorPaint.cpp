@@ -131,6 +131,14 @@ void TBytevisor::DrawCell(QPainter& painter, int col, RowIndex row, const QRect&
         text = Colors_.GetChangedText();
         brush = Colors_.GetChangedBackground();
     }
+    // While long work reads the other document, its bytes are not read here.
+    if (col > 1 && ComparedWith_ != nullptr && !ComparedWith_->Busy() && offset >= 0 &&
+        offset < DataSize()) {
+        if (offset >= ComparedWith_->DataSize())
+            brush = bytegrid::BeyondComparedColor;
+        else if (ComparedWith_->ReadByte(offset) != ReadByte(offset))
+            brush = bytegrid::DiffersColor;
+    }
     const int marker = col == 1 ? MarkerOfRow(row) : -1;
     if (marker >= 0) {
         painter.fillRect(rect, ToQColor(Colors_.GetPositionBackground()));

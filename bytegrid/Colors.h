@@ -19,6 +19,9 @@ inline constexpr TColor clSilver = 0xC0C0C0;
 inline constexpr TColor clSystemColor = 0x80000000;
 inline constexpr TColor clWindow = clSystemColor | 5;     // the system window colour
 inline constexpr TColor clWindowText = clSystemColor | 8; // the system window text colour
+// Bytes of a compared document: differing from the other's (pink), beyond its end (grey).
+inline constexpr TColor DiffersColor = 0xCBC0FF;
+inline constexpr TColor BeyondComparedColor = 0xD8D8D8;
 
 // (255 − red, 255 − green, 255 − blue) of the colour's low three bytes.
 [[nodiscard]] constexpr TColor InverseColor(TColor c) {

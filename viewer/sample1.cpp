@@ -5,6 +5,7 @@
 #include "CallRecordCommands.h"
 #include "CallRecords.h"
 #include "CommandRules.h"
+#include "CompareCommands.h"
 #include "DataFiles.h"
 #include "DocumentWatch.h"
 #include "Fonts.h"
@@ -101,6 +102,10 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
     menus_ = new platform::MenuTable(this, menuBar());
     menuBar()->setFont(QApplication::font());
     records_ = new CallRecordCommands(*this, *Bytevisor1, dialogs_);
+    compare_ = new CompareCommands(*Bytevisor1, dialogs_, *ComparePanel_,
+                                   [this](TBytevisor& grid) { ConfigureGrid(grid); });
+    connect(compare_, &CompareCommands::ComparisonChanged, this,
+            [this] { Bytevisor1StateChanged(); });
     watch_ = std::make_unique<DocumentWatch>(*this, *Bytevisor1, dialogs_);
     longWork_ = std::make_unique<ProgressRunner>(dialogs_, this);
     Bytevisor1->SetWorkRunner(longWork_.get());
@@ -120,7 +125,12 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
 TForm1::~TForm1() = default;
 
 void TForm1::ConfigureGrid() {
-    TBytevisor& grid = *Bytevisor1;
+    ConfigureGrid(*Bytevisor1);
+    Bytevisor1->installEventFilter(this);
+    Bytevisor1->viewport()->installEventFilter(this);
+}
+
+void TForm1::ConfigureGrid(TBytevisor& grid) {
     grid.SetBytesPerLine(16);
     grid.SetBytesPerColumn(1);
     grid.SetOffsetDisplay(bytegrid::odHex);
@@ -148,8 +158,6 @@ void TForm1::ConfigureGrid() {
     c.SetOffset(bytegrid::clWhite);
     c.SetOddColumn(bytegrid::clSilver);
     c.SetEvenColumn(bytegrid::clAqua);
-    grid.installEventFilter(this);
-    grid.viewport()->installEventFilter(this);
 }
 
 void TForm1::BuildToolbar() {
@@ -213,6 +221,12 @@ void TForm1::BuildStatusBar() {
         bar->addWidget(panel, i == 4 ? 1 : 0); // the last takes what is left
         StatusPanels[i] = panel;
     }
+    ComparePanel_ = new QLabel(bar);
+    ComparePanel_->setObjectName(QStringLiteral("ComparePanel"));
+    ComparePanel_->setFrameShape(QFrame::Panel);
+    ComparePanel_->setFrameShadow(QFrame::Sunken);
+    bar->addPermanentWidget(ComparePanel_);
+    ComparePanel_->hide();
     // The offset changes at every caret move. Its panel has a fixed size, changed only when
     // the text needs another width, so a move does not lay the whole window out again; the bar
     // keeps 3 pixels above its panels and 2 below.
@@ -244,6 +258,10 @@ void TForm1::BuildMenus() {
               run(&TForm1::Speichern1Click));
     m.AddItem(file, "Speichernunter1", QStringLiteral("Записать &как"),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), run(&TForm1::Speichernunter1Click));
+    m.AddItem(file, "Compare1", QStringLiteral("Сра&внить с файлом..."), {},
+              [this] { compare_->CompareClick(); });
+    m.AddItem(file, "EndCompare1", QStringLiteral("Закончить сравнение"), {},
+              [this] { compare_->EndClick(); });
     m.AddSeparator(file);
     m.AddItem(file, "Printsetup1", QStringLiteral("С&войства принтера"),
               QKeySequence(Qt::CTRL | Qt::Key_S), run(&TForm1::Printsetup1Click));
@@ -283,6 +301,11 @@ void TForm1::BuildMenus() {
               run(&TForm1::Find1Click));
     m.AddItem(edit, "FindNext1", QStringLiteral("Н&айти еще раз"), QKeySequence(Qt::Key_F8),
               run(&TForm1::FindNext1Click));
+    m.AddItem(edit, "NextDifference1", QStringLiteral("Следующее различие"),
+              QKeySequence(Qt::CTRL | Qt::Key_F6), [this] { compare_->NextClick(); });
+    m.AddItem(edit, "PreviousDifference1", QStringLiteral("Предыдущее различие"),
+              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6),
+              [this] { compare_->PreviousClick(); });
     m.AddSeparator(edit);
     m.AddItem(edit, "N8", QStringLiteral("Ка&лькулятор"), QKeySequence(Qt::Key_F6),
               run(&TForm1::N8Click));
@@ -398,7 +421,8 @@ void TForm1::Bytevisor1StateChanged() {
     StatusPanels[2]->setText(grid.Modified() ? QStringLiteral("*") : QString());
     StatusPanels[3]->setText(grid.ReadOnly() ? QStringLiteral("Ч") : QString());
     StatusPanels[4]->setText(QStringLiteral("Размер файла : %1").arg(grid.DataSize()));
-    setWindowTitle(QStringLiteral("Редактируемый файл - [") + grid.FileName() + QLatin1Char(']'));
+    setWindowTitle(compare_->Caption(QStringLiteral("Редактируемый файл - [") + grid.FileName() +
+                                     QLatin1Char(']')));
 }
 
 // ---- Opening handlers ----
@@ -410,6 +434,7 @@ void TForm1::Datei1Click() {
     Item("Speichernunter1")->setEnabled(hasData);
     Item("Printpreview1")->setEnabled(hasData);
     Item("Print1")->setEnabled(hasData);
+    Item("EndCompare1")->setEnabled(compare_->Comparing());
 }
 
 void TForm1::Bearbeiten1Click() {
@@ -423,6 +448,8 @@ void TForm1::Bearbeiten1Click() {
     Item("Goto1")->setEnabled(hasData);
     Item("Find1")->setEnabled(hasData);
     Item("FindNext1")->setEnabled(hasData);
+    Item("NextDifference1")->setEnabled(compare_->Comparing());
+    Item("PreviousDifference1")->setEnabled(compare_->Comparing());
 }
 
 void TForm1::Jump1Click() {

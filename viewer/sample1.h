@@ -15,6 +15,7 @@
 #include <optional>
 
 class CallRecordCommands;
+class CompareCommands;
 class DocumentWatch;
 class ProgressRunner;
 class QAction;
@@ -47,6 +48,7 @@ public:
 
     [[nodiscard]] TBytevisor* Grid() const { return Bytevisor1; }
     [[nodiscard]] CallRecordCommands& CallRecords() const { return *records_; }
+    [[nodiscard]] CompareCommands& Comparison() const { return *compare_; }
     [[nodiscard]] platform::MenuTable& Menus() const { return *menus_; }
     [[nodiscard]] QString PanelText(int panel) const;
     // The current printer: chosen in the printer setup, kept for the run.
@@ -107,6 +109,8 @@ private:
     void BuildMenus();
     void BuildStatusBar();
     void ConfigureGrid();
+    // The window's look of a grid: its font, colours and view settings.
+    void ConfigureGrid(TBytevisor& grid);
     void Bytevisor1StateChanged();
 
     // Opening handlers.
@@ -153,6 +157,7 @@ private:
     platform::MenuTable* menus_ = nullptr;
     TBytevisor* Bytevisor1 = nullptr;
     CallRecordCommands* records_ = nullptr;
+    CompareCommands* compare_ = nullptr; // a child of the grid
     std::unique_ptr<DocumentWatch> watch_;
     std::unique_ptr<ProgressRunner> longWork_;
     THexToCanvas HexToCanvas1;
@@ -160,6 +165,7 @@ private:
     std::array<QToolButton*, 8> SpeedButtons{};
     QToolButton* RedoButton_ = nullptr;
     std::array<QLabel*, 5> StatusPanels{};
+    QLabel* ComparePanel_ = nullptr; // shown while a file is compared
     QActionGroup* lineSizes_ = nullptr;
     QActionGroup* groupings_ = nullptr;
     QActionGroup* caretStyles_ = nullptr;
