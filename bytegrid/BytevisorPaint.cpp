@@ -132,12 +132,14 @@ void TBytevisor::DrawCell(QPainter& painter, int col, RowIndex row, const QRect&
         brush = Colors_.GetChangedBackground();
     }
     // While long work reads the other document, its bytes are not read here.
+    bool compared = false;
     if (col > 1 && ComparedWith_ != nullptr && !ComparedWith_->Busy() && offset >= 0 &&
         offset < DataSize()) {
-        if (offset >= ComparedWith_->DataSize())
-            brush = bytegrid::BeyondComparedColor;
-        else if (ComparedWith_->ReadByte(offset) != ReadByte(offset))
-            brush = bytegrid::DiffersColor;
+        compared = offset >= ComparedWith_->DataSize() ||
+                   ComparedWith_->ReadByte(offset) != ReadByte(offset);
+        if (compared)
+            brush = offset >= ComparedWith_->DataSize() ? bytegrid::BeyondComparedColor
+                                                        : bytegrid::DiffersColor;
     }
     const int marker = col == 1 ? MarkerOfRow(row) : -1;
     if (marker >= 0) {
@@ -157,6 +159,8 @@ void TBytevisor::DrawCell(QPainter& painter, int col, RowIndex row, const QRect&
     const bool oddGroup = hexPane && Geometry.GroupOf(col) % 2 == 0;
     if (hexPane)
         text = oddGroup ? Colors_.GetOddColumn() : Colors_.GetEvenColumn();
+    if (compared)
+        text = bytegrid::clNavy; // the light digits would not read on pink or grey
     if (IsSelected(offset)) {
         std::swap(brush, text);
         if (hexPane)

@@ -44,4 +44,22 @@ xdotool key Return
 sleep 1
 import -window "$id" -frame "$out/bytevis-table.png"
 kill $! || true
-echo "written: $out/orvalo.png $out/bytevis.png $out/bytevis-records.png $out/bytevis-table.png"
+
+# The two samples compared (Файлы → Сравнить с файлом..., its fourth item), wide enough for both.
+"$build/bin/bytevis" "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &
+id=$(xdotool search --sync --onlyvisible --name "Редактируемый файл" | head -n 1)
+xdotool windowactivate --sync "$id" windowsize --sync "$id" 1200 600
+sleep 1
+eval "$(xdotool getwindowgeometry --shell "$id")"
+xdotool mousemove $((X + 32)) $((Y - 12)) click 1
+sleep 1
+xdotool key Down Down Down Down Return
+sleep 1
+cp "$root/samples/s12-ascii.cdr" "$work/"
+xdotool type --delay 20 "$work/s12-ascii.cdr"
+xdotool key Return
+sleep 2
+import -window "$id" -frame "$out/bytevis-compare.png"
+kill $! || true
+echo "written: $out/orvalo.png $out/bytevis.png $out/bytevis-records.png $out/bytevis-table.png" \
+  "$out/bytevis-compare.png"
