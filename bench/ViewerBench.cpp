@@ -15,6 +15,8 @@
 //                               seconds of PRESSES Down keys through FILE with EBCDIC characters,
 //                               each painted, with the record panel shown or hidden, or with the
 //                               record table shown. Prints "records SECONDS".
+//   viewer_bench compare A B    seconds to count the differences of A (the document) and B
+//                               (compared with it). Prints "compare SECONDS status TEXT".
 //   viewer_bench table FILE filter|sort
 //                               seconds of the record table's filter on "12345" in all fields,
 //                               or of its sort by field 4, over FILE with EBCDIC characters, and
@@ -26,6 +28,7 @@
 
 #include "AboutBox.h"
 #include "CallRecordCommands.h"
+#include "CompareCommands.h"
 #include "Dialogs.h"
 #include "GuardedApplication.h"
 #include "RecordPanel.h"
@@ -243,6 +246,22 @@ int Table(char** argv) {
     return 0;
 }
 
+int Compare(char** argv) {
+    int qtArgc = 1;
+    platform::GuardedApplication app(qtArgc, argv);
+    FindAnswers dialogs({});
+    TForm1 form(dialogs, {});
+    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])) ||
+        !form.Comparison().CompareWith(argv[3]))
+        return 1;
+    const auto start = Clock::now();
+    form.Comparison().Count();
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::printf("compare %.3f status %s\n", seconds,
+                form.Comparison().StatusText().toUtf8().constData());
+    return 0;
+}
+
 int FindText(char** argv) {
     int qtArgc = 1;
     platform::GuardedApplication app(qtArgc, argv);
@@ -274,6 +293,8 @@ int main(int argc, char** argv) {
         return FindText(argv);
     if (argc == 4 && std::strcmp(argv[1], "table") == 0)
         return Table(argv);
+    if (argc == 4 && std::strcmp(argv[1], "compare") == 0)
+        return Compare(argv);
     const bool withTable = argc == 4 && std::strcmp(argv[3], "table") == 0;
     if ((argc != 3 && !withTable) || std::strcmp(argv[1], "startup") != 0) {
         std::fprintf(stderr,

@@ -4,6 +4,8 @@
 #     against `cmp -l A B > FILE` (cmp writing to a file: to /dev/null it stops at the first
 #     difference): goal at most 1.5 ×
 #   its peak memory: goal under 64 MiB plus 16 bytes per record of the smaller file
+#   the viewer's count of the differing bytes of the same two files, compared side by side:
+#     goal at most 1.0 × the same cmp -l
 #
 #   bench/diff.sh [BUILD_DIR] [BLOCKS]        (run `make test` or `make build` first)
 set -euo pipefail
@@ -51,3 +53,12 @@ ratio=$(ratio "$diff_best" "$cmp_best")
 goal "diff vs cmp -l" "$ratio" "<= 1.5" "$(verdict "$ratio" 1.5 "<=")"
 limit=$((64 * 1024 + records * 16 / 1024))
 goal "diff peak memory (KiB)" "$peak" "< $limit" "$(verdict "$peak" "$limit" "<")"
+
+viewer_best=
+for _ in 1 2 3; do
+  read -r _ seconds _ < <(QT_QPA_PLATFORM=offscreen "$build/bin/viewer_bench" compare "$work/a.cdr" "$work/b.cdr" 2>/dev/null)
+  viewer_best=$(min "$seconds" "$viewer_best")
+done
+echo "viewer's count ${viewer_best}s"
+ratio=$(ratio "$viewer_best" "$cmp_best")
+goal "viewer's count of differences vs cmp -l" "$ratio" "<= 1.0" "$(verdict "$ratio" 1.0 "<=")"

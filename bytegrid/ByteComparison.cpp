@@ -110,10 +110,15 @@ DifferenceCount ByteComparison::Count(const CompareProgress& progress) const {
         const auto n = static_cast<std::size_t>(std::min(Chunk, common - start));
         a_.read(start, {a.data(), n});
         b_.read(start, {b.data(), n});
-        if (std::memcmp(a.data(), b.data(), n) == 0) {
-            before = false;
-        } else {
-            for (std::size_t i = 0; i < n; ++i) {
+        // Blocks of 64 equal bytes are passed over whole; only the others byte by byte.
+        constexpr std::size_t Block = 64;
+        for (std::size_t at = 0; at < n; at += Block) {
+            const std::size_t length = std::min(Block, n - at);
+            if (length == Block && std::memcmp(a.data() + at, b.data() + at, Block) == 0) {
+                before = false;
+                continue;
+            }
+            for (std::size_t i = at; i < at + length; ++i) {
                 const bool now = a[i] != b[i];
                 count.bytes += now;
                 count.runs += now && !before;

@@ -5,6 +5,7 @@
 #include "RecordChecks.h"
 #include "RecordLines.h"
 #include "RecordLocator.h"
+#include "RecordTable.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -21,7 +22,15 @@ namespace {
 
 using orvalo::RecordPlace;
 
-enum Column { NumberColumn, OffsetColumn, LengthColumn, BytesColumn, CharsColumn, OutputColumn };
+enum Column {
+    NumberColumn,
+    OffsetColumn,
+    LengthColumn,
+    BytesColumn,
+    CharsColumn,
+    OutputColumn,
+    SecondColumn // the compared file's field, while a file is compared
+};
 
 // Code page 1251 bytes as text, a control byte as ".".
 QString ShownText(const std::uint8_t* bytes, std::size_t count) {
@@ -52,8 +61,10 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const bool selected = option.state.testFlag(QStyle::State_Selected);
-        painter->fillRect(option.rect,
-                          selected ? option.palette.highlight() : option.palette.base());
+        const QVariant marked = index.data(Qt::BackgroundRole); // a field that differs
+        painter->fillRect(option.rect, selected           ? option.palette.highlight()
+                                       : marked.isValid() ? marked.value<QBrush>()
+                                                          : option.palette.base());
         painter->setPen(selected ? option.palette.color(QPalette::HighlightedText)
                                  : option.palette.color(QPalette::Text));
         const QString text = index.data().toString();
@@ -96,12 +107,13 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     header_ = new QLabel(body);
     header_->setObjectName(QStringLiteral("RecordHeader"));
     header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
-    fields_ = new QTableWidget(static_cast<int>(orvalo::FieldCount), 6, body);
+    fields_ = new QTableWidget(static_cast<int>(orvalo::FieldCount), 7, body);
     fields_->setObjectName(QStringLiteral("RecordFields"));
     fields_->setAccessibleName(QStringLiteral("Поля записи"));
     fields_->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Смещение"),
                                         QStringLiteral("Длина"), QStringLiteral("Байты"),
-                                        QStringLiteral("Символы"), QStringLiteral("Вывод")});
+                                        QStringLiteral("Символы"), QStringLiteral("Вывод"),
+                                        QStringLiteral("Второй файл")});
     fields_->verticalHeader()->hide();
     fields_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fields_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -148,6 +160,8 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
                             fields_->rowCount() * fields_->verticalHeader()->defaultSectionSize());
     for (int col = BytesColumn; col <= OutputColumn; ++col)
         fields_->item(widest, col)->setText(QString());
+    fields_->setColumnWidth(SecondColumn, fields_->columnWidth(OutputColumn));
+    fields_->setColumnHidden(SecondColumn, true);
     connect(fields_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectField(row); });
     line_ = new QLineEdit(body);
     line_->setObjectName(QStringLiteral("RecordLine"));
@@ -266,8 +280,16 @@ void TRecordPanel::ShowRecord(std::int64_t recordStart, int field) {
     fields_->show();
     line_->show();
     std::int64_t count = static_cast<std::int64_t>(orvalo::RecordSize);
-    Shown now{recordStart, grid_.EbcdicTranslate(), grid_.OEMTranslate(),
-              grid_.BufferFromFile(static_cast<std::int64_t>(recordStart), count)};
+    Shown now{recordStart,
+              grid_.EbcdicTranslate(),
+              grid_.OEMTranslate(),
+              grid_.BufferFromFile(static_cast<std::int64_t>(recordStart), count),
+              {}};
+    if (compared_ != nullptr &&
+        recordStart + static_cast<std::int64_t>(orvalo::RecordSize) <= compared_->DataSize()) {
+        std::int64_t secondCount = static_cast<std::int64_t>(orvalo::RecordSize);
+        now.second = compared_->BufferFromFile(recordStart, secondCount);
+    }
     if (now.bytes.size() == orvalo::RecordSize && !(now == shown_)) {
         std::array<std::uint8_t, orvalo::RecordSize> record{};
         std::copy(now.bytes.begin(), now.bytes.end(), record.begin());
@@ -296,6 +318,7 @@ void TRecordPanel::ShowRecord(std::int64_t recordStart, int field) {
                                     .arg(problem.field)
                                     .arg(QString::fromStdString(problem.reason)));
         }
+        ShowSecond(now);
         ShowProblems(problems);
         if (formatted) {
             orvalo::ByteBuffer line;
@@ -315,6 +338,49 @@ void TRecordPanel::ShowRecord(std::int64_t recordStart, int field) {
     fields_->selectionModel()->select(fields_->model()->index(field - 1, 0),
                                       QItemSelectionModel::ClearAndSelect |
                                           QItemSelectionModel::Rows);
+}
+
+void TRecordPanel::SetCompared(const TBytevisor* second) {
+    compared_ = second;
+    fields_->setColumnHidden(SecondColumn, second == nullptr);
+    shown_ = {};
+    Refresh();
+}
+
+void TRecordPanel::ShowSecond(const Shown& now) {
+    const bool have = now.second.size() == orvalo::RecordSize;
+    const orvalo::TableRow second =
+        have ? orvalo::DecodeRow(0,
+                                 std::span<const std::uint8_t, orvalo::RecordSize>(
+                                     now.second.data(), orvalo::RecordSize),
+                                 now.ebcdic)
+             : orvalo::TableRow{};
+    static const QBrush Differs(QColor(255, 192, 203)); // as the grids mark differing bytes
+    for (int row = 0; row < fields_->rowCount(); ++row) {
+        const orvalo::RecordField at = orvalo::RecordFields[row];
+        const bool differs =
+            compared_ != nullptr &&
+            (!have ||
+             !std::equal(now.bytes.begin() + static_cast<std::ptrdiff_t>(at.offset),
+                         now.bytes.begin() + static_cast<std::ptrdiff_t>(at.offset + at.length),
+                         now.second.begin() + static_cast<std::ptrdiff_t>(at.offset)));
+        const std::string& text = second.fields[static_cast<std::size_t>(row)];
+        fields_->item(row, SecondColumn)
+            ->setText(
+                have ? ShownText(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())
+                     : QString());
+        for (const int col : {NumberColumn, SecondColumn})
+            fields_->item(row, col)->setData(Qt::BackgroundRole,
+                                             differs ? QVariant(Differs) : QVariant());
+    }
+}
+
+QString TRecordPanel::SecondText(int field) const {
+    return fields_->item(field - 1, SecondColumn)->text();
+}
+
+bool TRecordPanel::FieldDiffers(int field) const {
+    return fields_->item(field - 1, NumberColumn)->data(Qt::BackgroundRole).isValid();
 }
 
 void TRecordPanel::SelectField(int row) {

@@ -41,6 +41,14 @@ public:
     [[nodiscard]] QString ProblemsText() const;
     [[nodiscard]] QTableWidget* Fields() const { return fields_; }
 
+    // While `second` (none: not) is compared with the document, the panel shows its record at
+    // the same place beside, the fields that differ marked.
+    void SetCompared(const TBytevisor* second);
+    // The compared file's field (1 to 14) as the formatted layout writes it, and whether it
+    // differs from the document's.
+    [[nodiscard]] QString SecondText(int field) const;
+    [[nodiscard]] bool FieldDiffers(int field) const;
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -63,8 +71,12 @@ private:
         bool ebcdic = false;
         bool oem = false;
         std::vector<std::uint8_t> bytes;
+        std::vector<std::uint8_t> second; // the compared file's record, when it has one
         friend bool operator==(const Shown&, const Shown&) = default;
     } shown_;
+    const TBytevisor* compared_ = nullptr;
+    // The compared file's record beside the document's, the fields that differ marked.
+    void ShowSecond(const Shown& now);
     std::int64_t recordStart_ = -1; // the record in the table, -1 for none
     CaretFollower follower_{*this, [this] { Refresh(); }, RefreshIntervalMs};
 };

@@ -13,6 +13,7 @@
 #include "MenuTable.h"
 #include "Printing.h"
 #include "ProgressRunner.h"
+#include "RecordPanel.h"
 #include "ToolbarImages.h"
 #include "calch.h"
 #include "findf.h"
@@ -104,8 +105,10 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
     records_ = new CallRecordCommands(*this, *Bytevisor1, dialogs_);
     compare_ = new CompareCommands(*Bytevisor1, dialogs_, *ComparePanel_,
                                    [this](TBytevisor& grid) { ConfigureGrid(grid); });
-    connect(compare_, &CompareCommands::ComparisonChanged, this,
-            [this] { Bytevisor1StateChanged(); });
+    connect(compare_, &CompareCommands::ComparisonChanged, this, [this] {
+        records_->Panel().SetCompared(compare_->Second());
+        Bytevisor1StateChanged();
+    });
     watch_ = std::make_unique<DocumentWatch>(*this, *Bytevisor1, dialogs_);
     longWork_ = std::make_unique<ProgressRunner>(dialogs_, this);
     Bytevisor1->SetWorkRunner(longWork_.get());

@@ -1,14 +1,18 @@
 // The viewer comparing its document with a second file side by side, driven through the window
 // with scripted dialogs.
 
+#include "CallRecordCommands.h"
+#include "CallRecordGenerator.h"
 #include "CompareCommands.h"
 #include "MenuTable.h"
+#include "RecordPanel.h"
 #include "ScriptedPlatform.h"
 #include "StoppingRunner.h"
 #include "TestFiles.h"
 #include "sample1.h"
 
 #include <QAction>
+#include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -137,4 +141,35 @@ TEST_F(CompareViewTest, TheCountStopsAndFollowsEdits) {
     QTRY_COMPARE_WITH_TIMEOUT(Comparison().StatusText(),
                               QStringLiteral("Различий: 12 байт в 2 местах"), 3000);
     Grid().SetWorkRunner(nullptr);
+}
+
+TEST_F(CompareViewTest, TheRecordPanelShowsTheSecondFilesRecord) {
+    ASSERT_TRUE(form_->CallRecords().LoadTables({DATA_DIR}));
+    cdrgen::GeneratorOptions options;
+    options.blocks = 2;
+    Bytes calls = cdrgen::GenerateFile(options);
+    Bytes changed = calls;
+    const std::size_t record = 8 + 60; // block 1, record 2
+    changed[record + 27] = 0xF0;       // field 5's day: "0?" in EBCDIC
+    changed[record + 28] = 0xF1;
+    ASSERT_NE(calls[record + 27] * 256 + calls[record + 28], 0xF0F1) << "the day is new";
+    WriteFile(dir_ / "calls.cdr", calls);
+    WriteFile(dir_ / "b.bin", changed);
+    dialogs_.files.push_back(QString::fromStdString(dir_ / "calls.cdr"));
+    form_->ffnen1Click();
+    form_->Menus().Trigger(form_->Menus().Item("RecordPanel1"));
+    ASSERT_TRUE(Compare());
+    Grid().Seek(static_cast<std::int64_t>(record + 28), 0, true);
+    TRecordPanel& panel = form_->CallRecords().Panel();
+    QTRY_VERIFY(!panel.RefreshPending());
+    Settle();
+    EXPECT_TRUE(panel.SecondText(5).startsWith(QStringLiteral("01/")))
+        << panel.SecondText(5).toStdString();
+    EXPECT_TRUE(panel.FieldDiffers(5));
+    EXPECT_FALSE(panel.FieldDiffers(4));
+    EXPECT_EQ(panel.SecondText(4), panel.Fields()->item(3, 5)->text()) << "the same field";
+
+    form_->Menus().Trigger(form_->Menus().Item("EndCompare1"));
+    Settle();
+    EXPECT_FALSE(panel.FieldDiffers(5));
 }
