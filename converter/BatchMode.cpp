@@ -429,7 +429,7 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
     const bool repeats = options.repeats && !fromStream;
     try {
         report = MakeCheckReport(options.report, out, options.inputs.size());
-        std::vector<std::vector<std::uint64_t>> hashes; // of each file, sorted
+        std::vector<RecordHashes> hashes; // of each file
         CheckFilesInOrder(
             options.inputs, options.inputType, ListedProblems(options.report),
             JobCount(options, options.inputs.size()),

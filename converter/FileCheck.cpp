@@ -15,7 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <queue>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,25 +26,6 @@ namespace orvalo {
 namespace {
 
 constexpr std::size_t BlocksPerRead = 256;
-
-// Sorts hashes, which are spread evenly: scattered by their top 16 bits into buckets of a few
-// dozen each (one counting pass, one pass of moves), each bucket then sorted where it lies.
-void SortHashes(std::vector<std::uint64_t>& hashes) {
-    constexpr int Shift = 48;
-    std::vector<std::size_t> starts((std::size_t{1} << (64 - Shift)) + 1, 0);
-    for (const std::uint64_t hash : hashes)
-        ++starts[(hash >> Shift) + 1];
-    for (std::size_t b = 1; b < starts.size(); ++b)
-        starts[b] += starts[b - 1];
-    const auto sorted = std::make_unique_for_overwrite<std::uint64_t[]>(hashes.size());
-    platform::PreferLargePages(sorted.get(), hashes.size() * sizeof(std::uint64_t));
-    std::vector<std::size_t> next(starts.begin(), starts.end() - 1);
-    for (const std::uint64_t hash : hashes)
-        sorted[next[hash >> Shift]++] = hash;
-    for (std::size_t b = 0; b + 1 < starts.size(); ++b)
-        std::sort(sorted.get() + starts[b], sorted.get() + starts[b + 1]);
-    std::copy_n(sorted.get(), hashes.size(), hashes.begin());
-}
 
 // Sorts `keys` by their bytes, lowest first: a radix sort, byte by byte from the lowest, in
 // linear time.
@@ -60,6 +40,31 @@ void SortKeys(std::vector<std::uint32_t>& keys, std::vector<std::uint32_t>& scra
         for (const std::uint32_t key : keys)
             scratch[starts[(key >> shift) & 0xFF]++] = key;
         keys.swap(scratch);
+    }
+}
+
+// Groups the hashes by their top byte, in place: one counting pass, one pass of swaps into the
+// 256 groups (each written at its own place, which the cache follows well).
+void GroupHashes(RecordHashes& grouped) {
+    std::vector<std::uint64_t>& hashes = grouped.hashes;
+    std::array<std::size_t, 256> counts{};
+    for (const std::uint64_t hash : hashes)
+        ++counts[hash >> 56];
+    std::array<std::size_t, 256> next{};
+    for (std::size_t g = 0; g < 256; ++g) {
+        grouped.starts[g + 1] = grouped.starts[g] + counts[g];
+        next[g] = grouped.starts[g];
+    }
+    for (std::size_t g = 0; g < 256; ++g) {
+        while (next[g] < grouped.starts[g + 1]) {
+            std::uint64_t moving = hashes[next[g]];
+            std::size_t home = moving >> 56;
+            while (home != g) {
+                std::swap(moving, hashes[next[home]++]);
+                home = moving >> 56;
+            }
+            hashes[next[g]++] = moving;
+        }
     }
 }
 
@@ -104,7 +109,7 @@ public:
                 break;
             }
             if (hashes_)
-                report_.recordHashes.push_back(RecordHash(rawRecord.data()));
+                report_.recordHashes.hashes.push_back(RecordHash(rawRecord.data()));
             CountDate(record);
             RecordProblemCodes found;
             const std::size_t count = FindRecordProblems(record, found);
@@ -221,70 +226,71 @@ private:
 } // namespace
 
 std::uint64_t RecordHash(const std::uint8_t* record) {
-    std::uint64_t h = 0x243F6A8885A308D3ULL;
-    const auto mix = [&h](std::uint64_t word) {
-        h = (h ^ word) * 0x9E3779B97F4A7C15ULL;
-        h ^= h >> 29;
+    // Two lanes of multiply and rotate, every other word each, so that neither waits for the
+    // other; their sum mixed at the end, so that each bit of the record moves the whole hash.
+    const auto word = [record](std::size_t at) {
+        std::uint64_t w;
+        std::memcpy(&w, record + at, sizeof w);
+        return w;
     };
-    for (std::size_t at = 0; at + 8 <= RecordSize; at += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, record + at, sizeof word);
-        mix(word);
-    }
+    const auto step = [](std::uint64_t h, std::uint64_t w, std::uint64_t k) {
+        h = (h ^ w) * k;
+        return (h << 27) | (h >> 37);
+    };
+    constexpr std::uint64_t K1 = 0x9E3779B97F4A7C15ULL;
+    constexpr std::uint64_t K2 = 0xC2B2AE3D27D4EB4FULL;
     std::uint32_t tail;
     std::memcpy(&tail, record + 56, sizeof tail);
-    mix(tail);
-    h ^= h >> 32;
-    h *= 0xD6E8FEB86659FD93ULL;
-    h ^= h >> 32;
+    std::uint64_t a = 0x243F6A8885A308D3ULL;
+    std::uint64_t b = 0x13198A2E03707344ULL;
+    a = step(a, word(0), K1);
+    b = step(b, word(8), K2);
+    a = step(a, word(16), K1);
+    b = step(b, word(24), K2);
+    a = step(a, word(32), K1);
+    b = step(b, word(40), K2);
+    a = step(a, word(48), K1);
+    b = step(b, tail, K2);
+    std::uint64_t h = a ^ (b * 0xFF51AFD7ED558CCDULL);
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
     return h == 0 ? 1 : h; // 0 marks a free place where hashes are counted
 }
 
-std::vector<std::uint64_t> RepeatedHashes(const std::vector<std::vector<std::uint64_t>>& runs) {
+std::vector<std::uint64_t> RepeatedHashes(const std::vector<RecordHashes>& files) {
+    // A group at a time, of every file: a table of it fits the cache, and a hash met again in it
+    // repeats.
     std::vector<std::uint64_t> repeated;
-    const auto note = [&repeated](std::uint64_t hash) {
-        if (repeated.empty() || repeated.back() != hash)
-            repeated.push_back(hash);
-    };
-    if (runs.size() <= 2) { // one file or two: a plain merge
-        static const std::vector<std::uint64_t> none;
-        const std::vector<std::uint64_t>& x = runs.empty() ? none : runs[0];
-        const std::vector<std::uint64_t>& y = runs.size() < 2 ? none : runs[1];
-        std::size_t i = 0;
-        std::size_t j = 0;
-        bool first = true;
-        std::uint64_t last = 0;
-        while (i < x.size() || j < y.size()) {
-            const std::uint64_t hash =
-                j == y.size() || (i < x.size() && x[i] <= y[j]) ? x[i++] : y[j++];
-            if (!first && hash == last)
-                note(hash);
-            first = false;
-            last = hash;
+    std::vector<std::uint64_t> table;
+    std::vector<std::uint8_t> seen; // 1: met once, 2: said to repeat
+    for (std::size_t g = 0; g < 256; ++g) {
+        std::size_t total = 0;
+        for (const RecordHashes& file : files)
+            total += file.starts[g + 1] - file.starts[g];
+        std::size_t size = 16;
+        while (size < 2 * total)
+            size *= 2;
+        table.assign(size, 0);
+        seen.assign(size, 0);
+        const std::size_t mask = size - 1;
+        for (const RecordHashes& file : files) {
+            for (std::size_t i = file.starts[g]; i < file.starts[g + 1]; ++i) {
+                const std::uint64_t hash = file.hashes[i];
+                std::size_t at = hash & mask; // the top byte is the group's; the rest is random
+                while (table[at] != 0 && table[at] != hash)
+                    at = (at + 1) & mask;
+                if (table[at] == 0) {
+                    table[at] = hash;
+                    seen[at] = 1;
+                } else if (seen[at] == 1) {
+                    repeated.push_back(hash);
+                    seen[at] = 2;
+                }
+            }
         }
-        return repeated;
     }
-    // More: the runs merged through a heap of their heads: each hash comes out in order, and one
-    // that comes out twice in a row repeats.
-    using Head = std::pair<std::uint64_t, std::size_t>; // the hash, its run
-    std::priority_queue<Head, std::vector<Head>, std::greater<>> heads;
-    std::vector<std::size_t> next(runs.size(), 0);
-    for (std::size_t run = 0; run < runs.size(); ++run) {
-        if (!runs[run].empty())
-            heads.emplace(runs[run][0], run);
-    }
-    bool first = true;
-    std::uint64_t last = 0;
-    while (!heads.empty()) {
-        const auto [hash, run] = heads.top();
-        heads.pop();
-        if (!first && hash == last)
-            note(hash);
-        first = false;
-        last = hash;
-        if (++next[run] < runs[run].size())
-            heads.emplace(runs[run][next[run]], run);
-    }
+    std::sort(repeated.begin(), repeated.end());
     return repeated;
 }
 
@@ -379,8 +385,8 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
     if (struct stat info{}; hashes && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
         const std::size_t most =
             static_cast<std::size_t>(info.st_size) / BlockSize * RecordsPerBlock;
-        report.recordHashes.reserve(most);
-        platform::PreferLargePages(report.recordHashes.data(), most * sizeof(std::uint64_t));
+        report.recordHashes.hashes.reserve(most);
+        platform::PreferLargePages(report.recordHashes.hashes.data(), most * sizeof(std::uint64_t));
     }
     Checker checker(report, inputType, listed, hashes);
     std::int64_t block = 0;
@@ -407,7 +413,7 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
     }
     checker.Flush();
     if (hashes)
-        SortHashes(report.recordHashes);
+        GroupHashes(report.recordHashes);
     report.blocks = block;
     report.records = block * static_cast<std::int64_t>(RecordsPerBlock);
     report.trailingBytes = static_cast<std::int64_t>(pending);

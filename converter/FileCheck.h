@@ -34,6 +34,13 @@ struct DateCount {
     }
 };
 
+// A file's record hashes grouped by their top byte: group g is hashes[starts[g]] up to
+// hashes[starts[g + 1]].
+struct RecordHashes {
+    std::vector<std::uint64_t> hashes;
+    std::array<std::size_t, 257> starts{};
+};
+
 struct FileReport {
     std::string path;
     std::optional<std::string> error; // the file could not be read; no counts then
@@ -47,9 +54,9 @@ struct FileReport {
     std::vector<DateCount> dates;         // in the order of their bytes
     std::array<std::int64_t, 24> hours{}; // field 6's hour → records
     std::vector<CheckProblem> problems;   // the first of them, as many as were asked for
-    // When asked for: a hash of each record (slots left out or empty are none), sorted, for
-    // the search of records repeated within or across files.
-    std::vector<std::uint64_t> recordHashes;
+    // When asked for: a hash of each record (slots left out or empty are none), for the
+    // search of records repeated within or across files.
+    RecordHashes recordHashes;
 
     [[nodiscard]] bool Sound() const { return !error && problemCount == 0; }
     // Not every problem found is listed.
@@ -85,9 +92,8 @@ struct RepeatedRecords {
     [[nodiscard]] bool Cut() const { return records > static_cast<std::int64_t>(listed.size()); }
 };
 
-// The hashes that occur more than once among the sorted `runs` (one per file), each once.
-[[nodiscard]] std::vector<std::uint64_t>
-RepeatedHashes(const std::vector<std::vector<std::uint64_t>>& runs);
+// The hashes that occur more than once among the files' hashes, each once, sorted.
+[[nodiscard]] std::vector<std::uint64_t> RepeatedHashes(const std::vector<RecordHashes>& files);
 
 // Reads `inputs` again for the records whose hash is in `repeated` (sorted): every place of each
 // record that really repeats, up to `listed` records (all counted). Throws std::runtime_error
