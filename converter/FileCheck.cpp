@@ -17,6 +17,7 @@
 #include <new>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -260,36 +261,44 @@ std::uint64_t RecordHash(const std::uint8_t* record) {
 
 std::vector<std::uint64_t> RepeatedHashes(const std::vector<RecordHashes>& files) {
     // A group at a time, of every file: a table of it fits the cache, and a hash met again in it
-    // repeats.
-    std::vector<std::uint64_t> repeated;
-    std::vector<std::uint64_t> table;
-    std::vector<std::uint8_t> seen; // 1: met once, 2: said to repeat
-    for (std::size_t g = 0; g < 256; ++g) {
-        std::size_t total = 0;
-        for (const RecordHashes& file : files)
-            total += file.starts[g + 1] - file.starts[g];
-        std::size_t size = 16;
-        while (size < 2 * total)
-            size *= 2;
-        table.assign(size, 0);
-        seen.assign(size, 0);
-        const std::size_t mask = size - 1;
-        for (const RecordHashes& file : files) {
-            for (std::size_t i = file.starts[g]; i < file.starts[g + 1]; ++i) {
-                const std::uint64_t hash = file.hashes[i];
-                std::size_t at = hash & mask; // the top byte is the group's; the rest is random
-                while (table[at] != 0 && table[at] != hash)
-                    at = (at + 1) & mask;
-                if (table[at] == 0) {
-                    table[at] = hash;
-                    seen[at] = 1;
-                } else if (seen[at] == 1) {
-                    repeated.push_back(hash);
-                    seen[at] = 2;
+    // repeats. Two threads take half the groups each.
+    const auto groups = [&files](std::size_t first, std::size_t last) {
+        std::vector<std::uint64_t> repeated;
+        std::vector<std::uint64_t> table;
+        std::vector<std::uint8_t> seen; // 1: met once, 2: said to repeat
+        for (std::size_t g = first; g < last; ++g) {
+            std::size_t total = 0;
+            for (const RecordHashes& file : files)
+                total += file.starts[g + 1] - file.starts[g];
+            std::size_t size = 16;
+            while (size < 2 * total)
+                size *= 2;
+            table.assign(size, 0);
+            seen.assign(size, 0);
+            const std::size_t mask = size - 1;
+            for (const RecordHashes& file : files) {
+                for (std::size_t i = file.starts[g]; i < file.starts[g + 1]; ++i) {
+                    const std::uint64_t hash = file.hashes[i];
+                    std::size_t at = hash & mask; // the top byte is the group's, the rest random
+                    while (table[at] != 0 && table[at] != hash)
+                        at = (at + 1) & mask;
+                    if (table[at] == 0) {
+                        table[at] = hash;
+                        seen[at] = 1;
+                    } else if (seen[at] == 1) {
+                        repeated.push_back(hash);
+                        seen[at] = 2;
+                    }
                 }
             }
         }
-    }
+        return repeated;
+    };
+    std::vector<std::uint64_t> upper;
+    std::thread second([&] { upper = groups(128, 256); });
+    std::vector<std::uint64_t> repeated = groups(0, 128);
+    second.join();
+    repeated.insert(repeated.end(), upper.begin(), upper.end()); // the upper groups sort higher
     std::sort(repeated.begin(), repeated.end());
     return repeated;
 }
