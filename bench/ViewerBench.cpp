@@ -169,16 +169,37 @@ int Find(int argc, char** argv) {
 
 } // namespace
 
+// The program's window on a call-record file, shown at 1000 × 700 with EBCDIC characters, its
+// dialogs answering nothing: where the record panel and table are measured.
+class RecordsWindow {
+public:
+    explicit RecordsWindow(char** argv)
+        : app_(argc_, argv) {
+        form.resize(1000, 700);
+        form.show();
+    }
+    [[nodiscard]] bool Load(const char* file) {
+        if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(file)))
+            return false;
+        if (!form.Grid()->EbcdicTranslate())
+            form.CallRecords().EbcdicClick();
+        return true;
+    }
+
+private:
+    int argc_ = 1;
+    platform::GuardedApplication app_;
+    FindAnswers dialogs_{{}};
+
+public:
+    TForm1 form{dialogs_, {}};
+};
+
 int Records(char** argv) {
-    int qtArgc = 1;
-    platform::GuardedApplication app(qtArgc, argv);
-    FindAnswers dialogs({});
-    TForm1 form(dialogs, {});
-    form.resize(1000, 700);
-    form.show();
-    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])))
+    RecordsWindow window(argv);
+    TForm1& form = window.form;
+    if (!window.Load(argv[2]))
         return 1;
-    form.CallRecords().EbcdicClick();
     QCoreApplication::processEvents();
     const int gridWidth = form.Grid()->width();
     const int gridHeight = form.Grid()->height();
@@ -219,16 +240,10 @@ int Records(char** argv) {
 }
 
 int Table(char** argv) {
-    int qtArgc = 1;
-    platform::GuardedApplication app(qtArgc, argv);
-    FindAnswers dialogs({});
-    TForm1 form(dialogs, {});
-    form.resize(1000, 700);
-    form.show();
-    if (!form.Grid()->LoadFromFile(QString::fromLocal8Bit(argv[2])))
+    RecordsWindow window(argv);
+    TForm1& form = window.form;
+    if (!window.Load(argv[2]))
         return 1;
-    if (!form.Grid()->EbcdicTranslate())
-        form.CallRecords().EbcdicClick();
     form.CallRecords().TableClick();
     QCoreApplication::processEvents();
     TRecordTable& table = form.CallRecords().Table();
