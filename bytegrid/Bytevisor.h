@@ -21,6 +21,7 @@
 #include <QHash>
 #include <QImage>
 #include <QPixmap>
+#include <QPointer>
 #include <array>
 #include <memory>
 #include <span>
@@ -344,7 +345,7 @@ private:
     bool CanUndo_ = false;
     bytegrid::RedoSteps RedoSteps_;
     const char* UndoDescription_ = bytegrid::NoUndoDescription;
-    const TBytevisor* ComparedWith_ = nullptr;
+    QPointer<const TBytevisor> ComparedWith_; // null once that grid is gone
     bool OEMTranslate_ = false;
     bool EbcdicTranslate_ = false;
     ByteTable EbcdicToAscii_{};

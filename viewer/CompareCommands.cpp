@@ -57,7 +57,12 @@ CompareCommands::CompareCommands(TBytevisor& grid, platform::Dialogs& dialogs, Q
     });
 }
 
-CompareCommands::~CompareCommands() = default;
+CompareCommands::~CompareCommands() {
+    // Gone with the document's grid: the second grid, still there a moment longer, no longer
+    // looks at it.
+    if (second_ != nullptr)
+        second_->SetComparedWith(nullptr);
+}
 
 QString CompareCommands::StatusText() const {
     return status_.isVisible() || Comparing() ? status_.text() : QString();

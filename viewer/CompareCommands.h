@@ -10,6 +10,7 @@
 #include "UniqueFd.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <filesystem>
 #include <functional>
@@ -67,7 +68,7 @@ private:
     platform::Dialogs& dialogs_;
     QLabel& status_;
     std::function<void(TBytevisor&)> configure_;
-    TBytevisor* second_ = nullptr;
+    QPointer<TBytevisor> second_; // null once gone, whichever grid goes first
     QSplitter* splitter_ = nullptr;
     std::filesystem::path file_;
     platform::UniqueFd secondFd_; // the compared file, read apart from its grid by long work

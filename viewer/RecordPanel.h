@@ -10,6 +10,7 @@
 #include "CaretFollower.h"
 
 #include <QDockWidget>
+#include <QPointer>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -74,7 +75,7 @@ private:
         std::vector<std::uint8_t> second; // the compared file's record, when it has one
         friend bool operator==(const Shown&, const Shown&) = default;
     } shown_;
-    const TBytevisor* compared_ = nullptr;
+    QPointer<const TBytevisor> compared_; // null once that grid is gone
     // The compared file's record beside the document's, the fields that differ marked.
     void ShowSecond(const Shown& now);
     std::int64_t recordStart_ = -1; // the record in the table, -1 for none
