@@ -49,8 +49,9 @@ std::optional<std::int64_t> ByteComparison::NextRun(std::int64_t offset,
     std::vector<std::uint8_t> b;
     for (std::int64_t start = std::max<std::int64_t>(offset + 1, 0); start < length;) {
         const std::int64_t count = std::min(Chunk, length - start);
-        // Equal runs of both documents are passed over a chunk at a time.
         if (start + count <= common) {
+            // Inside both documents: equal chunks are passed over whole, the others compared
+            // from the bytes already read.
             a.resize(static_cast<std::size_t>(count));
             b.resize(static_cast<std::size_t>(count));
             a_.read(start, a);
@@ -62,8 +63,11 @@ std::optional<std::int64_t> ByteComparison::NextRun(std::int64_t offset,
                     progress(start, length);
                 continue;
             }
+            for (std::size_t i = 0; i < a.size(); ++i)
+                differs[i] = a[i] != b[i];
+        } else {
+            Compare(start, static_cast<std::size_t>(count), differs.data());
         }
-        Compare(start, static_cast<std::size_t>(count), differs.data());
         for (std::int64_t i = 0; i < count; ++i) {
             const bool now = differs[static_cast<std::size_t>(i)] != 0;
             if (now && !before)

@@ -222,8 +222,9 @@ bool PutBack(const std::filesystem::path& journalPath, int file) {
             const auto n =
                 static_cast<std::size_t>(std::min<std::int64_t>(entry.range.length - done, Chunk));
             buffer.resize(n);
-            const ssize_t got = ::pread(fd.Get(), buffer.data(), n, entry.at + done);
-            if (got != static_cast<ssize_t>(n)) {
+            const long long got =
+                platform::ReadFullyAt(fd.Get(), buffer.data(), n, entry.at + done);
+            if (got != static_cast<long long>(n)) {
                 if (got >= 0)
                     errno = EIO;
                 return false;
@@ -289,8 +290,9 @@ bool InPlaceSave::WriteJournal(const platform::CopyProgress& progress) {
             const auto n =
                 static_cast<std::size_t>(std::min<std::int64_t>(range.length - done, Chunk));
             buffer.resize(n);
-            const ssize_t got = ::pread(file_.Get(), buffer.data(), n, range.offset + done);
-            if (got != static_cast<ssize_t>(n)) {
+            const long long got =
+                platform::ReadFullyAt(file_.Get(), buffer.data(), n, range.offset + done);
+            if (got != static_cast<long long>(n)) {
                 if (got >= 0)
                     errno = EIO; // the file is shorter than when the save began
                 return Fail();

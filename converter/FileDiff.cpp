@@ -9,7 +9,6 @@
 #include <cstring>
 #include <memory>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <unordered_map>
 
 namespace orvalo {
@@ -108,18 +107,11 @@ public:
     // Blocks `first` to `first + count` (inside the file); null, with `error` set, on failure.
     const std::uint8_t* Read(std::int64_t first, std::int64_t count, std::string& error) {
         const auto bytes = static_cast<std::size_t>(count * Block);
-        std::size_t done = 0;
-        while (done < bytes) {
-            const ssize_t got = ::pread(fd_.Get(), buffer_.get() + done, bytes - done,
-                                        first * Block + static_cast<std::int64_t>(done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                error = "cannot read \"" + path_ + "\": " +
-                        (got == 0 ? std::string("the file got shorter") : std::strerror(errno));
-                return nullptr;
-            }
-            done += static_cast<std::size_t>(got);
+        const long long got = platform::ReadFullyAt(fd_.Get(), buffer_.get(), bytes, first * Block);
+        if (got != static_cast<long long>(bytes)) {
+            error = "cannot read \"" + path_ + "\": " +
+                    (got >= 0 ? std::string("the file got shorter") : std::strerror(errno));
+            return nullptr;
         }
         return buffer_.get();
     }
@@ -348,10 +340,8 @@ private:
 
     std::string Translated(const std::uint8_t* bytes, std::size_t count) const {
         std::string text(reinterpret_cast<const char*>(bytes), count);
-        if (table_ != nullptr) {
-            for (char& c : text)
-                c = static_cast<char>((*table_)[static_cast<std::uint8_t>(c)]);
-        }
+        if (table_ != nullptr)
+            TranslateBytes(reinterpret_cast<std::uint8_t*>(text.data()), count, *table_);
         return text;
     }
 

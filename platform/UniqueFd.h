@@ -46,6 +46,9 @@ private:
 // or -1 on an error.
 [[nodiscard]] long long ReadFully(int fd, void* buffer, std::size_t size);
 
+// The same from `offset`, leaving the descriptor's position as it is.
+[[nodiscard]] long long ReadFullyAt(int fd, void* buffer, std::size_t size, std::int64_t offset);
+
 // Writes all `size` bytes; false when any write fails (what went before stays written).
 [[nodiscard]] bool WriteFully(int fd, const void* data, std::size_t size);
 // The same at `offset`, leaving the descriptor's position as it is.

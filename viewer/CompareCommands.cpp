@@ -13,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace {
 
@@ -65,7 +64,7 @@ CompareCommands::~CompareCommands() {
 }
 
 QString CompareCommands::StatusText() const {
-    return status_.isVisible() || Comparing() ? status_.text() : QString();
+    return status_.text(); // cleared when a comparison ends
 }
 
 QString CompareCommands::Caption(const QString& base) const {
@@ -153,19 +152,9 @@ bytegrid::ByteComparison CompareCommands::Comparison() const {
          },
          grid_.DataSize()},
         {[fd](std::int64_t offset, std::span<std::uint8_t> bytes) {
-             std::size_t done = 0;
-             while (done < bytes.size()) {
-                 const ssize_t got = ::pread(fd, bytes.data() + done, bytes.size() - done,
-                                             offset + static_cast<std::int64_t>(done));
-                 if (got <= 0) {
-                     if (got < 0 && errno == EINTR)
-                         continue;
-                     // Cut short by another program: what is gone compares as zeros.
-                     std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(done), bytes.end(), 0);
-                     return;
-                 }
-                 done += static_cast<std::size_t>(got);
-             }
+             // Cut short by another program: what is gone compares as zeros.
+             const long long got = platform::ReadFullyAt(fd, bytes.data(), bytes.size(), offset);
+             std::fill(bytes.begin() + std::max<long long>(got, 0), bytes.end(), 0);
          },
          second_->DataSize()});
 }

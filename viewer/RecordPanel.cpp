@@ -6,6 +6,7 @@
 #include "RecordLines.h"
 #include "RecordLocator.h"
 #include "RecordTable.h"
+#include "ShownText.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -31,15 +32,6 @@ enum Column {
     OutputColumn,
     SecondColumn // the compared file's field, while a file is compared
 };
-
-// Code page 1251 bytes as text, a control byte as ".".
-QString ShownText(const std::uint8_t* bytes, std::size_t count) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(count));
-    for (std::size_t i = 0; i < count; ++i)
-        text += bytes[i] < 0x20 ? QChar('.') : QChar(platform::Cp1251ToUnicode(bytes[i]));
-    return text;
-}
 
 QString HexText(const std::uint8_t* bytes, std::size_t count) {
     QString text;

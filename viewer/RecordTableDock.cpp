@@ -1,10 +1,10 @@
 #include "RecordTableDock.h"
 
 #include "Bytevisor.h"
-#include "CodePages.h"
 #include "CommandRules.h"
 #include "Dialogs.h"
 #include "FileSaving.h"
+#include "ShownText.h"
 #include "UniqueFd.h"
 
 #include <QAbstractTableModel>
@@ -30,17 +30,6 @@ namespace {
 
 using orvalo::TableColumnCount;
 
-// Code page 1251 bytes as text, a control byte as ".", as the record panel shows fields.
-QString ShownText(std::string_view bytes) {
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (const char c : bytes) {
-        const auto b = static_cast<std::uint8_t>(c);
-        text += b < 0x20 ? QChar('.') : QChar(platform::Cp1251ToUnicode(b));
-    }
-    return text;
-}
-
 QString CellText(const orvalo::TableRow& row, int column) {
     switch (column) {
     case orvalo::BlockColumn:
@@ -54,16 +43,6 @@ QString CellText(const orvalo::TableRow& row, int column) {
     default:
         return ShownText(row.fields[static_cast<std::size_t>(column - orvalo::FirstFieldColumn)]);
     }
-}
-
-// Text in code page 1251, what the page lacks as "?" (which then matches nothing typed).
-std::string Cp1251(const QString& text) {
-    std::string bytes;
-    for (const QChar c : text) {
-        const std::optional<std::uint8_t> b = platform::UnicodeToCp1251(c.unicode());
-        bytes += b ? static_cast<char>(*b) : '?';
-    }
-    return bytes;
 }
 
 // The column titles, for the header above the rows.
@@ -618,7 +597,7 @@ bool TRecordTable::Run(bytegrid::WorkKind kind, const orvalo::RowFilter& filter,
 
 void TRecordTable::ApplyFilter() {
     orvalo::RowFilter filter;
-    filter.text = Cp1251(text_->text());
+    filter.text = orvalo::Cp1251FromUtf8(text_->text().toStdString());
     const int where = where_->currentIndex();
     filter.where = where == static_cast<int>(orvalo::FieldCount) + 1
                        ? orvalo::RowFilter::WhereProblems
