@@ -56,3 +56,16 @@ ratio=$(ratio "$with" "$without")
 goal "check with the search for repeats vs without" "$ratio" "<= 1.3" "$(verdict "$ratio" 1.3 "<=")"
 limit=$((64 * 1024 + 2 * 131072 * 34 * 16 / 1024))
 goal "check with the search for repeats, peak memory (KiB)" "$peak" "< $limit" "$(verdict "$peak" "$limit" "<")"
+# What memory costs on this machine the first time it is touched: the hashes of the two days
+# (8 bytes a record) are that much new memory, which the kernel clears page by page. On a
+# virtual machine that hands freed pages back to its host this alone can be most of the search.
+fresh_mib=$((2 * 131072 * 34 * 8 / 1048576))
+python3 - "$fresh_mib" <<'PY'
+import mmap, sys, time
+size = int(sys.argv[1]) << 20
+memory = mmap.mmap(-1, size)
+start = time.perf_counter()
+for at in range(0, size, mmap.PAGESIZE):
+    memory[at] = 1
+print(f"first touch of {size >> 20} MiB of new memory: {time.perf_counter() - start:.3f}s")
+PY
