@@ -16,6 +16,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -64,12 +65,19 @@ ParsedArguments Error(std::string text) {
     return parsed;
 }
 
-std::optional<unsigned> ReadJobs(const std::string& text) {
-    unsigned jobs = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    if (error != std::errc() || end != text.data() + text.size() || jobs == 0)
+std::optional<std::size_t> ReadWholeNumber(const std::string& text) {
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
         return std::nullopt;
-    return jobs;
+    return number;
+}
+
+std::optional<unsigned> ReadJobs(const std::string& text) {
+    const std::optional<std::size_t> jobs = ReadWholeNumber(text);
+    if (!jobs || *jobs == 0 || *jobs > std::numeric_limits<unsigned>::max())
+        return std::nullopt;
+    return static_cast<unsigned>(*jobs);
 }
 
 bool IsStream(const std::string& path) {
@@ -184,8 +192,9 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             continue;
         }
         static constexpr std::string_view Named[] = {
-            "--convert",   "--output", "--output-dir", "--input-type", "--output-type",
-            "--separator", "--tables", "--check",      "--report",     "--diff"};
+            "--convert",      "--output",       "--output-dir", "--input-type", "--output-type",
+            "--separator",    "--tables",       "--check",      "--report",     "--diff",
+            "--mask-numbers", "--pseudonymize", "--new-key"};
         std::string_view name;
         for (std::string_view candidate : Named) {
             if (IsFlag(argument, candidate))
@@ -197,7 +206,16 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         if (!value)
             return Error(std::string(name) + " needs a value");
 
-        if (name == "--convert" || name == "--check" || name == "--diff") {
+        if (name == "--new-key") {
+            options.newKeyFile = *value;
+        } else if (name == "--mask-numbers") {
+            const std::optional<std::size_t> digits = ReadWholeNumber(*value);
+            if (!digits)
+                return Error("--mask-numbers takes the number of digits to keep (0 or more)");
+            options.maskDigits = *digits;
+        } else if (name == "--pseudonymize") {
+            options.keyFile = *value;
+        } else if (name == "--convert" || name == "--check" || name == "--diff") {
             options.inputs.push_back(*value);
             (name == "--check" ? haveCheck : name == "--diff" ? haveDiff : haveConvert) = true;
         } else if (name == "--report") {
@@ -242,6 +260,12 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             options.tablesFolder = *value;
         }
     }
+    if (!options.newKeyFile.empty()) {
+        if (haveConvert || haveCheck || haveDiff || !options.inputs.empty())
+            return Error("--new-key KEYFILE only writes a key: no inputs");
+        parsed.request = BatchRequest::NewKey;
+        return parsed;
+    }
     if (static_cast<int>(haveConvert) + static_cast<int>(haveCheck) + static_cast<int>(haveDiff) >
         1)
         return Error("--convert, --check and --diff exclude each other");
@@ -283,6 +307,15 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         return Error("--separator and --tab exclude each other");
     if (haveTab)
         options.separator = std::string(1, '\t');
+    if (options.maskDigits && options.keyFile)
+        return Error("--mask-numbers and --pseudonymize exclude each other");
+    if (options.maskDigits || options.keyFile) {
+        if (haveDiff)
+            return Error("--mask-numbers and --pseudonymize go with --convert or --check");
+        if (options.outputType == BinaryOutput)
+            return Error("--mask-numbers and --pseudonymize shape text outputs and reports; a "
+                         "binary output is a copy of the file, not a view of it");
+    }
     parsed.request = BatchRequest::Convert;
     return parsed;
 }
@@ -293,10 +326,13 @@ std::string BatchUsage() {
            "              [--input-type ebcdic|ascii]\n"
            "              [--output-type text|binary|csv|jsonl|sqlite] [--replace]\n"
            "              [--separator TEXT | --tab] [--plain] [--tables DIR] [--quiet]\n"
+           "              [--mask-numbers N | --pseudonymize KEYFILE]\n"
            "       orvalo --check INPUT... [--report human|json|html] [--input-type ebcdic|ascii]\n"
            "              [-j N] [--tables DIR] [--no-duplicates]\n"
+           "              [--mask-numbers N | --pseudonymize KEYFILE]\n"
            "       orvalo --diff A B [--report human|json|html] [--input-type ebcdic|ascii]\n"
            "              [--tables DIR]\n"
+           "       orvalo --new-key KEYFILE\n"
            "\n"
            "Without --convert, --check or --diff the converter window opens, with FILE chosen as\n"
            "input.\n"
@@ -335,6 +371,15 @@ std::string BatchUsage() {
            "  --no-duplicates      --check: do not look for records that occur more than once\n"
            "                       within or across the files (\"повтор записи\")\n"
            "  --report FORMAT      human (default), json or html\n"
+           "  --mask-numbers N     text outputs and check reports: in fields 3 and 4 every\n"
+           "                       digit after the first N of the number becomes \"X\"\n"
+           "  --pseudonymize KEYFILE\n"
+           "                       text outputs and check reports: the numbers of fields 3\n"
+           "                       and 4 become tokens of as many digits, the same for the\n"
+           "                       same number under the same key (HMAC-SHA-256); KEYFILE\n"
+           "                       must be private to its owner (mode 0600)\n"
+           "  --new-key KEYFILE    write a new random key (32 bytes, mode 0600) to KEYFILE,\n"
+           "                       which must not exist\n"
            "  --help, --version    this text; the version\n"
            "\n"
            "Exit status: 0 when every file was converted (or is sound), 1 when any failed\n"
@@ -441,11 +486,15 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
         if (repeats) {
             const std::vector<std::uint64_t> repeated = RepeatedHashes(hashes);
             hashes = {};
-            report->Repeats(repeated.empty()
-                                ? RepeatedRecords{}
-                                : FindRepeatedRecords(options.inputs, options.inputType, repeated,
-                                                      ListedProblems(options.report)),
-                            options.inputs);
+            RepeatedRecords found =
+                repeated.empty() ? RepeatedRecords{}
+                                 : FindRepeatedRecords(options.inputs, options.inputType, repeated,
+                                                       ListedProblems(options.report));
+            NumberHider hider(options.privacy);
+            for (RepeatedRecord& record : found.listed)
+                hider.Apply(std::span<std::uint8_t, RecordSize>(
+                    reinterpret_cast<std::uint8_t*>(record.bytes.data()), RecordSize));
+            report->Repeats(found, options.inputs);
         }
         report->Finish();
     } catch (const std::runtime_error& error) {
@@ -501,13 +550,26 @@ int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostrea
             },
             [&err, &database] {
                 err << "orvalo: \"" << database << "\": ожидание базы данных…" << std::endl;
-            });
+            },
+            options.privacy);
     }
     return anyFailed ? ExitFailure : ExitSuccess;
 }
 
-int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
+int RunBatch(const BatchOptions& given, std::ostream& out, std::ostream& err,
              const BatchContext& context) {
+    // The key is read before any table or output is opened: a key that cannot be used stops
+    // the run before it has written anything.
+    BatchOptions options = given;
+    try {
+        if (options.keyFile)
+            options.privacy = NumberPrivacy::Tokenize(ReadKeyFile(*options.keyFile));
+        else if (options.maskDigits)
+            options.privacy = NumberPrivacy::Mask(*options.maskDigits);
+    } catch (const KeyFileError& error) {
+        err << "orvalo: " << error.what() << '\n';
+        return ExitUsage;
+    }
     const bool showProgress = context.showProgress;
     const ConversionMode mode = MakeMode(options.inputType, options.outputType);
     if (TableForMode(mode) != nullptr) {
@@ -590,6 +652,7 @@ int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
         if (IsStream(job.output))
             settings.outputFd = STDOUT_FILENO;
         if (IsTextMode(mode)) {
+            settings.privacy = options.privacy;
             settings.separator = options.separator;
             settings.formatted = options.formatted;
             if (options.outputFormat == BatchOutput::Csv)
@@ -655,6 +718,14 @@ int BatchMain(const std::vector<std::string>& arguments, std::ostream& out, std:
         err << "orvalo: " << parsed.error << "\n"
             << "Try 'orvalo --help'.\n";
         return ExitUsage;
+    case BatchRequest::NewKey:
+        try {
+            WriteNewKeyFile(parsed.options.newKeyFile);
+        } catch (const KeyFileError& error) {
+            err << "orvalo: " << error.what() << '\n';
+            return ExitUsage;
+        }
+        return ExitSuccess;
     case BatchRequest::Convert:
         break;
     }

@@ -5,6 +5,7 @@
 
 #include "CallRecords.h"
 #include "CheckReports.h"
+#include "NumberPrivacy.h"
 #include "RecordRows.h"
 
 #include <iosfwd>
@@ -41,9 +42,15 @@ struct BatchOptions {
     std::string tablesFolder; // empty: looked for (DataFiles.h)
     unsigned jobs = 0;        // files converted at once; 0: the number of processors
     bool quiet = false;       // report failures only
+    // Fields 3 and 4 in text outputs and check reports: masked after this many digits, or
+    // tokens under the key in this file (read by RunBatch into `privacy`).
+    std::optional<std::size_t> maskDigits;
+    std::optional<std::string> keyFile;
+    NumberPrivacy privacy;
+    std::string newKeyFile; // --new-key: the file a new key is written to
 };
 
-enum class BatchRequest { Convert, Help, Version, Error };
+enum class BatchRequest { Convert, NewKey, Help, Version, Error };
 
 struct ParsedArguments {
     BatchRequest request = BatchRequest::Error;

@@ -44,7 +44,8 @@ public:
         , separator_(reinterpret_cast<const std::uint8_t*>(settings.separator.data()),
                      settings.separator.size())
         , outputs_{ByteBuffer(FlushThreshold + BlockSize * 4),
-                   ByteBuffer(FlushThreshold + BlockSize * 4)} {}
+                   ByteBuffer(FlushThreshold + BlockSize * 4)}
+        , hider_(IsTextMode(settings.mode) ? settings.privacy : NumberPrivacy{}) {}
 
     ConversionResult Execute() {
         Report(0);
@@ -171,6 +172,7 @@ private:
             const std::size_t blocks = static_cast<std::size_t>(got) / BlockSize;
             // The whole read at once, in long vector runs.
             TranslateBlocks(buffer.get(), blocks, settings_.mode);
+            hider_.ApplyToBlocks(buffer.get(), blocks);
             bool stopped = false;
             std::size_t done = 0;
             while (done < blocks && !stopped) {
@@ -269,6 +271,7 @@ private:
     const ConversionHooks& hooks_;
     const Separator separator_;
     ByteBuffer outputs_[2];
+    NumberHider hider_;
     int current_ = 0;
     OverlappedWriter* writer_ = nullptr;
     ConversionResult result_;

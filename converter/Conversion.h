@@ -5,6 +5,7 @@
 // batch mode alike.
 
 #include "CallRecords.h"
+#include "NumberPrivacy.h"
 #include "PauseGate.h"
 #include "RecordRows.h"
 
@@ -38,6 +39,8 @@ struct ConversionSettings {
     // Text modes: lines as above, or rows of CSV or JSON Lines (formatted fields; the
     // separator is not used).
     RecordFormat format = RecordFormat::Lines;
+    // Text modes: the numbers of fields 3 and 4 as they stand, masked or as tokens.
+    NumberPrivacy privacy;
 };
 
 struct ConversionHooks {

@@ -255,7 +255,9 @@ private:
     StreamContents contents_;
 };
 
-void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file) {
+void Decode(const SqliteInput& input, std::int32_t inputType, const NumberPrivacy& privacy,
+            DecodedFile& file) {
+    NumberHider hider(privacy);
     platform::UniqueFd own;
     int fd = input.fd;
     if (fd < 0) {
@@ -294,6 +296,7 @@ void Decode(const SqliteInput& input, std::int32_t inputType, DecodedFile& file)
                 std::span<std::uint8_t, BlockSize>(buffer.data() + b * BlockSize, BlockSize)};
             if (inputType == AlcatelEbcdic)
                 TranslateBlock(view, mode);
+            hider.ApplyToBlocks(view.bytes.data(), 1);
             for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
                 auto fields = FormattedFields(view.Record(r));
                 if (!fields)
@@ -432,7 +435,7 @@ SqliteOutcome WriteFile(Database& db, const std::string& database, const SqliteI
 void WriteRecordDatabase(const std::string& database, const std::vector<SqliteInput>& inputs,
                          std::int32_t inputType, bool replace, unsigned jobs,
                          const std::function<void(const SqliteOutcome&)>& done,
-                         const std::function<void()>& waiting) {
+                         const std::function<void()>& waiting, const NumberPrivacy& privacy) {
     std::optional<Database> db;
     try {
         db.emplace(database, waiting);
@@ -446,7 +449,7 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
     std::atomic<std::size_t> next{0};
     const auto work = [&] {
         for (std::size_t i; (i = next++) < inputs.size();)
-            Decode(inputs[i], inputType, files[i]);
+            Decode(inputs[i], inputType, privacy, files[i]);
     };
     std::vector<std::jthread> workers;
     try {
@@ -458,7 +461,7 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
         // No thread could be started: decode each file whole before it is written.
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             files[i].Unbound();
-            Decode(inputs[i], inputType, files[i]);
+            Decode(inputs[i], inputType, privacy, files[i]);
             done(WriteFile(*db, database, inputs[i], files[i], replace));
         }
         return;

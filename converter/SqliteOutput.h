@@ -9,6 +9,7 @@
 // input. Files are decoded in parallel; one writer.
 
 #include "CallRecords.h"
+#include "NumberPrivacy.h"
 
 #include <functional>
 #include <string>
@@ -29,13 +30,15 @@ struct SqliteOutcome {
     std::int64_t records = 0;
 };
 
-// Converts `inputs` (of `inputType`) into the database `database`, made when missing (a link at
+// Converts `inputs` (of `inputType`) into the database `database`, numbers shown as `privacy`
+// asks, made when missing (a link at
 // its name is followed), with up to `jobs` files decoded at once. `done` is called once per
 // finished file, in input order. A database another program is writing is waited for, up to two
 // minutes per transaction; `waiting` is called when such a wait has lasted over a second.
 void WriteRecordDatabase(const std::string& database, const std::vector<SqliteInput>& inputs,
                          std::int32_t inputType, bool replace, unsigned jobs,
                          const std::function<void(const SqliteOutcome&)>& done,
-                         const std::function<void()>& waiting = {});
+                         const std::function<void()>& waiting = {},
+                         const NumberPrivacy& privacy = {});
 
 } // namespace orvalo
