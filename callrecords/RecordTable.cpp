@@ -57,15 +57,11 @@ std::string_view FieldOf(const ByteBuffer& line, std::size_t index) {
 
 std::string ProblemsText(std::span<const std::uint8_t, RecordSize> raw,
                          std::span<const std::uint8_t, RecordSize> translated) {
-    if (ClassifySlot(raw, translated) != SlotKind::Record)
-        return {};
-    RecordProblemCodes codes;
-    const std::size_t count = FindRecordProblems(translated, codes);
     std::string text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
+    for (const std::string& reason : ProblemReasons(raw, translated)) {
+        if (!text.empty())
             text += "; ";
-        text += "Поле " + std::to_string(codes[i].field) + ": " + codes[i].Reason();
+        text += reason;
     }
     return text;
 }
@@ -424,11 +420,25 @@ int TableRow::Record() const {
     return static_cast<int>(slot % SlotsPerBlock) + 1;
 }
 
+std::vector<std::string> ProblemReasons(std::span<const std::uint8_t, RecordSize> raw,
+                                        std::span<const std::uint8_t, RecordSize> translated) {
+    if (ClassifySlot(raw, translated) != SlotKind::Record)
+        return {};
+    RecordProblemCodes codes;
+    const std::size_t count = FindRecordProblems(translated, codes);
+    std::vector<std::string> reasons;
+    reasons.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        reasons.push_back("Поле " + std::to_string(codes[i].field) + ": " + codes[i].Reason());
+    return reasons;
+}
+
 std::int64_t TableRow::Offset() const {
     return SlotOffset(slot);
 }
 
-TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw, bool ebcdic) {
+TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw, bool ebcdic,
+                   NumberHider* hider) {
     std::array<std::uint8_t, RecordSize> translated;
     std::copy(raw.begin(), raw.end(), translated.begin());
     if (ebcdic)
@@ -437,7 +447,13 @@ TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> 
     row.slot = slot;
     row.leftOut = translated[0] == 'F';
     ByteBuffer line;
-    FormatAnyRecord(line, translated);
+    if (hider != nullptr && hider->Active()) {
+        std::array<std::uint8_t, RecordSize> shown = translated;
+        hider->Apply(shown);
+        FormatAnyRecord(line, shown);
+    } else {
+        FormatAnyRecord(line, translated);
+    }
     for (std::size_t f = 0; f < FieldCount; ++f)
         row.fields[f] = std::string(FieldOf(line, f));
     row.problems = ProblemsText(raw, translated);

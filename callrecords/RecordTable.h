@@ -6,6 +6,7 @@
 // blocks at a time. Plain C++.
 
 #include "CallRecords.h"
+#include "NumberPrivacy.h"
 #include "RecordRows.h"
 
 #include <array>
@@ -57,9 +58,16 @@ struct TableRow {
     [[nodiscard]] std::int64_t Offset() const; // of its first byte
 };
 
-// The row of slot `slot` from its 60 bytes as read.
+// The row of slot `slot` from its 60 bytes as read; its numbers shown through `hider` when one
+// is given (the problems are always those of the record as it stands).
 [[nodiscard]] TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw,
-                                 bool ebcdic);
+                                 bool ebcdic, NumberHider* hider = nullptr);
+
+// The check rules' reasons for a record, each "Поле N: …" (UTF-8); none for a slot that holds
+// no record.
+[[nodiscard]] std::vector<std::string>
+ProblemReasons(std::span<const std::uint8_t, RecordSize> raw,
+               std::span<const std::uint8_t, RecordSize> translated);
 [[nodiscard]] TableRow ReadRow(const TableSource& source, std::int64_t slot);
 
 // Field 5's day as a number that orders days within a year (month × 100 + day), from "DD/MM",

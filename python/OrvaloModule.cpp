@@ -1,0 +1,437 @@
+// The Python extension `orvalo._orvalo`: call records read, decoded and checked by the
+// call-record library itself, so that Python sees exactly what the converter writes. The
+// Python package around it (orvalo/__init__.py) holds the documented functions.
+
+#include "BatchMode.h"
+#include "CallRecords.h"
+#include "DataFiles.h"
+#include "NumberPrivacy.h"
+#include "RecordRows.h"
+#include "RecordTable.h"
+#include "UniqueFd.h"
+
+#include <Python.h>
+#include <array>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
+
+namespace py = pybind11;
+
+namespace {
+
+using namespace orvalo;
+
+constexpr std::size_t BlocksPerRead = 256;
+
+// The column names, in the order of the converter's CSV, then the offset and the problems.
+const char* const FieldNames[FieldCount] = {"f1", "f2", "f3",  "f4",  "f5",  "f6",  "f7",
+                                            "f8", "f9", "f10", "f11", "f12", "f13", "f14"};
+
+// What every reading function is given.
+struct ReadOptions {
+    bool ebcdic = true;
+    bool skipped = false;
+    NumberPrivacy privacy;
+};
+
+bool IsEbcdic(const std::string& inputType) {
+    if (inputType == "ebcdic")
+        return true;
+    if (inputType == "ascii")
+        return false;
+    throw py::value_error("input_type takes \"ebcdic\" or \"ascii\", not \"" + inputType + "\"");
+}
+
+// Raises the OSError subclass Python has for `error` (FileNotFoundError, PermissionError…).
+[[noreturn]] void RaiseOsError(int error, const std::string& path) {
+    errno = error;
+    PyErr_SetFromErrnoWithFilename(PyExc_OSError, path.c_str());
+    throw py::error_already_set();
+}
+
+NumberPrivacy PrivacyFrom(const std::optional<long long>& maskNumbers,
+                          const std::optional<std::string>& keyFile) {
+    if (maskNumbers && keyFile)
+        throw py::value_error("mask_numbers and pseudonymize exclude each other");
+    if (maskNumbers) {
+        if (*maskNumbers < 0)
+            throw py::value_error("mask_numbers takes the number of digits to keep (0 or more)");
+        return NumberPrivacy::Mask(static_cast<std::size_t>(*maskNumbers));
+    }
+    if (keyFile) {
+        try {
+            return NumberPrivacy::Tokenize(ReadKeyFile(*keyFile));
+        } catch (const KeyFileError& error) {
+            if (error.Error() == ENOENT || error.Error() == EACCES || error.Error() == EPERM)
+                RaiseOsError(error.Error(), *keyFile);
+            throw py::value_error(error.what());
+        }
+    }
+    return {};
+}
+
+ReadOptions OptionsFrom(const std::string& inputType, bool skipped,
+                        const std::optional<long long>& maskNumbers,
+                        const std::optional<std::string>& keyFile) {
+    return {IsEbcdic(inputType), skipped, PrivacyFrom(maskNumbers, keyFile)};
+}
+
+// Opens a regular file for reading, or raises what Python raises for it.
+platform::UniqueFd OpenInput(const std::string& path) {
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    if (!fd.IsOpen())
+        RaiseOsError(errno, path);
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0)
+        RaiseOsError(errno, path);
+    if (!S_ISREG(info.st_mode))
+        throw py::value_error("\"" + path + "\" is not a regular file");
+    return fd;
+}
+
+// A field as Python text: the bytes are code page 1251, as the CSV output takes them.
+py::str Text(std::string_view bytes) {
+    for (const char c : bytes) {
+        if (static_cast<unsigned char>(c) > 0x7F) {
+            const std::string utf8 = Utf8FromCp1251(bytes);
+            return {utf8.data(), utf8.size()};
+        }
+    }
+    return {bytes.data(), bytes.size()};
+}
+
+// Short fields repeat endlessly: each column's Python strings of up to 7 bytes are made once
+// and shared, up to a number of different values past which a column is taken to be of
+// numbers that rarely repeat.
+class TextCache {
+public:
+    py::object Get(std::string_view bytes) {
+        if (bytes.size() > 7 || full_)
+            return Text(bytes);
+        std::uint64_t key = bytes.size(); // ends in the top byte: texts of any length differ
+        for (const char c : bytes)
+            key = key << 8 | static_cast<unsigned char>(c);
+        const auto [at, fresh] = cache_.try_emplace(key);
+        if (fresh) {
+            at->second = Text(bytes);
+            full_ = cache_.size() >= MostValues;
+        }
+        return at->second;
+    }
+
+private:
+    static constexpr std::size_t MostValues = std::size_t{1} << 16;
+    std::unordered_map<std::uint64_t, py::object> cache_;
+    bool full_ = false;
+};
+
+py::list Reasons(std::span<const std::uint8_t, RecordSize> raw, bool ebcdic) {
+    std::array<std::uint8_t, RecordSize> translated;
+    std::copy(raw.begin(), raw.end(), translated.begin());
+    if (ebcdic)
+        TranslateRecord(translated, EbcdicToAscii);
+    py::list reasons;
+    for (const std::string& reason : ProblemReasons(raw, translated))
+        reasons.append(py::str(reason));
+    return reasons;
+}
+
+// Decodes the records of whole blocks, calling `take(row, problems)` for each slot that is
+// read (every slot with `skipped`, else those the converter's CSV holds). `firstSlot` is the
+// slot number of the first record given.
+template <typename Take>
+void DecodeBlocks(const std::uint8_t* blocks, std::size_t count, std::int64_t firstSlot,
+                  const ReadOptions& options, NumberHider& hider, Take&& take) {
+    for (std::size_t b = 0; b < count; ++b) {
+        for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+            const std::span<const std::uint8_t, RecordSize> raw(
+                blocks + b * BlockSize + BlockHeaderSize + r * RecordSize, RecordSize);
+            const std::int64_t slot =
+                firstSlot + static_cast<std::int64_t>(b * RecordsPerBlock + r);
+            TableRow row = DecodeRow(slot, raw, options.ebcdic, &hider);
+            if (row.leftOut && !options.skipped)
+                continue;
+            take(row, raw);
+        }
+    }
+}
+
+// Reads the whole blocks of a file from block `first`, up to `most` of them (-1: all), a read
+// at a time, calling `take(blocks, count, firstBlock)`.
+template <typename Take>
+void ReadBlocks(const std::string& path, std::int64_t first, std::int64_t most, Take&& take) {
+    const platform::UniqueFd fd = OpenInput(path);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+    std::int64_t block = first;
+    while (most < 0 || block < first + most) {
+        std::size_t wanted = BlocksPerRead;
+        if (most >= 0)
+            wanted = static_cast<std::size_t>(
+                std::min<std::int64_t>(static_cast<std::int64_t>(wanted), first + most - block));
+        const long long got = platform::ReadFullyAt(fd.Get(), buffer.get(), wanted * BlockSize,
+                                                    block * static_cast<std::int64_t>(BlockSize));
+        if (got < 0)
+            RaiseOsError(errno, path);
+        const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
+        take(buffer.get(), whole, block);
+        block += static_cast<std::int64_t>(whole);
+        if (whole < wanted)
+            break;
+    }
+}
+
+py::dict RecordDict(const TableRow& row, std::span<const std::uint8_t, RecordSize> raw,
+                    const ReadOptions& options, TextCache& cache) {
+    py::dict record;
+    record["block"] = row.Block();
+    record["record"] = row.Record();
+    record["offset"] = row.Offset();
+    for (std::size_t f = 0; f < FieldCount; ++f)
+        record[FieldNames[f]] = cache.Get(row.fields[f]);
+    record["problems"] = Reasons(raw, options.ebcdic);
+    return record;
+}
+
+// `orvalo.read`: records one at a time, a read of blocks held at once.
+class RecordReader {
+public:
+    RecordReader(std::string path, ReadOptions options)
+        : path_(std::move(path))
+        , options_(std::move(options))
+        , hider_(std::make_unique<NumberHider>(options_.privacy))
+        , buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize))
+        , fd_(OpenInput(path_)) {}
+
+    py::dict Next() {
+        for (;;) {
+            while (slot_ < slots_) {
+                const std::size_t at = static_cast<std::size_t>(slot_++);
+                const std::size_t b = at / RecordsPerBlock;
+                const std::size_t r = at % RecordsPerBlock;
+                const std::span<const std::uint8_t, RecordSize> raw(
+                    buffer_.get() + b * BlockSize + BlockHeaderSize + r * RecordSize, RecordSize);
+                const TableRow row =
+                    DecodeRow(firstBlock_ * static_cast<std::int64_t>(RecordsPerBlock) +
+                                  static_cast<std::int64_t>(at),
+                              raw, options_.ebcdic, hider_.get());
+                if (row.leftOut && !options_.skipped)
+                    continue;
+                return RecordDict(row, raw, options_, cache_);
+            }
+            if (ended_)
+                throw py::stop_iteration();
+            firstBlock_ = nextBlock_;
+            const long long got =
+                platform::ReadFully(fd_.Get(), buffer_.get(), BlocksPerRead * BlockSize);
+            if (got < 0)
+                RaiseOsError(errno, path_);
+            const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
+            ended_ = whole < BlocksPerRead;
+            nextBlock_ += static_cast<std::int64_t>(whole);
+            slot_ = 0;
+            slots_ = static_cast<std::int64_t>(whole * RecordsPerBlock);
+        }
+    }
+
+private:
+    std::string path_;
+    ReadOptions options_;
+    std::unique_ptr<NumberHider> hider_;
+    std::unique_ptr<std::uint8_t[]> buffer_;
+    platform::UniqueFd fd_;
+    TextCache cache_;
+    std::int64_t firstBlock_ = 0;
+    std::int64_t nextBlock_ = 0;
+    std::int64_t slot_ = 0;
+    std::int64_t slots_ = 0;
+    bool ended_ = false;
+};
+
+// A column of Python objects, owned here until it becomes a NumPy object array.
+class ObjectColumn {
+public:
+    ObjectColumn() = default;
+    ObjectColumn(const ObjectColumn&) = delete;
+    ObjectColumn& operator=(const ObjectColumn&) = delete;
+    ~ObjectColumn() {
+        for (PyObject* object : objects_)
+            Py_DECREF(object);
+    }
+
+    void Reserve(std::size_t count) { objects_.reserve(count); }
+    void Add(py::object object) { objects_.push_back(object.release().ptr()); }
+
+    // The objects as an array; the column is empty after.
+    py::array Take() {
+        py::array array(py::dtype("O"), static_cast<py::ssize_t>(objects_.size()));
+        auto** slots = static_cast<PyObject**>(array.mutable_data());
+        for (std::size_t i = 0; i < objects_.size(); ++i) {
+            Py_XDECREF(slots[i]); // None, or nothing, as NumPy made it
+            slots[i] = objects_[i];
+        }
+        objects_.clear();
+        return array;
+    }
+
+private:
+    std::vector<PyObject*> objects_;
+};
+
+// The columns of a frame, filled a record at a time.
+class Columns {
+public:
+    explicit Columns(std::size_t expected) {
+        for (std::vector<std::int64_t>* numbers : {&blocks_, &records_, &offsets_})
+            numbers->reserve(expected);
+        for (ObjectColumn& field : fields_)
+            field.Reserve(expected);
+        problems_.Reserve(expected);
+    }
+
+    void Add(const TableRow& row, std::span<const std::uint8_t, RecordSize> raw, bool ebcdic) {
+        blocks_.push_back(row.Block());
+        records_.push_back(row.Record());
+        offsets_.push_back(row.Offset());
+        for (std::size_t f = 0; f < FieldCount; ++f)
+            fields_[f].Add(caches_[f].Get(row.fields[f]));
+        problems_.Add(row.problems.empty() ? py::list() : Reasons(raw, ebcdic));
+    }
+
+    py::dict Take() {
+        py::dict columns;
+        const auto numbers = [](const std::vector<std::int64_t>& values) {
+            return py::array_t<std::int64_t>(static_cast<py::ssize_t>(values.size()),
+                                             values.data());
+        };
+        columns["block"] = numbers(blocks_);
+        columns["record"] = numbers(records_);
+        columns["offset"] = numbers(offsets_);
+        for (std::size_t f = 0; f < FieldCount; ++f)
+            columns[FieldNames[f]] = fields_[f].Take();
+        columns["problems"] = problems_.Take();
+        return columns;
+    }
+
+private:
+    std::vector<std::int64_t> blocks_, records_, offsets_;
+    std::array<ObjectColumn, FieldCount> fields_;
+    ObjectColumn problems_;
+    std::array<TextCache, FieldCount> caches_;
+};
+
+void LoadTables(const std::vector<std::string>& folders) {
+    std::vector<std::filesystem::path> paths(folders.begin(), folders.end());
+    try {
+        LoadTranslationTables(FindDataFolder(paths, EbcdicToAsciiFileName));
+    } catch (const FileError& error) {
+        throw py::value_error(std::string("translation table: ") + error.what());
+    }
+}
+
+py::dict ReadColumns(const std::string& path, const std::string& inputType, bool skipped,
+                     std::optional<long long> maskNumbers, std::optional<std::string> keyFile,
+                     std::int64_t firstBlock, std::int64_t blockCount) {
+    const ReadOptions options = OptionsFrom(inputType, skipped, maskNumbers, keyFile);
+    if (firstBlock < 0)
+        throw py::value_error("first_block cannot be negative");
+    NumberHider hider(options.privacy);
+    struct stat info {};
+    std::int64_t blocks = ::stat(path.c_str(), &info) == 0
+                              ? info.st_size / static_cast<std::int64_t>(BlockSize) - firstBlock
+                              : 0;
+    if (blockCount >= 0)
+        blocks = std::min(blocks, blockCount);
+    Columns columns(static_cast<std::size_t>(std::max<std::int64_t>(blocks, 0)) * RecordsPerBlock);
+    ReadBlocks(path, firstBlock, blockCount,
+               [&](const std::uint8_t* blocks, std::size_t count, std::int64_t first) {
+                   DecodeBlocks(blocks, count, first * static_cast<std::int64_t>(RecordsPerBlock),
+                                options, hider, [&](const TableRow& row, auto raw) {
+                                    columns.Add(row, raw, options.ebcdic);
+                                });
+               });
+    return columns.Take();
+}
+
+py::list DecodeBytes(py::bytes data, const std::string& inputType, bool skipped,
+                     std::optional<long long> maskNumbers, std::optional<std::string> keyFile) {
+    const ReadOptions options = OptionsFrom(inputType, skipped, maskNumbers, keyFile);
+    const std::string_view bytes = data;
+    if (bytes.size() % BlockSize != 0)
+        throw py::value_error("decode_blocks takes whole blocks of 2048 bytes; " +
+                              std::to_string(bytes.size()) + " bytes are " +
+                              std::to_string(bytes.size() / BlockSize) + " blocks and " +
+                              std::to_string(bytes.size() % BlockSize) + " bytes");
+    NumberHider hider(options.privacy);
+    TextCache cache;
+    py::list records;
+    DecodeBlocks(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() / BlockSize, 0,
+                 options, hider, [&](const TableRow& row, auto raw) {
+                     records.append(RecordDict(row, raw, options, cache));
+                 });
+    return records;
+}
+
+std::string CheckJson(const std::vector<std::string>& paths, const std::string& inputType,
+                      bool duplicates, std::optional<long long> maskNumbers,
+                      std::optional<std::string> keyFile) {
+    BatchOptions options;
+    options.check = true;
+    options.report = ReportFormat::Json;
+    options.inputs = paths;
+    options.inputType = IsEbcdic(inputType) ? AlcatelEbcdic : AlcatelAscii;
+    options.repeats = duplicates;
+    options.privacy = PrivacyFrom(maskNumbers, keyFile);
+    if (paths.empty())
+        throw py::value_error("check needs at least one file");
+    for (const std::string& path : paths)
+        (void)OpenInput(path); // what cannot be read is raised, not reported
+    std::ostringstream out;
+    std::ostringstream err;
+    {
+        py::gil_scoped_release released;
+        (void)RunChecks(options, out, err, {});
+    }
+    if (!err.str().empty())
+        throw py::value_error(err.str().substr(0, err.str().find_last_not_of('\n') + 1));
+    return out.str();
+}
+
+} // namespace
+
+PYBIND11_MODULE(_orvalo, module) {
+    module.doc() = "Call records decoded and checked by the converter's own library.";
+    module.attr("BLOCK_SIZE") = BlockSize;
+    module.attr("RECORD_SIZE") = RecordSize;
+    module.attr("RECORDS_PER_BLOCK") = RecordsPerBlock;
+    module.def("load_tables", &LoadTables, py::arg("folders"),
+               "Loads the translation tables from the first of the folders that holds them.");
+    py::class_<RecordReader>(module, "RecordReader")
+        .def(py::init([](std::string path, const std::string& inputType, bool skipped,
+                         std::optional<long long> maskNumbers, std::optional<std::string> keyFile) {
+                 return RecordReader(std::move(path),
+                                     OptionsFrom(inputType, skipped, maskNumbers, keyFile));
+             }),
+             py::arg("path"), py::arg("input_type"), py::arg("skipped"), py::arg("mask_numbers"),
+             py::arg("pseudonymize"))
+        .def("__iter__", [](RecordReader& reader) -> RecordReader& { return reader; })
+        .def("__next__", &RecordReader::Next);
+    module.def("read_columns", &ReadColumns, py::arg("path"), py::arg("input_type"),
+               py::arg("skipped"), py::arg("mask_numbers"), py::arg("pseudonymize"),
+               py::arg("first_block") = 0, py::arg("block_count") = -1);
+    module.def("decode_blocks", &DecodeBytes, py::arg("data"), py::arg("input_type"),
+               py::arg("skipped"), py::arg("mask_numbers"), py::arg("pseudonymize"));
+    module.def("check_json", &CheckJson, py::arg("paths"), py::arg("input_type"),
+               py::arg("duplicates"), py::arg("mask_numbers"), py::arg("pseudonymize"));
+}

@@ -1,0 +1,173 @@
+"""The Python module against the converter: the same records, checks and private numbers.
+
+Run by ctest with PYTHONPATH at the build tree's module, ORVALO and CDRGEN naming the built
+programs and DATA_DIR the tables.
+"""
+import csv
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import orvalo
+
+ORVALO = os.environ["ORVALO"]
+CDRGEN = os.environ["CDRGEN"]
+DATA = os.environ["DATA_DIR"]
+FIELDS = [f"f{n}" for n in range(1, 15)]
+
+
+def run(*arguments, status=0):
+    done = subprocess.run([ORVALO, "--tables", DATA, *arguments], capture_output=True)
+    assert done.returncode == status, (arguments, done.returncode, done.stderr)
+    return done.stdout
+
+
+def csv_rows(path, *options):
+    """The converter's CSV of `path`, as dicts of strings."""
+    return list(csv.DictReader(io.StringIO(
+        run("--convert", path, "--output-type", "csv", "--output", "-", *options)
+        .decode("utf-8"), newline="")))
+
+
+class ModuleTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.dir = tempfile.TemporaryDirectory()
+        cls.path = os.path.join(cls.dir.name, "calls.cdr")
+        subprocess.run([CDRGEN, "--blocks", "6", "--seed", "7", "--tail", "100", cls.path],
+                       check=True)
+        # Two damaged records: a letter in a number, an hour past 23.
+        with open(cls.path, "r+b") as f:
+            f.seek(8 + 60 * 2 + 5)
+            f.write(b"\xc1")  # EBCDIC "A" in field 3
+            f.seek(2048 + 8 + 31)
+            f.write(b"\xf9\xf9")  # EBCDIC "99" as field 6's hour
+        cls.key = os.path.join(cls.dir.name, "key")
+        run("--new-key", cls.key)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.dir.cleanup()
+
+    def read(self, **options):
+        return list(orvalo.read(self.path, tables=DATA, **options))
+
+    def test_records_are_the_converters_csv_rows_with_offsets_and_problems(self):
+        records = self.read()
+        rows = csv_rows(self.path)
+        self.assertEqual(len(records), len(rows))
+        self.assertEqual(len(records), 6 * 34 - 5)  # the generator's "F" slots are left out
+        for record, row in zip(records, rows):
+            self.assertEqual(list(record), orvalo.COLUMNS)
+            self.assertEqual((str(record["block"]), str(record["record"])),
+                             (row["block"], row["record"]))
+            self.assertEqual([record[f] for f in FIELDS], [row[f] for f in FIELDS])
+            self.assertEqual(record["offset"],
+                             (record["block"] - 1) * 2048 + 8 + (record["record"] - 1) * 60)
+        damaged = {(r["block"], r["record"]): r["problems"] for r in records if r["problems"]}
+        self.assertEqual(damaged, {(1, 3): ["Поле 3: допустимы только цифры и F"],
+                                   (2, 1): ["Поле 6: часы вне 00–23"]})
+
+    def test_skipped_slots_frames_and_blocks_in_memory_give_the_same_records(self):
+        everything = self.read(skipped=True)
+        self.assertEqual(len(everything), 6 * 34)
+        self.assertEqual([r["f1"] for r in everything[-5:]], ["F"] * 5)
+        self.assertEqual([r for r in everything if r["f1"] != "F"], self.read())
+
+        frame = orvalo.read_frame(self.path, tables=DATA)
+        self.assertEqual(list(frame.columns), orvalo.COLUMNS)
+        self.assertEqual(frame.to_dict("records"), self.read())
+        self.assertEqual(str(frame["offset"].dtype), "int64")
+
+        with open(self.path, "rb") as f:
+            data = f.read()
+        whole = data[: len(data) // 2048 * 2048]
+        self.assertEqual(orvalo.decode_blocks(whole, tables=DATA), self.read())
+        self.assertEqual(orvalo.decode_blocks(b""), [])
+        with self.assertRaisesRegex(ValueError, "whole blocks"):
+            orvalo.decode_blocks(data, tables=DATA)
+
+    def test_ascii_files_need_no_tables(self):
+        path = os.path.join(self.dir.name, "ascii.cdr")
+        subprocess.run([CDRGEN, "--ascii", "--blocks", "2", path], check=True)
+        records = list(orvalo.read(path, input_type="ascii", tables=self.dir.name))
+        self.assertEqual([[r[f] for f in FIELDS] for r in records],
+                         [[row[f] for f in FIELDS]
+                          for row in csv_rows(path, "--input-type", "ascii")])
+
+    def test_check_is_the_json_report_of_the_converter(self):
+        other = os.path.join(self.dir.name, "again.cdr")
+        with open(self.path, "rb") as f, open(other, "wb") as g:
+            g.write(f.read())
+        paths = [self.path, other]
+        for duplicates, options in ((True, []), (False, ["--no-duplicates"])):
+            expected = json.loads(run("--check", *paths, "--report", "json", *options,
+                                      status=1))
+            self.assertEqual(orvalo.check(paths, tables=DATA, duplicates=duplicates), expected)
+        single = orvalo.check(self.path, tables=DATA, duplicates=False)
+        self.assertEqual(len(single["files"]), 1)
+
+    def test_private_numbers_match_the_converters_outputs(self):
+        for options, arguments in (({"mask_numbers": 3}, ["--mask-numbers", "3"]),
+                                   ({"pseudonymize": self.key}, ["--pseudonymize", self.key])):
+            records = self.read(**options)
+            rows = csv_rows(self.path, *arguments)
+            self.assertEqual([[r[f] for f in FIELDS] for r in records],
+                             [[row[f] for f in FIELDS] for row in rows])
+            frame = orvalo.read_frame(self.path, tables=DATA, **options)
+            self.assertEqual(list(frame["f4"]), [r["f4"] for r in records])
+        plain = self.read()
+        masked = self.read(mask_numbers=0)
+        self.assertTrue(all(not any(c.isdigit() for c in r["f3"] + r["f4"]) for r in masked))
+        # The problems are those of the records as they stand.
+        self.assertEqual([r["problems"] for r in masked], [r["problems"] for r in plain])
+
+    def test_failures_raise_the_exceptions_python_has_for_them(self):
+        empty = tempfile.mkdtemp(dir=self.dir.name)
+        open_key = os.path.join(self.dir.name, "open-key")
+        with open(open_key, "wb") as f:
+            f.write(b"k" * 32)
+        os.chmod(open_key, 0o644)
+        cases = [
+            (FileNotFoundError, lambda: orvalo.read(os.path.join(empty, "missing.cdr"))),
+            (FileNotFoundError, lambda: orvalo.check([os.path.join(empty, "missing.cdr")])),
+            (ValueError, lambda: orvalo.read(empty, tables=DATA)),
+            (ValueError, lambda: orvalo.read(self.path, tables=empty)),
+            (ValueError, lambda: orvalo.read(self.path, input_type="utf8")),
+            (ValueError, lambda: orvalo.read(self.path, tables=DATA, mask_numbers=-1)),
+            (ValueError, lambda: orvalo.read(self.path, tables=DATA, mask_numbers=2,
+                                             pseudonymize=self.key)),
+            (ValueError, lambda: orvalo.read(self.path, tables=DATA, pseudonymize=open_key)),
+            (FileNotFoundError, lambda: orvalo.read(self.path, tables=DATA,
+                                                    pseudonymize=open_key + "-missing")),
+        ]
+        for expected, call in cases:
+            with self.assertRaises(expected):
+                call()
+        if os.geteuid() != 0:  # root reads any file
+            locked = os.path.join(self.dir.name, "locked.cdr")
+            with open(locked, "wb") as f:
+                f.write(b"\0" * 2048)
+            os.chmod(locked, 0)
+            with self.assertRaises(PermissionError):
+                orvalo.read(locked)
+
+    def test_frames_without_pandas_say_what_is_missing(self):
+        saved = sys.modules.get("pandas")
+        sys.modules["pandas"] = None  # an import of it now fails
+        try:
+            with self.assertRaisesRegex(ImportError, "pandas"):
+                orvalo.read_frame(self.path, tables=DATA)
+        finally:
+            if saved is None:
+                del sys.modules["pandas"]
+            else:
+                sys.modules["pandas"] = saved
+
+
+if __name__ == "__main__":
+    unittest.main()
