@@ -43,6 +43,18 @@ done
 [[ -s "$prefix/share/bash-completion/completions/orvalo" ]] || fail "no bash completion"
 bash -n "$prefix/share/bash-completion/completions/orvalo" || fail "the bash completion does not parse"
 
+# The Python module imports from the installed tree and finds the installed tables.
+python3_system=/usr/bin/python3
+if [[ -x "$python3_system" ]]; then
+  (cd "$work/elsewhere" &&
+    PYTHONPATH="$prefix/lib/python3/dist-packages" "$python3_system" -c '
+import orvalo, sys
+records = list(orvalo.read("calls.cdr"))
+assert records and records[0]["block"] == 1, records[:1]
+assert orvalo.__file__.startswith(sys.argv[1]), orvalo.__file__
+' "$prefix") || fail "the installed Python module could not read a file"
+fi
+
 # Call-record files are known by their MIME type, with the package's MIME data only.
 if command -v update-mime-database > /dev/null && command -v gio > /dev/null; then
   mkdir -p "$work/xdg/mime/packages"
@@ -61,11 +73,15 @@ deb=$(ls "$work"/package/*.deb)
 contents=$(dpkg-deb -c "$deb")
 for file in usr/bin/orvalo usr/bin/bytevis usr/share/orvalo/ebcdic-ascii \
   usr/share/orvalo/ascii-ebcdic usr/share/applications/bytevis.desktop \
+  usr/lib/python3/dist-packages/orvalo/__init__.py usr/lib/python3/dist-packages/orvalo/dask.py \
   usr/share/applications/orvalo.desktop usr/share/icons/hicolor/48x48/apps/bytevis.png \
   usr/share/icons/hicolor/scalable/apps/orvalo.svg; do
   grep -q "\./$file\$" <<< "$contents" || fail "the package lacks $file"
 done
 dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "the package does not depend on Qt"
+dpkg-deb -f "$deb" Depends | grep -q "python3 (>=" || fail "the package does not depend on Python 3"
+grep -q '\./usr/lib/python3/dist-packages/orvalo/_orvalo\..*\.so$' <<< "$contents" ||
+  fail "the package lacks the Python extension"
 dpkg-deb -f "$deb" Depends | grep -q "libc6 (>=" || fail "the package's Depends lack the C library"
 for file in usr/share/doc/orvalo-bytevis/copyright usr/share/doc/orvalo-bytevis/changelog.gz \
   usr/share/mime/packages/orvalo.xml usr/share/man/man1/orvalo.1.gz; do
