@@ -66,12 +66,8 @@ def read(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=Non
                                 _key_path(pseudonymize))
 
 
-def read_frame(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,
-               pseudonymize=None):
-    """All records of the file at ``path`` as a pandas DataFrame with the columns COLUMNS.
-
-    Takes the same arguments as read(). Raises ImportError when pandas is not installed.
-    """
+def _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first_block=0,
+           block_count=-1):
     try:
         import pandas
     except ImportError as error:
@@ -83,11 +79,20 @@ def read_frame(path, input_type="ebcdic", skipped=False, tables=None, mask_numbe
     _gc.disable()
     try:
         columns = _orvalo.read_columns(_os.fspath(path), input_type, skipped, mask_numbers,
-                                       _key_path(pseudonymize))
+                                       _key_path(pseudonymize), first_block, block_count)
         return pandas.DataFrame(columns, columns=COLUMNS, copy=False)
     finally:
         if collecting:
             _gc.enable()
+
+
+def read_frame(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,
+               pseudonymize=None):
+    """All records of the file at ``path`` as a pandas DataFrame with the columns COLUMNS.
+
+    Takes the same arguments as read(). Raises ImportError when pandas is not installed.
+    """
+    return _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize)
 
 
 def decode_blocks(data, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,

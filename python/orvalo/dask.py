@@ -45,12 +45,8 @@ def _meta():
 
 def _read_part(path, first_block, block_count, input_type, skipped, tables, mask_numbers,
                pseudonymize):
-    import pandas
-
-    _orvalo._use_tables(tables, input_type)
-    columns = _native.read_columns(path, input_type, skipped, mask_numbers, pseudonymize,
-                                   first_block, block_count)
-    frame = pandas.DataFrame(columns, columns=_orvalo.COLUMNS, copy=False)
+    frame = _orvalo._frame(path, input_type, skipped, tables, mask_numbers, pseudonymize,
+                           first_block, block_count)
     frame.insert(0, "file", path)
     return frame
 
