@@ -380,6 +380,9 @@ std::string BatchUsage() {
            "                       must be private to its owner (mode 0600)\n"
            "  --new-key KEYFILE    write a new random key (32 bytes, mode 0600) to KEYFILE,\n"
            "                       which must not exist\n"
+           "  --lang ru|en         the language of the window, the reports and the messages\n"
+           "                       (default: the desktop's: English when it comes before\n"
+           "                       Russian there, else Russian)\n"
            "  --help, --version    this text; the version\n"
            "\n"
            "Exit status: 0 when every file was converted (or is sound), 1 when any failed\n"
@@ -546,7 +549,8 @@ int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostrea
                 out << "Входной файл  " << outcome.input << '\n'
                     << "Выходной файл " << database << '\n'
                     << "Записей в базе: " << outcome.records << '\n'
-                    << EndOfRunHeading << ' ' << RunSucceededText << '\n';
+                    << platform::Tr("FormRules", EndOfRunHeading) << ' '
+                    << platform::Tr("FormRules", RunSucceededText) << '\n';
             },
             [&err, &database] {
                 err << "orvalo: \"" << database << "\": ожидание базы данных…" << std::endl;
@@ -678,7 +682,8 @@ int RunBatch(const BatchOptions& given, std::ostream& out, std::ostream& err,
         if (!IsStream(job.input))
             report << FileSizeText(facts) << '\n' << RecordInfoText(facts) << '\n';
         report << "Выходной файл " << job.output << '\n'
-               << EndOfRunHeading << ' ' << RunSucceededText << '\n';
+               << platform::Tr("FormRules", EndOfRunHeading) << ' '
+               << platform::Tr("FormRules", RunSucceededText) << '\n';
     };
 
     std::atomic<std::size_t> next{0};

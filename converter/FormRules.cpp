@@ -1,5 +1,7 @@
 #include "FormRules.h"
 
+#include "PlainTranslation.h"
+
 namespace orvalo {
 
 namespace {
@@ -39,7 +41,7 @@ std::optional<std::string> DeriveBatchOutputName(std::string_view inputPath, Con
 }
 
 std::string FileSizeText(const FileFacts& facts) {
-    return "Размер: " + std::to_string(facts.size) + " байт";
+    return platform::Arg(platform::Tr("FormRules", "Размер: %1 байт"), std::to_string(facts.size));
 }
 
 std::string RecordInfoText(const FileFacts& facts) {
@@ -48,8 +50,9 @@ std::string RecordInfoText(const FileFacts& facts) {
 }
 
 std::vector<std::string> RecordInfoFacts(const FileFacts& facts) {
-    return {"Записей: " + std::to_string(facts.recordCount),
-            "Блоков: " + std::to_string(facts.blockCount)};
+    return {
+        platform::Arg(platform::Tr("FormRules", "Записей: %1"), std::to_string(facts.recordCount)),
+        platform::Arg(platform::Tr("FormRules", "Блоков: %1"), std::to_string(facts.blockCount))};
 }
 
 } // namespace orvalo

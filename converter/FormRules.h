@@ -4,6 +4,7 @@
 // shows. Shared with the batch mode, so both name and report things the same way.
 
 #include "CallRecords.h"
+#include "PlainTranslation.h"
 
 #include <optional>
 #include <string>
@@ -36,8 +37,12 @@ inline constexpr const char* ApplicationVersion = "1.0.1";
 // desktop entry's StartupWMClass).
 inline constexpr const char* ApplicationName = "Orvalo";
 
-inline constexpr const char* EndOfRunHeading = "Завершение преобразования !";
-inline constexpr const char* RunFailedText = "Возникла ошибка или отказ от преобразования !";
-inline constexpr const char* RunSucceededText = "Ошибок при преобразовании не обнаружено !";
+// Source texts: shown through platform::Tr("FormRules", …).
+inline constexpr const char* EndOfRunHeading =
+    QT_TRANSLATE_NOOP("FormRules", "Завершение преобразования !");
+inline constexpr const char* RunFailedText =
+    QT_TRANSLATE_NOOP("FormRules", "Возникла ошибка или отказ от преобразования !");
+inline constexpr const char* RunSucceededText =
+    QT_TRANSLATE_NOOP("FormRules", "Ошибок при преобразовании не обнаружено !");
 
 } // namespace orvalo

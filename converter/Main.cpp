@@ -3,6 +3,7 @@
 #include "DataFiles.h"
 #include "Dialogs.h"
 #include "FormRules.h"
+#include "PlainTranslation.h"
 #include "ProgramLauncher.h"
 #include "TGauge.h"
 #include "TRadioGroup.h"
@@ -38,7 +39,9 @@ QString UnbrokenFact(const std::string& fact) {
 }
 using platform::MessageIcon;
 
-const QString AttentionCaption = QStringLiteral("Внимание !");
+QString AttentionCaption() {
+    return QCoreApplication::translate("TOrvaloForm", "Внимание !");
+}
 
 QString Utf8(const char* text) {
     return QString::fromUtf8(text);
@@ -89,33 +92,32 @@ void TOrvaloForm::CreateComponents() {
 
     PageControl1 = Named<QTabWidget>("PageControl1", this);
     auto* TabSheet1 = Named<QWidget>("TabSheet1");
-    PageControl1->addTab(TabSheet1, QStringLiteral("Преобразование"));
+    PageControl1->addTab(TabSheet1, tr("Преобразование"));
 
     TypeInpRadioGroup1 =
-        Named<platform::TRadioGroup>("TypeInpRadioGroup1", QStringLiteral(" Тип входного файла "));
+        Named<platform::TRadioGroup>("TypeInpRadioGroup1", tr(" Тип входного файла "));
     TypeInpRadioGroup1->SetItems({QStringLiteral("Alcatel S12 EBCDIC"),
                                   QStringLiteral("Alcatel S12 ASCII"),
                                   QStringLiteral("Italtel UT-20"), QStringLiteral("Italtel GSM")});
     TypeInpRadioGroup1->SetItemIndex(0);
     TypeOutRadioGroup1 =
-        Named<platform::TRadioGroup>("TypeOutRadioGroup1", QStringLiteral("Тип выходного файла"));
-    TypeOutRadioGroup1->SetItems(
-        {QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный ASCII")});
+        Named<platform::TRadioGroup>("TypeOutRadioGroup1", tr("Тип выходного файла"));
+    TypeOutRadioGroup1->SetItems({tr("Текстовый ASCII"), tr("Бинарный ASCII")});
     TypeOutRadioGroup1->SetItemIndex(0);
 
     ConvBitBtn1 = Named<QPushButton>("ConvBitBtn1", style->standardIcon(QStyle::SP_MediaPlay),
-                                     QStringLiteral("Преобразовать"));
+                                     tr("Преобразовать"));
     ConvBitBtn1->setEnabled(false);
 
     InpFileNameStaticText =
-        Named<platform::TStaticText>("InpFileNameStaticText", QStringLiteral("Входной файл "));
+        Named<platform::TStaticText>("InpFileNameStaticText", tr("Входной файл "));
     InpFileNameEdit1 = Named<QLineEdit>("InpFileNameEdit1");
     InpFileNameEdit1->setReadOnly(true);
     SelFile1 = Named<QPushButton>("SelFile1", QStringLiteral("..."));
     SelFile1->setFixedWidth(SelFile1->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     ViewInpBitBtn1 =
         Named<QPushButton>("ViewInpBitBtn1", style->standardIcon(QStyle::SP_FileDialogContentsView),
-                           QStringLiteral("Просмотр файла"));
+                           tr("Просмотр файла"));
     ViewInpBitBtn1->setEnabled(false);
     FileSizeLabel1 = Named<QLabel>("FileSizeLabel1", QStringLiteral("FileSizeLabel1"));
     InfoInpFileLabel1 = Named<QLabel>("InfoInpFileLabel1", QStringLiteral("InfoInpFileLabel1"));
@@ -127,11 +129,11 @@ void TOrvaloForm::CreateComponents() {
     }
 
     OutFileNameStaticText =
-        Named<platform::TStaticText>("OutFileNameStaticText", QStringLiteral("Выходной файл "));
+        Named<platform::TStaticText>("OutFileNameStaticText", tr("Выходной файл "));
     OutFileNameEdit1 = Named<QLineEdit>("OutFileNameEdit1");
-    FormatBox1 = Named<QCheckBox>("FormatBox1", QStringLiteral("Форматировать"));
+    FormatBox1 = Named<QCheckBox>("FormatBox1", tr("Форматировать"));
     FormatBox1->setChecked(true);
-    OutInfoLabel1 = Named<QLabel>("OutInfoLabel1", QStringLiteral("Разделитель:"));
+    OutInfoLabel1 = Named<QLabel>("OutInfoLabel1", tr("Разделитель:"));
     OutInfoEdit1 = Named<QLineEdit>("OutInfoEdit1", QStringLiteral("*"));
     OutInfoEdit1->setFixedWidth(
         OutInfoEdit1->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")) + 12);
@@ -143,11 +145,10 @@ void TOrvaloForm::CreateComponents() {
     }
     ViewOutBitBtn1 =
         Named<QPushButton>("ViewOutBitBtn1", style->standardIcon(QStyle::SP_FileDialogContentsView),
-                           QStringLiteral("Просмотр файла"));
+                           tr("Просмотр файла"));
     ViewOutBitBtn1->setEnabled(false);
-    QueryBitBtn1 =
-        Named<QPushButton>("QueryBitBtn1", style->standardIcon(QStyle::SP_FileDialogDetailedView),
-                           QStringLiteral("Выборка"));
+    QueryBitBtn1 = Named<QPushButton>(
+        "QueryBitBtn1", style->standardIcon(QStyle::SP_FileDialogDetailedView), tr("Выборка"));
     QueryBitBtn1->setEnabled(false);
     Gauge1 = Named<platform::TGauge>("Gauge1");
 
@@ -156,7 +157,7 @@ void TOrvaloForm::CreateComponents() {
     VersionStaticText->setAlignment(Qt::AlignCenter);
     VersionStaticText->setCursor(Qt::WhatsThisCursor);
     ExitBtn = Named<QPushButton>("ExitBtn", style->standardIcon(QStyle::SP_DialogCloseButton),
-                                 QStringLiteral("Выход"));
+                                 tr("Выход"));
 
     // The page: the type groups and the convert button on the left, the file rows and text
     // options on the right, the gauge beside the convert button.
@@ -262,20 +263,17 @@ void TOrvaloForm::TypeInpRadioGroup1Click() {
     Mode_ = orvalo::MakeMode(TypeInpRadioGroup1->ItemIndex(), TypeOutRadioGroup1->ItemIndex());
     switch (TypeInpRadioGroup1->ItemIndex()) {
     case orvalo::AlcatelEbcdic:
-        TypeOutRadioGroup1->SetItems(
-            {QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный  ASCII")});
+        TypeOutRadioGroup1->SetItems({tr("Текстовый ASCII"), tr("Бинарный  ASCII")});
         TypeOutRadioGroup1->SetItemIndex(0);
         break;
     case orvalo::AlcatelAscii:
-        TypeOutRadioGroup1->SetItems(
-            {QStringLiteral("Текстовый ASCII"), QStringLiteral("Бинарный EDCDIC")});
+        TypeOutRadioGroup1->SetItems({tr("Текстовый ASCII"), tr("Бинарный EDCDIC")});
         TypeOutRadioGroup1->SetItemIndex(0);
         break;
     case orvalo::ItaltelUt20:
     case orvalo::ItaltelGsm:
-        dialogs_.ShowMessage(this,
-                             {QStringLiteral("В данной версии не реализовано !"), AttentionCaption,
-                              MessageIcon::Information, MessageButtons::Ok});
+        dialogs_.ShowMessage(this, {tr("В данной версии не реализовано !"), AttentionCaption(),
+                                    MessageIcon::Information, MessageButtons::Ok});
         TypeInpRadioGroup1->SetItemIndex(0);
         break;
     default:
@@ -289,10 +287,10 @@ void TOrvaloForm::TypeOutRadioGroup1Click() {
     if (input == orvalo::AlcatelEbcdic || input == orvalo::AlcatelAscii) {
         const bool text = TypeOutRadioGroup1->ItemIndex() == orvalo::TextOutput;
         if (text) {
-            FormatBox1->setText(QStringLiteral("Форматировать"));
-            OutInfoLabel1->setText(QStringLiteral("Разделитель:"));
+            FormatBox1->setText(tr("Форматировать"));
+            OutInfoLabel1->setText(tr("Разделитель:"));
             TabBox1->setText(
-                QStringLiteral("ТАВ")); // Cyrillic letters, as the window has always shown
+                tr("ТАВ")); // Cyrillic letters in Russian, as the window has always shown
         }
         for (QWidget* widget :
              {static_cast<QWidget*>(FormatBox1), static_cast<QWidget*>(OutInfoLabel1),
@@ -361,14 +359,14 @@ void TOrvaloForm::ConvBitBtn1Click() {
         connect(Worker.get(), &QThread::finished, this, &TOrvaloForm::ConversionDone,
                 Qt::QueuedConnection);
         Worker->start();
-        ConvBitBtn1->setText(QStringLiteral("Остановить"));
+        ConvBitBtn1->setText(tr("Остановить"));
         return;
     }
 
     PauseGate.Close();
-    const MessageAnswer answer = dialogs_.ShowMessage(
-        this, {QStringLiteral("Прекратить преобразование ?"), QStringLiteral("Вопрос"),
-               MessageIcon::Question, MessageButtons::YesNo});
+    const MessageAnswer answer =
+        dialogs_.ShowMessage(this, {tr("Прекратить преобразование ?"), tr("Вопрос"),
+                                    MessageIcon::Question, MessageButtons::YesNo});
     if (answer == MessageAnswer::Yes && Running.load()) {
         ErrorFlag.store(true);
         Running.store(false);
@@ -384,12 +382,15 @@ void TOrvaloForm::ConversionDone() {
     Worker.reset();
 
     const bool failed = ErrorFlag.load();
-    const QString text = Utf8(orvalo::EndOfRunHeading) + QLatin1Char('\r') +
-                         Utf8(failed ? orvalo::RunFailedText : orvalo::RunSucceededText);
-    dialogs_.ShowMessage(this, {text, AttentionCaption,
+    const QString text =
+        QString::fromStdString(platform::Tr("FormRules", orvalo::EndOfRunHeading)) +
+        QLatin1Char('\r') +
+        QString::fromStdString(
+            platform::Tr("FormRules", failed ? orvalo::RunFailedText : orvalo::RunSucceededText));
+    dialogs_.ShowMessage(this, {text, AttentionCaption(),
                                 failed ? MessageIcon::Exclamation : MessageIcon::Information,
                                 MessageButtons::Ok});
-    ConvBitBtn1->setText(QStringLiteral("Преобразовать"));
+    ConvBitBtn1->setText(tr("Преобразовать"));
     ConvBitBtn1->setEnabled(false);
     ViewOutBitBtn1->setEnabled(true);
     QueryBitBtn1->setEnabled(true);

@@ -4,13 +4,14 @@
 #include "DescriptorOutput.h"
 #include "Dialogs.h"
 #include "FormRules.h"
+#include "Language.h"
 #include "Main.h"
 #include "ProgramLauncher.h"
 #include "StagedFile.h"
-#include "Translation.h"
 #include "UniqueFd.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QIcon>
 #include <csignal>
@@ -24,8 +25,15 @@ int main(int argc, char** argv) {
     const std::array<bool, 3> closed = platform::ReserveStandardDescriptors();
     // Under a file-size limit a write must fail with an error the run reports, not kill us.
     std::signal(SIGXFSZ, SIG_IGN);
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    const platform::LanguageArgument language = platform::TakeLanguageArgument(arguments);
+    if (!language.error.empty()) {
+        std::cerr << "orvalo: " << language.error << "\nTry 'orvalo --help'.\n";
+        return orvalo::ExitUsage;
+    }
     if (orvalo::WantsBatchMode(arguments)) {
+        const platform::Translations translations(platform::RunLanguage(language.language),
+                                                  QStringLiteral("orvalo"));
         // Interrupted, the batch leaves no partial output behind.
         platform::RemoveStagedFilesOnTermination();
         orvalo::BatchContext context;
@@ -52,7 +60,8 @@ int main(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    platform::InstallQtTranslation(app);
+    const platform::Translations translations(platform::RunLanguage(language.language),
+                                              QStringLiteral("orvalo"));
     QApplication::setApplicationName(QString::fromLatin1(orvalo::ApplicationName));
     QApplication::setApplicationVersion(QString::fromUtf8(orvalo::ApplicationVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/orvalo.svg")));
@@ -60,8 +69,8 @@ int main(int argc, char** argv) {
     platform::SystemLauncher launcher;
     TOrvaloForm OrvaloForm(dialogs, launcher);
     OrvaloForm.show();
-    const QStringList given = QApplication::arguments().mid(1);
-    if (!given.isEmpty())
-        OrvaloForm.ChooseInputFile(QFileInfo(given.first()).absoluteFilePath());
+    if (!arguments.empty())
+        OrvaloForm.ChooseInputFile(
+            QFileInfo(QFile::decodeName(arguments.front().c_str())).absoluteFilePath());
     return QApplication::exec();
 }

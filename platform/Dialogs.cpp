@@ -192,7 +192,8 @@ OpenFileAnswer SystemDialogs::ChooseFileToOpen(QWidget* owner, const OpenFileReq
     QFileDialog& dialog = *made;
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    auto* readOnly = new QCheckBox(QStringLiteral("Только для чтения"), &dialog);
+    auto* readOnly =
+        new QCheckBox(QCoreApplication::translate("Dialogs", "Только для чтения"), &dialog);
     readOnly->setChecked(request.state.readOnly);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()))
         grid->addWidget(readOnly, grid->rowCount(), 0, 1, grid->columnCount());
@@ -264,7 +265,7 @@ class ProgressWindow final : public ProgressReport {
 public:
     // Pages are counted in the label; without `pages`, `text` stays there.
     ProgressWindow(QWidget* owner, const QString& caption, const QString& text, bool pages)
-        : dialog_(text, QStringLiteral("Отмена"), 0, 1, owner)
+        : dialog_(text, QCoreApplication::translate("Dialogs", "Отмена"), 0, 1, owner)
         , pages_(pages) {
         dialog_.setWindowTitle(caption);
         dialog_.setWindowModality(Qt::WindowModal);
@@ -281,7 +282,8 @@ public:
         dialog_.setMaximum(total);
         dialog_.setValue(done);
         if (pages_)
-            dialog_.setLabelText(QStringLiteral("Страница %1 из %2").arg(done).arg(total));
+            dialog_.setLabelText(
+                QCoreApplication::translate("Dialogs", "Страница %1 из %2").arg(done).arg(total));
         QCoreApplication::processEvents(); // lets the Cancel button be pressed
         return !dialog_.wasCanceled();
     }

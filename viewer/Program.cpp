@@ -5,9 +5,9 @@
 #include "BytevisVersion.h"
 #include "Dialogs.h"
 #include "GuardedApplication.h"
+#include "Language.h"
 #include "ProgramArguments.h"
 #include "TerminationSignals.h"
-#include "Translation.h"
 #include "calch.h"
 #include "findf.h"
 #include "sample1.h"
@@ -17,10 +17,13 @@
 
 namespace {
 
-constexpr const char* Usage = "Usage: bytevis [--] [FILE]\n"
+constexpr const char* Usage = "Usage: bytevis [--lang ru|en] [--] [FILE]\n"
                               "A hexadecimal viewer and editor. Opens FILE, if given, in the\n"
                               "window; the file changes only when it is saved.\n"
                               "\n"
+                              "  --lang ru|en         the language of the window (default: the\n"
+                              "                       desktop's: English when it comes before\n"
+                              "                       Russian there, else Russian)\n"
                               "  --help, --version    this text; the version\n"
                               "  --                   the next argument is FILE, even when it\n"
                               "                       is one of the options\n";
@@ -28,7 +31,13 @@ constexpr const char* Usage = "Usage: bytevis [--] [FILE]\n"
 } // namespace
 
 int main(int argc, char** argv) {
-    const ProgramArguments arguments = ParseProgramArguments({argv + 1, argv + argc});
+    std::vector<std::string> given(argv + 1, argv + argc);
+    const platform::LanguageArgument language = platform::TakeLanguageArgument(given);
+    if (!language.error.empty()) {
+        std::cerr << "bytevis: " << language.error << "\nTry 'bytevis --help'.\n";
+        return 2;
+    }
+    const ProgramArguments arguments = ParseProgramArguments(given);
     switch (arguments.request) {
     case ProgramArguments::Request::Help:
         std::cout << Usage;
@@ -44,7 +53,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QString::fromLatin1(BytevisName));
     QApplication::setApplicationVersion(QString::fromLatin1(BytevisVersion));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/bytevis.svg")));
-    platform::InstallQtTranslation(app);
+    const platform::Translations translations(platform::RunLanguage(language.language),
+                                              QStringLiteral("bytevis"));
 
     platform::SystemDialogs dialogs;
     // The file's name as the bytes it was given in: not every name is valid text.

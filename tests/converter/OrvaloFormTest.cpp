@@ -1,11 +1,12 @@
 #include "CallRecordGenerator.h"
+#include "Language.h"
 #include "Main.h"
 #include "ScriptedPlatform.h"
 #include "TGauge.h"
 #include "TRadioGroup.h"
 #include "TStaticText.h"
 #include "TestFiles.h"
-#include "Translation.h"
+#include "TextAudit.h"
 
 #include <QCheckBox>
 #include <QDeadlineTimer>
@@ -229,13 +230,11 @@ TEST_F(OrvaloFormTest, FactsWrapBetweenEachOtherNeverInside) {
 }
 
 TEST(QtTranslationTest, ThePlatformsOwnTextsAreRussian) {
-    QTranslator* translator = platform::InstallQtTranslation(*QCoreApplication::instance());
-    ASSERT_NE(translator, nullptr) << "Qt's Russian translation is not installed";
+    const platform::Translations translations(platform::Language::Russian,
+                                              QStringLiteral("orvalo"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Нет"));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
-    QCoreApplication::removeTranslator(translator);
-    delete translator;
 }
 
 TEST_F(OrvaloFormTest, TablesAreFoundWhereTheyAreInstalled) {
@@ -465,4 +464,42 @@ TEST(DialogsTest, ACarriageReturnStartsASecondLine) {
     EXPECT_EQ(platform::DisplayText("Завершение преобразования !\rОшибок нет !"),
               "Завершение преобразования !\nОшибок нет !");
     EXPECT_EQ(platform::DisplayText("a\r\nb"), "a\nb");
+}
+
+// The window under English: every text it shows and every message it gives in English, each
+// fitting its widget at the window's own size.
+TEST_F(OrvaloFormTest, InEnglishEveryTextIsEnglishAndFits) {
+    form_.reset();
+    const platform::Translations english(platform::Language::English, QStringLiteral("orvalo"));
+    CreateForm();
+    EXPECT_EQ(form_->size(), QSize(506, 400));
+    const auto checkWindow = [this](const char* state) {
+        for (const std::string& text : CyrillicTexts(form_.get()))
+            ADD_FAILURE() << state << ": " << text;
+        for (const std::string& text : ClippedTexts(form_.get()))
+            ADD_FAILURE() << state << ": " << text;
+    };
+    checkWindow("at start");
+    EXPECT_EQ(Button("ConvBitBtn1")->text(), "Convert");
+
+    ChooseViaDialog(MakeInput("day.dat", 2));
+    checkWindow("with a file chosen");
+    EXPECT_EQ(Text("InfoInpFileLabel1"), "Records: 68 Blocks: 2");
+    ChooseInputType(1);
+    ChooseOutputType(1);
+    checkWindow("ASCII to binary");
+    ChooseInputType(3); // turned away, with a message
+    ChooseOutputType(0);
+    checkWindow("back to text");
+
+    form_->setFocus();
+    QTest::keyClick(form_.get(), Qt::Key_Return);
+    ASSERT_TRUE(WaitForReport());
+    ASSERT_GE(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages.back().request.text,
+              "Conversion finished.\rThe conversion ran without errors.");
+    for (const auto& shown : dialogs_.messages) {
+        EXPECT_FALSE(HasCyrillic(shown.request.text)) << shown.request.text.toStdString();
+        EXPECT_FALSE(HasCyrillic(shown.request.caption)) << shown.request.caption.toStdString();
+    }
 }

@@ -1,0 +1,32 @@
+#pragma once
+
+// The texts of the Qt-free code in the language chosen at start. A program installs its
+// translator once, before any text is asked for; without one every text is its Russian source.
+// Plain C++: the translator itself is the program's business.
+
+#include <string>
+
+// Marks a source text for the message extractor where it is defined; Qt's own definition, where
+// Qt is included too, does the same.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
+namespace platform {
+
+// Returns the text of `source` (UTF-8) in `context`, or `source` itself when it has none.
+using TextTranslator = std::string (*)(const char* context, const char* source);
+
+// Installs `translator` (null: none) for every later call of Tr.
+void SetTextTranslator(TextTranslator translator);
+
+// `source` of `context` in the chosen language. The message extractor knows this function as
+// QCoreApplication::translate, so its texts land in the programs' translation files.
+[[nodiscard]] std::string Tr(const char* context, const char* source);
+
+// `text` with each "%1", "%2"… replaced by the argument of that number.
+[[nodiscard]] std::string Arg(std::string text, const std::string& first);
+[[nodiscard]] std::string Arg(std::string text, const std::string& first,
+                              const std::string& second);
+
+} // namespace platform

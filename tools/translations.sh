@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The English catalogs against the sources, with Qt's message extractor:
+#   translations.sh update LUPDATE TS DIR...   brings TS up to date with the texts in DIR...
+#   translations.sh check LUPDATE TS DIR...    fails when a text in DIR... is missing from TS,
+#                                              TS holds a text no longer used, or an entry of
+#                                              TS has no finished English
+# Plain code asks for its texts through platform::Tr, which the extractor takes as
+# QCoreApplication::translate.
+set -euo pipefail
+mode=$1 lupdate=$2 ts=$3
+shift 3
+case "$mode" in
+update)
+  "$lupdate" -silent -tr-function-alias translate+=Tr -no-obsolete -locations none \
+    -extensions cpp,h "$@" -ts "$ts"
+  ;;
+check)
+  work=$(mktemp -d "${TMPDIR:-/tmp}/translations.XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  cp "$ts" "$work/catalog.ts"
+  "$lupdate" -silent -tr-function-alias translate+=Tr -no-obsolete -locations none \
+    -extensions cpp,h "$@" -ts "$work/catalog.ts"
+  if ! cmp -s "$ts" "$work/catalog.ts"; then
+    echo "FAILED: $(basename "$ts") is not up to date with the sources (run tools/translations.sh update):" >&2
+    diff "$ts" "$work/catalog.ts" | head -n 40 >&2
+    exit 1
+  fi
+  unfinished=$(grep -c 'type="unfinished"\|type="vanished"\|type="obsolete"' "$ts" || true)
+  if [[ "$unfinished" != 0 ]]; then
+    echo "FAILED: $(basename "$ts") has $unfinished entries without finished English:" >&2
+    grep -B3 'type="unfinished"\|type="vanished"\|type="obsolete"' "$ts" | head -n 40 >&2
+    exit 1
+  fi
+  echo "$(basename "$ts"): every text has its English"
+  ;;
+*)
+  echo "usage: translations.sh update|check LUPDATE TS DIR..." >&2
+  exit 2
+  ;;
+esac
