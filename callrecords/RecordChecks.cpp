@@ -1,5 +1,7 @@
 #include "RecordChecks.h"
 
+#include "PlainTranslation.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstdio>
@@ -157,28 +159,28 @@ std::uint64_t UnprintableBytes(const std::uint8_t* r) {
 std::string ProblemCode::Reason() const {
     switch (kind) {
     case ProblemKind::NotPrintable: {
-        char text[40];
-        std::snprintf(text, sizeof text, "непечатаемый байт 0x%02X", byte);
-        return text;
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", byte);
+        return platform::Arg(platform::Tr("RecordChecks", "непечатаемый байт %1"), hex);
     }
     case ProblemKind::DigitsAndF:
-        return "допустимы только цифры и F";
+        return platform::Tr("RecordChecks", "допустимы только цифры и F");
     case ProblemKind::NotDate:
-        return "не дата: нужны четыре цифры ДДММ";
+        return platform::Tr("RecordChecks", "не дата: нужны четыре цифры ДДММ");
     case ProblemKind::DayRange:
-        return "день вне 01–31";
+        return platform::Tr("RecordChecks", "день вне 01–31");
     case ProblemKind::MonthRange:
-        return "месяц вне 01–12";
+        return platform::Tr("RecordChecks", "месяц вне 01–12");
     case ProblemKind::NotTime:
-        return "не время: нужны шесть цифр ЧЧММСС";
+        return platform::Tr("RecordChecks", "не время: нужны шесть цифр ЧЧММСС");
     case ProblemKind::NotDuration:
-        return "не длительность: нужны шесть цифр ЧЧММСС";
+        return platform::Tr("RecordChecks", "не длительность: нужны шесть цифр ЧЧММСС");
     case ProblemKind::HourRange:
-        return "часы вне 00–23";
+        return platform::Tr("RecordChecks", "часы вне 00–23");
     case ProblemKind::MinuteRange:
-        return "минуты вне 00–59";
+        return platform::Tr("RecordChecks", "минуты вне 00–59");
     case ProblemKind::SecondRange:
-        return "секунды вне 00–59";
+        return platform::Tr("RecordChecks", "секунды вне 00–59");
     }
     return {};
 }
@@ -232,7 +234,8 @@ CheckHeader(std::span<const std::uint8_t, BlockHeaderSize> translated) {
     if (bad == translated.end())
         return std::nullopt;
     return RecordProblem{0,
-                         "заголовок: " + ProblemCode{0, ProblemKind::NotPrintable, *bad}.Reason()};
+                         platform::Arg(platform::Tr("RecordChecks", "заголовок: %1"),
+                                       ProblemCode{0, ProblemKind::NotPrintable, *bad}.Reason())};
 }
 
 std::string RecordDate(RecordBytes translated) {

@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "LargePages.h"
+#include "PlainTranslation.h"
 #include "RadixSort.h"
 #include "RecordChecks.h"
 #include "RecordLines.h"
@@ -429,7 +430,8 @@ std::vector<std::string> ProblemReasons(std::span<const std::uint8_t, RecordSize
     std::vector<std::string> reasons;
     reasons.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        reasons.push_back("Поле " + std::to_string(codes[i].field) + ": " + codes[i].Reason());
+        reasons.push_back(platform::Arg(platform::Tr("RecordTable", "Поле %1: %2"),
+                                        std::to_string(codes[i].field), codes[i].Reason()));
     return reasons;
 }
 

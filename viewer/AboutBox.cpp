@@ -35,7 +35,8 @@ QString VersionLine() {
 TAboutForm::TAboutForm(QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("Шестнадцатеричный редактор файлов Bytevis"));
+    setWindowTitle(
+        QCoreApplication::translate("TAboutForm", "Шестнадцатеричный редактор файлов Bytevis"));
     setFont(platform::NamedFont(QStringLiteral("Arial"), 10));
     setFixedSize(316, 144);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
@@ -53,7 +54,7 @@ TAboutForm::TAboutForm(QWidget* parent)
     lblVersion = MakeLabel(this, "lblVersion", {80, 16, 228, 16});
     lblCopyright = MakeLabel(this, "lblCopyright", {56, 40, 252, 16});
     lblContact = MakeLabel(this, "lblContact", {80, 64, 228, 16});
-    lblContact->setText(QStringLiteral("Поддержка: отдел АСР"));
+    lblContact->setText(QCoreApplication::translate("TAboutForm", "Поддержка: отдел АСР"));
 
     btnAboutOK = new QPushButton(QStringLiteral("OK"), this);
     btnAboutOK->setObjectName(QStringLiteral("btnAboutOK"));
@@ -67,7 +68,7 @@ TAboutForm::TAboutForm(QWidget* parent)
 void TAboutForm::FormCreate() {
     Image1->setPixmap(QApplication::windowIcon().pixmap(31, 31));
     lblVersion->setText(VersionLine());
-    lblCopyright->setText(QStringLiteral("© 2026, группа Bytevis"));
+    lblCopyright->setText(QCoreApplication::translate("TAboutForm", "© 2026, группа Bytevis"));
 }
 
 void TAboutForm::showEvent(QShowEvent* event) {

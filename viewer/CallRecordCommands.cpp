@@ -12,6 +12,7 @@
 #include "RecordTableDock.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -54,7 +55,8 @@ bool CallRecordCommands::LoadTables(const std::vector<std::filesystem::path>& fo
     } catch (const orvalo::FileError& error) {
         tablesLoaded_ = false;
         tablesMissing_ =
-            QStringLiteral("Нет таблицы перекодировки: ") + QString::fromStdString(error.what());
+            QCoreApplication::translate("CallRecordCommands", "Нет таблицы перекодировки: ") +
+            QString::fromStdString(error.what());
         grid_.SetEbcdicTranslate(false);
     }
     if (menus_ != nullptr) {
@@ -68,8 +70,9 @@ bool CallRecordCommands::LoadTables(const std::vector<std::filesystem::path>& fo
 
 void CallRecordCommands::AddViewItem(platform::MenuTable& menus, QMenu* view) {
     menus_ = &menus;
-    QAction* item = menus.AddItem(view, "EBCDIC1", QStringLiteral("EBCDIC - Символы"), {},
-                                  [this] { EbcdicClick(); });
+    QAction* item = menus.AddItem(
+        view, "EBCDIC1", QCoreApplication::translate("CallRecordCommands", "EBCDIC - Символы"), {},
+        [this] { EbcdicClick(); });
     item->setCheckable(true);
     item->setEnabled(tablesLoaded_);
     item->setToolTip(tablesMissing_);
@@ -79,29 +82,38 @@ void CallRecordCommands::AddViewItem(platform::MenuTable& menus, QMenu* view) {
 
 void CallRecordCommands::AddRecordsMenu(platform::MenuTable& menus) {
     menus_ = &menus;
-    QMenu* records = menus.AddMenu(nullptr, "Records1", QStringLiteral("&Записи"),
+    QMenu* records = menus.AddMenu(nullptr, "Records1",
+                                   QCoreApplication::translate("CallRecordCommands", "&Записи"),
                                    [this] { RecordsMenuOpening(); });
     menus
-        .AddItem(records, "RecordPanel1", QStringLiteral("&Панель записи"),
+        .AddItem(records, "RecordPanel1",
+                 QCoreApplication::translate("CallRecordCommands", "&Панель записи"),
                  QKeySequence(Qt::Key_F9), [this] { PanelClick(); })
         ->setCheckable(true);
     menus
-        .AddItem(records, "RecordTable1", QStringLiteral("&Таблица записей"),
+        .AddItem(records, "RecordTable1",
+                 QCoreApplication::translate("CallRecordCommands", "&Таблица записей"),
                  QKeySequence(Qt::Key_F11), [this] { TableClick(); })
         ->setCheckable(true);
-    menus.AddItem(records, "RecordFilter1", QStringLiteral("&Фильтр записей"),
+    menus.AddItem(records, "RecordFilter1",
+                  QCoreApplication::translate("CallRecordCommands", "&Фильтр записей"),
                   QKeySequence(Qt::CTRL | Qt::Key_F), [this] { FilterClick(); });
     menus.AddSeparator(records);
-    menus.AddItem(records, "NextRecord1", QStringLiteral("&Следующая запись"),
+    menus.AddItem(records, "NextRecord1",
+                  QCoreApplication::translate("CallRecordCommands", "&Следующая запись"),
                   QKeySequence(Qt::ALT | Qt::Key_Down), [this] { NextRecordClick(); });
-    menus.AddItem(records, "PreviousRecord1", QStringLiteral("П&редыдущая запись"),
+    menus.AddItem(records, "PreviousRecord1",
+                  QCoreApplication::translate("CallRecordCommands", "П&редыдущая запись"),
                   QKeySequence(Qt::ALT | Qt::Key_Up), [this] { PreviousRecordClick(); });
-    menus.AddItem(records, "NextBlock1", QStringLiteral("Следующий &блок"),
+    menus.AddItem(records, "NextBlock1",
+                  QCoreApplication::translate("CallRecordCommands", "Следующий &блок"),
                   QKeySequence(Qt::ALT | Qt::Key_PageDown), [this] { NextBlockClick(); });
-    menus.AddItem(records, "PreviousBlock1", QStringLiteral("Пре&дыдущий блок"),
+    menus.AddItem(records, "PreviousBlock1",
+                  QCoreApplication::translate("CallRecordCommands", "Пре&дыдущий блок"),
                   QKeySequence(Qt::ALT | Qt::Key_PageUp), [this] { PreviousBlockClick(); });
     menus.AddSeparator(records);
-    menus.AddItem(records, "GoToRecord1", QStringLiteral("Перейти к &записи..."), {},
+    menus.AddItem(records, "GoToRecord1",
+                  QCoreApplication::translate("CallRecordCommands", "Перейти к &записи..."), {},
                   [this] { GoToRecordClick(); });
 }
 
@@ -230,8 +242,9 @@ void CallRecordCommands::GoToRecordClick() {
                                      ? place.block * RecordsPerBlock + place.record + 1
                                      : 1;
     const std::optional<QString> typed = dialogs_.AskText(
-        &window_, QStringLiteral("Перейти к записи..."),
-        QStringLiteral("Номер записи (1 - %1):").arg(records), QString::number(current));
+        &window_, QCoreApplication::translate("CallRecordCommands", "Перейти к записи..."),
+        QCoreApplication::translate("CallRecordCommands", "Номер записи (1 - %1):").arg(records),
+        QString::number(current));
     if (!typed)
         return;
     const std::optional<std::int64_t> number = ReadOffset(*typed);
@@ -239,10 +252,12 @@ void CallRecordCommands::GoToRecordClick() {
         number ? orvalo::RecordNumberStart(*number, size) : std::nullopt;
     if (!start) {
         dialogs_.ShowMessage(
-            &window_, {QStringLiteral("Нет записи с номером %1: в файле записи с 1 по %2")
-                           .arg(typed->trimmed())
-                           .arg(records),
-                       QString(), platform::MessageIcon::Error, platform::MessageButtons::Ok});
+            &window_,
+            {QCoreApplication::translate("CallRecordCommands",
+                                         "Нет записи с номером %1: в файле записи с 1 по %2")
+                 .arg(typed->trimmed())
+                 .arg(records),
+             QString(), platform::MessageIcon::Error, platform::MessageButtons::Ok});
         return;
     }
     MoveTo(start);

@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
@@ -153,15 +154,15 @@ std::optional<QString> OpenProblem(const std::filesystem::path& file) {
     struct stat info {};
     if (::stat(file.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return QStringLiteral("Нет такого файла");
+            return QCoreApplication::translate("CommandRules", "Нет такого файла");
         if (errno == EACCES)
-            return QStringLiteral("Нет прав на чтение");
+            return QCoreApplication::translate("CommandRules", "Нет прав на чтение");
         return QString::fromLocal8Bit(std::strerror(errno));
     }
     if (!S_ISREG(info.st_mode))
-        return QStringLiteral("Это не обычный файл");
+        return QCoreApplication::translate("CommandRules", "Это не обычный файл");
     if (::access(file.c_str(), R_OK) != 0)
-        return errno == EACCES ? QStringLiteral("Нет прав на чтение")
+        return errno == EACCES ? QCoreApplication::translate("CommandRules", "Нет прав на чтение")
                                : QString::fromLocal8Bit(std::strerror(errno));
     return std::nullopt;
 }
@@ -171,16 +172,16 @@ QString WriteFailureReason(int error) {
     case 0:
         return {};
     case ENOSPC:
-        return QStringLiteral("Нет места на устройстве");
+        return QCoreApplication::translate("CommandRules", "Нет места на устройстве");
     case EROFS:
-        return QStringLiteral("Файловая система только для чтения");
+        return QCoreApplication::translate("CommandRules", "Файловая система только для чтения");
     case EACCES:
     case EPERM:
-        return QStringLiteral("Нет прав на запись");
+        return QCoreApplication::translate("CommandRules", "Нет прав на запись");
     case EDQUOT:
-        return QStringLiteral("Превышена квота");
+        return QCoreApplication::translate("CommandRules", "Превышена квота");
     case EIO:
-        return QStringLiteral("Ошибка ввода-вывода");
+        return QCoreApplication::translate("CommandRules", "Ошибка ввода-вывода");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }

@@ -5,6 +5,7 @@
 #include "Dialogs.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QLabel>
 #include <QSplitter>
@@ -70,7 +71,8 @@ QString CompareCommands::StatusText() const {
 QString CompareCommands::Caption(const QString& base) const {
     if (second_ == nullptr)
         return base;
-    return base + QStringLiteral(" - сравнение с [") + second_->FileName() + QLatin1Char(']');
+    return base + QCoreApplication::translate("CompareCommands", " - сравнение с [") +
+           second_->FileName() + QLatin1Char(']');
 }
 
 void CompareCommands::CompareClick() {
@@ -171,10 +173,12 @@ void CompareCommands::Count() {
         });
     second_->InvalidateGrid();
     if (!done) {
-        Say(QStringLiteral("Различия не подсчитаны"));
+        Say(QCoreApplication::translate("CompareCommands", "Различия не подсчитаны"));
         return;
     }
-    Say(QStringLiteral("Различий: %1 байт в %2 местах").arg(count.bytes).arg(count.runs));
+    Say(QCoreApplication::translate("CompareCommands", "Различий: %1 байт в %2 местах")
+            .arg(count.bytes)
+            .arg(count.runs));
 }
 
 void CompareCommands::NextClick() {
@@ -202,7 +206,7 @@ void CompareCommands::Jump(bool forward) {
     if (!done)
         return;
     if (!found) {
-        Say(QStringLiteral("Различий больше нет"));
+        Say(QCoreApplication::translate("CompareCommands", "Различий больше нет"));
         return;
     }
     // A difference in the longer file's tail lies beyond the document: the second grid goes.

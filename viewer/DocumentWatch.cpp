@@ -3,18 +3,31 @@
 #include "Bytevisor.h"
 #include "Dialogs.h"
 
+#include <QCoreApplication>
+
 namespace {
 
 using platform::MessageAnswer;
 using platform::MessageButtons;
 using platform::MessageIcon;
 
-const QString ChangedQuestion = QStringLiteral("Файл изменён другой программой. Загрузить заново?");
-const QString ChangedWhileModified =
-    QStringLiteral("Файл изменён другой программой. Изменения в окне не записаны.");
-const QString Vanished = QStringLiteral("Файл удалён или переименован другой программой.");
-const QString SaveOverQuestion =
-    QStringLiteral("Файл на диске изменён другой программой после загрузки. Всё равно записать?");
+QString ChangedQuestion() {
+    return QCoreApplication::translate("DocumentWatch",
+                                       "Файл изменён другой программой. Загрузить заново?");
+}
+QString ChangedWhileModified() {
+    return QCoreApplication::translate(
+        "DocumentWatch", "Файл изменён другой программой. Изменения в окне не записаны.");
+}
+QString Vanished() {
+    return QCoreApplication::translate("DocumentWatch",
+                                       "Файл удалён или переименован другой программой.");
+}
+QString SaveOverQuestion() {
+    return QCoreApplication::translate(
+        "DocumentWatch",
+        "Файл на диске изменён другой программой после загрузки. Всё равно записать?");
+}
 
 // Resets a flag when the scope ends, also by an exception.
 struct Raised {
@@ -50,15 +63,15 @@ void DocumentWatch::Check() {
     told_ = now;
     if (!now.exists) {
         dialogs_.ShowMessage(&window_,
-                             {Vanished, QString(), MessageIcon::Exclamation, MessageButtons::Ok});
+                             {Vanished(), QString(), MessageIcon::Exclamation, MessageButtons::Ok});
         return;
     }
     if (grid_.Modified()) {
-        dialogs_.ShowMessage(&window_, {ChangedWhileModified, QString(), MessageIcon::Exclamation,
+        dialogs_.ShowMessage(&window_, {ChangedWhileModified(), QString(), MessageIcon::Exclamation,
                                         MessageButtons::Ok});
         return;
     }
-    if (dialogs_.ShowMessage(&window_, {ChangedQuestion, QString(), MessageIcon::Question,
+    if (dialogs_.ShowMessage(&window_, {ChangedQuestion(), QString(), MessageIcon::Question,
                                         MessageButtons::YesNo}) != MessageAnswer::Yes)
         return;
     const std::int64_t caret = grid_.GetCursorPosition();
@@ -78,6 +91,6 @@ bool DocumentWatch::MaySaveOver(const std::filesystem::path& target) {
     const platform::FileStamp now = platform::FileStamp::Of(target);
     if (!now.exists || now == stamp_)
         return true;
-    return dialogs_.ShowMessage(&window_, {SaveOverQuestion, QString(), MessageIcon::Question,
+    return dialogs_.ShowMessage(&window_, {SaveOverQuestion(), QString(), MessageIcon::Question,
                                            MessageButtons::YesNo}) == MessageAnswer::Yes;
 }

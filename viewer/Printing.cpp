@@ -4,6 +4,7 @@
 #include "HexToCanvas.h"
 #include "UniqueFd.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,7 +30,7 @@ QString PageHeader(const QString& fileName) {
 }
 
 QString PageFooter(int page) {
-    return QStringLiteral("Страница ") + QString::number(page);
+    return QCoreApplication::translate("Printing", "Страница ") + QString::number(page);
 }
 
 PdfOutput::PdfOutput(QPrinter& printer, QString target)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* Usage = "Usage: bytevis [--lang ru|en] [--] [FILE]\n"
+constexpr const char* Usage = "Usage: bytevis [--] [FILE]\n"
                               "A hexadecimal viewer and editor. Opens FILE, if given, in the\n"
                               "window; the file changes only when it is saved.\n"
                               "\n"

@@ -1,5 +1,6 @@
 #include "ProgressRunner.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QFile>
 #include <QGuiApplication>
@@ -29,15 +30,15 @@ public:
 QString ProgressRunner::Caption(bytegrid::WorkKind kind) {
     switch (kind) {
     case bytegrid::WorkKind::Loading:
-        return QStringLiteral("Открытие файла");
+        return QCoreApplication::translate("ProgressRunner", "Открытие файла");
     case bytegrid::WorkKind::Saving:
-        return QStringLiteral("Запись файла");
+        return QCoreApplication::translate("ProgressRunner", "Запись файла");
     case bytegrid::WorkKind::Moving:
-        return QStringLiteral("Перемещение данных");
+        return QCoreApplication::translate("ProgressRunner", "Перемещение данных");
     case bytegrid::WorkKind::Searching:
-        return QStringLiteral("Поиск");
+        return QCoreApplication::translate("ProgressRunner", "Поиск");
     case bytegrid::WorkKind::Sorting:
-        return QStringLiteral("Сортировка");
+        return QCoreApplication::translate("ProgressRunner", "Сортировка");
     }
     return {};
 }

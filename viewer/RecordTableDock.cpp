@@ -95,7 +95,7 @@ TRecordRows::TRecordRows(RecordRowSource& source, QWidget* parent)
     }();
     (void)accessible;
     setObjectName(QStringLiteral("RecordRows"));
-    setAccessibleName(QStringLiteral("Таблица записей"));
+    setAccessibleName(QCoreApplication::translate("RecordTable", "Таблица записей"));
     SetColCount(TableColumnCount);
     SetGridLineWidth(1);
     const QFontMetrics metrics(font());
@@ -137,13 +137,13 @@ TRecordRows::TRecordRows(RecordRowSource& source, QWidget* parent)
 QString TRecordRows::Title(int column) {
     switch (column) {
     case orvalo::BlockColumn:
-        return QStringLiteral("Блок");
+        return QCoreApplication::translate("RecordTable", "Блок");
     case orvalo::RecordColumn:
-        return QStringLiteral("Запись");
+        return QCoreApplication::translate("RecordTable", "Запись");
     case orvalo::OffsetColumn:
-        return QStringLiteral("Смещение");
+        return QCoreApplication::translate("RecordTable", "Смещение");
     case orvalo::ProblemsColumn:
-        return QStringLiteral("Проблемы");
+        return QCoreApplication::translate("RecordTable", "Проблемы");
     default:
         return QString::number(column - orvalo::FirstFieldColumn + 1);
     }
@@ -412,7 +412,7 @@ void TRecordRows::DrawCell(QPainter& painter, int col, RowIndex row, const QRect
 // ---- The dock ----
 
 TRecordTable::TRecordTable(TBytevisor& grid, platform::Dialogs& dialogs, QWidget* parent)
-    : QDockWidget(QStringLiteral("Таблица записей"), parent)
+    : QDockWidget(QCoreApplication::translate("RecordTable", "Таблица записей"), parent)
     , grid_(grid)
     , dialogs_(dialogs) {
     setObjectName(QStringLiteral("RecordTable"));
@@ -431,17 +431,17 @@ TRecordTable::TRecordTable(TBytevisor& grid, platform::Dialogs& dialogs, QWidget
     filter->setObjectName(QStringLiteral("RecordFilter"));
     text_ = new QLineEdit(filter);
     text_->setObjectName(QStringLiteral("FilterText"));
-    text_->setPlaceholderText(QStringLiteral("Найти в записях"));
-    text_->setAccessibleName(QStringLiteral("Найти в записях"));
+    text_->setPlaceholderText(QCoreApplication::translate("RecordTable", "Найти в записях"));
+    text_->setAccessibleName(QCoreApplication::translate("RecordTable", "Найти в записях"));
     text_->setClearButtonEnabled(true);
     filter->addWidget(text_);
     where_ = new QComboBox(filter);
     where_->setObjectName(QStringLiteral("FilterWhere"));
-    where_->setAccessibleName(QStringLiteral("Где искать"));
-    where_->addItem(QStringLiteral("Все поля"));
+    where_->setAccessibleName(QCoreApplication::translate("RecordTable", "Где искать"));
+    where_->addItem(QCoreApplication::translate("RecordTable", "Все поля"));
     for (std::size_t field = 1; field <= orvalo::FieldCount; ++field)
-        where_->addItem(QStringLiteral("Поле %1").arg(field));
-    where_->addItem(QStringLiteral("Проблемы"));
+        where_->addItem(QCoreApplication::translate("RecordTable", "Поле %1").arg(field));
+    where_->addItem(QCoreApplication::translate("RecordTable", "Проблемы"));
     filter->addWidget(where_);
     const auto dayEdit = [&](const QString& label, const char* name) {
         auto* caption = new QLabel(label, filter);
@@ -449,34 +449,40 @@ TRecordTable::TRecordTable(TBytevisor& grid, platform::Dialogs& dialogs, QWidget
         filter->addWidget(caption);
         auto* edit = new QLineEdit(filter);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setPlaceholderText(QStringLiteral("ДД/ММ"));
-        edit->setAccessibleName(QStringLiteral("Дата ") + label);
+        edit->setPlaceholderText(QCoreApplication::translate("RecordTable", "ДД/ММ"));
+        edit->setAccessibleName(QCoreApplication::translate("RecordTable", "Дата ") + label);
         edit->setMaxLength(5);
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("ДД/ММ")) + 16);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(
+                                QCoreApplication::translate("RecordTable", "ДД/ММ")) +
+                            16);
         caption->setBuddy(edit);
         filter->addWidget(edit);
         connect(edit, &QLineEdit::returnPressed, this, &TRecordTable::ApplyFilter);
         return edit;
     };
-    from_ = dayEdit(QStringLiteral("с"), "FromDay");
-    to_ = dayEdit(QStringLiteral("по"), "ToDay");
-    onlyProblems_ = filter->addAction(QStringLiteral("Только с ошибками"));
+    from_ = dayEdit(QCoreApplication::translate("RecordTable", "с"), "FromDay");
+    to_ = dayEdit(QCoreApplication::translate("RecordTable", "по"), "ToDay");
+    onlyProblems_ =
+        filter->addAction(QCoreApplication::translate("RecordTable", "Только с ошибками"));
     onlyProblems_->setCheckable(true);
-    filter->addAction(QStringLiteral("Применить"), this, &TRecordTable::ApplyFilter);
-    filter->addAction(QStringLiteral("Сбросить"), this, &TRecordTable::ResetFilter);
+    filter->addAction(QCoreApplication::translate("RecordTable", "Применить"), this,
+                      &TRecordTable::ApplyFilter);
+    filter->addAction(QCoreApplication::translate("RecordTable", "Сбросить"), this,
+                      &TRecordTable::ResetFilter);
     connect(text_, &QLineEdit::returnPressed, this, &TRecordTable::ApplyFilter);
     column->addWidget(filter);
 
     auto* tools = new QToolBar(body);
     tools->setObjectName(QStringLiteral("RecordTableTools"));
-    showLeftOut_ = tools->addAction(QStringLiteral("Пропускаемые"));
+    showLeftOut_ = tools->addAction(QCoreApplication::translate("RecordTable", "Пропускаемые"));
     showLeftOut_->setCheckable(true);
     showLeftOut_->setChecked(true);
-    showLeftOut_->setToolTip(
-        QStringLiteral("Показывать записи, которые не выводятся (поле 1 = F)"));
+    showLeftOut_->setToolTip(QCoreApplication::translate(
+        "RecordTable", "Показывать записи, которые не выводятся (поле 1 = F)"));
     connect(showLeftOut_, &QAction::triggered, this, &TRecordTable::LeftOutToggled);
-    QAction* exportRows = tools->addAction(QStringLiteral("Сохранить строки как..."), this,
-                                           &TRecordTable::ExportRows);
+    QAction* exportRows =
+        tools->addAction(QCoreApplication::translate("RecordTable", "Сохранить строки как..."),
+                         this, &TRecordTable::ExportRows);
     exportRows->setIconText(exportRows->text()); // a tool button would drop the "..."
     column->addWidget(tools);
 
@@ -555,12 +561,16 @@ void TRecordTable::UpdateStatus() {
     const std::int64_t size = grid_.DataSize();
     const std::int64_t slotCount = orvalo::SlotCount(size);
     if (slotCount == 0) {
-        status_->setText(QStringLiteral("Нет целых блоков"));
+        status_->setText(QCoreApplication::translate("RecordTable", "Нет целых блоков"));
         return;
     }
-    QString text = QStringLiteral("Показано %1 из %2 записей").arg(shown_.Count()).arg(slotCount);
+    QString text = QCoreApplication::translate("RecordTable", "Показано %1 из %2 записей")
+                       .arg(shown_.Count())
+                       .arg(slotCount);
     if (const std::int64_t rest = size % static_cast<std::int64_t>(orvalo::BlockSize); rest > 0)
-        text += QStringLiteral("; после последнего целого блока %1 байт").arg(rest);
+        text +=
+            QCoreApplication::translate("RecordTable", "; после последнего целого блока %1 байт")
+                .arg(rest);
     status_->setText(text);
 }
 
@@ -608,9 +618,10 @@ void TRecordTable::ApplyFilter() {
             continue;
         *day = orvalo::ParseDay(typed.toStdString());
         if (!*day) {
-            dialogs_.ShowMessage(this,
-                                 {QStringLiteral("Дата \"%1\": нужно ДД/ММ").arg(typed), QString(),
-                                  platform::MessageIcon::Error, platform::MessageButtons::Ok});
+            dialogs_.ShowMessage(
+                this,
+                {QCoreApplication::translate("RecordTable", "Дата \"%1\": нужно ДД/ММ").arg(typed),
+                 QString(), platform::MessageIcon::Error, platform::MessageButtons::Ok});
             edit->setFocus();
             return;
         }
@@ -670,7 +681,7 @@ void TRecordTable::Rebuild() {
 
 void TRecordTable::ExportRows() {
     const platform::SaveFileAnswer answer = dialogs_.ChooseFileAndTypeToSave(
-        this, QStringLiteral("Сохранить строки как..."),
+        this, QCoreApplication::translate("RecordTable", "Сохранить строки как..."),
         {QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON Lines (*.jsonl)")}, exportFolder_);
     if (answer.path.isEmpty())
         return;
@@ -715,7 +726,7 @@ void TRecordTable::ExportRows() {
         return;
     const QString reason = WriteFailureReason(error);
     dialogs_.ShowMessage(this,
-                         {QStringLiteral("Не могу записать файл\r\n") +
+                         {QCoreApplication::translate("RecordTable", "Не могу записать файл\r\n") +
                               QFile::decodeName(QByteArray::fromStdString(target.native())) +
                               (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason),
                           QString(), platform::MessageIcon::Error, platform::MessageButtons::Ok});

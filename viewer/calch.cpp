@@ -5,6 +5,7 @@
 #include "Fonts.h"
 #include "TRadioGroup.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
@@ -44,7 +45,8 @@ THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent)
     : QDialog(parent)
     , dialogs_(dialogs) {
     setObjectName(QStringLiteral("HexCalc"));
-    setWindowTitle(QStringLiteral("Калькулятор Hex, Oct, Bin, Dec форматов"));
+    setWindowTitle(
+        QCoreApplication::translate("THexCalc", "Калькулятор Hex, Oct, Bin, Dec форматов"));
     setFont(platform::NamedFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(348, 277);
     move(381, 238);
@@ -54,7 +56,8 @@ THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent)
     Bytevis1->setGeometry(8, 8, 289, 21);
     Bytevis1->installEventFilter(this); // the window sees every key first
 
-    RadioGroup1 = new platform::TRadioGroup(QStringLiteral("Формат представления числа"), this, 4);
+    RadioGroup1 = new platform::TRadioGroup(
+        QCoreApplication::translate("THexCalc", "Формат представления числа"), this, 4);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     // Taller than the 33 pixels of a group whose caption sits on its frame line: here the caption
     // takes a line of its own above the buttons. The group grows upwards into the free space
@@ -81,11 +84,13 @@ THexCalc::THexCalc(platform::Dialogs& dialogs, QWidget* parent)
         connect(button, &QPushButton::clicked, this,
                 [this, sign = signs[i]] { OperatorClick(sign); });
     }
-    connect(MakeButton(this, "Button21", QStringLiteral("Сброс"), {136, 248, 121, 25}),
+    connect(MakeButton(this, "Button21", QCoreApplication::translate("THexCalc", "Сброс"),
+                       {136, 248, 121, 25}),
             &QPushButton::clicked, this, &THexCalc::Button21Click);
     connect(MakeButton(this, "Button22", QStringLiteral("="), {264, 248, 73, 25}),
             &QPushButton::clicked, this, &THexCalc::Button22Click);
-    connect(MakeButton(this, "Button23", QStringLiteral("Закрыть"), {8, 248, 113, 25}),
+    connect(MakeButton(this, "Button23", QCoreApplication::translate("THexCalc", "Закрыть"),
+                       {8, 248, 113, 25}),
             &QPushButton::clicked, this, &QDialog::reject);
 
     Panel1 = new QLabel(this);
@@ -151,9 +156,9 @@ void THexCalc::Button22Click() {
         result = static_cast<std::int32_t>(a * b);
     } else {
         if (b == 0) {
-            dialogs_.ShowMessage(this,
-                                 {QStringLiteral("На ноль делить нельзя !!!"), QString(),
-                                  platform::MessageIcon::Error, platform::MessageButtons::Ok});
+            dialogs_.ShowMessage(
+                this, {QCoreApplication::translate("THexCalc", "На ноль делить нельзя !!!"),
+                       QString(), platform::MessageIcon::Error, platform::MessageButtons::Ok});
             return;
         }
         result = static_cast<std::int32_t>(a) / static_cast<std::int32_t>(b);

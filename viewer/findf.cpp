@@ -4,6 +4,7 @@
 #include "TRadioGroup.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLayout>
@@ -24,7 +25,7 @@ QFont BoldFont() {
 TFindForm::TFindForm(QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FindForm"));
-    setWindowTitle(QStringLiteral("Редактор данных для поиска"));
+    setWindowTitle(QCoreApplication::translate("TFindForm", "Редактор данных для поиска"));
     setFont(platform::NamedFont(QStringLiteral("MS Sans Serif"), 8));
     setFixedSize(401, 142);
     move(377, 305);
@@ -33,27 +34,32 @@ TFindForm::TFindForm(QWidget* parent)
     Edit1->setObjectName(QStringLiteral("Edit1"));
     Edit1->setGeometry(8, 16, 385, 21);
 
-    Button1 = new QPushButton(QStringLiteral("Ввод"), this);
+    Button1 = new QPushButton(QCoreApplication::translate("TFindForm", "Ввод"), this);
     Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setGeometry(8, 56, 75, 25);
     connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
 
-    RadioGroup1 = new platform::TRadioGroup(QStringLiteral("Выбор объекта поиска"), this, 2);
+    RadioGroup1 = new platform::TRadioGroup(
+        QCoreApplication::translate("TFindForm", "Выбор объекта поиска"), this, 2);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     RadioGroup1->setGeometry(104, 40, 193, 41);
     RadioGroup1->layout()->setContentsMargins(6, 0, 6, 0);
-    RadioGroup1->SetItems({QStringLiteral("Строка"), QStringLiteral("Код")});
+    RadioGroup1->SetItems({QCoreApplication::translate("TFindForm", "Строка"),
+                           QCoreApplication::translate("TFindForm", "Код")});
     RadioGroup1->SetItemIndex(0);
 
-    Button2 = new QPushButton(QStringLiteral("Отмена"), this);
+    Button2 = new QPushButton(QCoreApplication::translate("TFindForm", "Отмена"), this);
     Button2->setObjectName(QStringLiteral("Button2"));
     Button2->setGeometry(320, 56, 75, 25);
     connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Прописные и строчные"), this);
+    GroupBox1 =
+        new QGroupBox(QCoreApplication::translate("TFindForm", "Прописные и строчные"), this);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     GroupBox1->setGeometry(8, 88, 385, 41);
-    CheckBox1 = new QCheckBox(QStringLiteral("Прописные и строчные буквы различать"), GroupBox1);
+    CheckBox1 = new QCheckBox(
+        QCoreApplication::translate("TFindForm", "Прописные и строчные буквы различать"),
+        GroupBox1);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox1->setGeometry(8, 16, 297, 17);
 

@@ -175,14 +175,18 @@ void TForm1::BuildToolbar() {
         void (TForm1::*command)();
     };
     const Button buttons[8] = {
-        {0, "Открыть", ToolbarImage::Open, &TForm1::ffnen1Click},
-        {24, "Сохранить", ToolbarImage::Save, &TForm1::Speichern1Click},
-        {48, "Печать", ToolbarImage::Print, &TForm1::Print1Click},
-        {96, "Найти", ToolbarImage::Find, &TForm1::Find1Click},
-        {120, "Найти еще раз", ToolbarImage::FindNext, &TForm1::FindNext1Click},
-        {168, "Отмена", ToolbarImage::Undo, &TForm1::Rckgngig1Click},
-        {216, "Шаг назад", ToolbarImage::StepBack, &TForm1::Jumpbackward1Click},
-        {240, "Шаг в перед", ToolbarImage::StepForward, &TForm1::Jumpforward1Click},
+        {0, QT_TRANSLATE_NOOP("TForm1", "Открыть"), ToolbarImage::Open, &TForm1::ffnen1Click},
+        {24, QT_TRANSLATE_NOOP("TForm1", "Сохранить"), ToolbarImage::Save,
+         &TForm1::Speichern1Click},
+        {48, QT_TRANSLATE_NOOP("TForm1", "Печать"), ToolbarImage::Print, &TForm1::Print1Click},
+        {96, QT_TRANSLATE_NOOP("TForm1", "Найти"), ToolbarImage::Find, &TForm1::Find1Click},
+        {120, QT_TRANSLATE_NOOP("TForm1", "Найти еще раз"), ToolbarImage::FindNext,
+         &TForm1::FindNext1Click},
+        {168, QT_TRANSLATE_NOOP("TForm1", "Отмена"), ToolbarImage::Undo, &TForm1::Rckgngig1Click},
+        {216, QT_TRANSLATE_NOOP("TForm1", "Шаг назад"), ToolbarImage::StepBack,
+         &TForm1::Jumpbackward1Click},
+        {240, QT_TRANSLATE_NOOP("TForm1", "Шаг в перед"), ToolbarImage::StepForward,
+         &TForm1::Jumpforward1Click},
     };
     for (std::size_t i = 0; i < 8; ++i) {
         auto* button = new QToolButton(panel);
@@ -192,7 +196,7 @@ void TForm1::BuildToolbar() {
         button->setFocusPolicy(Qt::NoFocus);
         button->setIcon(MakeToolbarIcon(buttons[i].image));
         button->setIconSize({16, 16});
-        button->setToolTip(QString::fromUtf8(buttons[i].hint));
+        button->setToolTip(QCoreApplication::translate("TForm1", buttons[i].hint));
         connect(button, &QToolButton::clicked, this, buttons[i].command);
         SpeedButtons[i] = button;
     }
@@ -204,7 +208,7 @@ void TForm1::BuildToolbar() {
     RedoButton_->setFocusPolicy(Qt::NoFocus);
     RedoButton_->setIcon(MakeToolbarIcon(ToolbarImage::Redo));
     RedoButton_->setIconSize({16, 16});
-    RedoButton_->setToolTip(QStringLiteral("Повторить"));
+    RedoButton_->setToolTip(QCoreApplication::translate("TForm1", "Повторить"));
     connect(RedoButton_, &QToolButton::clicked, this, &TForm1::RedoClick);
 }
 
@@ -238,7 +242,7 @@ void TForm1::BuildStatusBar() {
 
 void TForm1::ShowOffset(std::int64_t offset) {
     QLabel* panel = StatusPanels[0];
-    panel->setText(QStringLiteral("Смещение : %1").arg(offset));
+    panel->setText(QCoreApplication::translate("TForm1", "Смещение : %1").arg(offset));
     const int width = std::max(OffsetPanelWidth, panel->sizeHint().width());
     if (width != panel->width())
         panel->setFixedWidth(width);
@@ -252,69 +256,73 @@ void TForm1::BuildMenus() {
         };
     };
 
-    QMenu* file = m.AddMenu(nullptr, "Datei1", QStringLiteral("&Файлы"), run(&TForm1::Datei1Click));
-    m.AddItem(file, "Neu1", QStringLiteral("&Новый"),
+    QMenu* file = m.AddMenu(nullptr, "Datei1", QCoreApplication::translate("TForm1", "&Файлы"),
+                            run(&TForm1::Datei1Click));
+    m.AddItem(file, "Neu1", QCoreApplication::translate("TForm1", "&Новый"),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F3), run(&TForm1::Neu1Click));
-    m.AddItem(file, "ffnen1", QStringLiteral("&Открыть"), QKeySequence(Qt::Key_F3),
-              run(&TForm1::ffnen1Click));
-    m.AddItem(file, "Speichern1", QStringLiteral("&Сохранить"), QKeySequence(Qt::Key_F2),
-              run(&TForm1::Speichern1Click));
-    m.AddItem(file, "Speichernunter1", QStringLiteral("Записать &как"),
+    m.AddItem(file, "ffnen1", QCoreApplication::translate("TForm1", "&Открыть"),
+              QKeySequence(Qt::Key_F3), run(&TForm1::ffnen1Click));
+    m.AddItem(file, "Speichern1", QCoreApplication::translate("TForm1", "&Сохранить"),
+              QKeySequence(Qt::Key_F2), run(&TForm1::Speichern1Click));
+    m.AddItem(file, "Speichernunter1", QCoreApplication::translate("TForm1", "Записать &как"),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), run(&TForm1::Speichernunter1Click));
-    m.AddItem(file, "Compare1", QStringLiteral("Сра&внить с файлом..."), {},
+    m.AddItem(file, "Compare1", QCoreApplication::translate("TForm1", "Сра&внить с файлом..."), {},
               [this] { compare_->CompareClick(); });
-    m.AddItem(file, "EndCompare1", QStringLiteral("Закончить сравнение"), {},
+    m.AddItem(file, "EndCompare1", QCoreApplication::translate("TForm1", "Закончить сравнение"), {},
               [this] { compare_->EndClick(); });
     m.AddSeparator(file);
-    m.AddItem(file, "Printsetup1", QStringLiteral("С&войства принтера"),
+    m.AddItem(file, "Printsetup1", QCoreApplication::translate("TForm1", "С&войства принтера"),
               QKeySequence(Qt::CTRL | Qt::Key_S), run(&TForm1::Printsetup1Click));
-    m.AddItem(file, "Print1", QStringLiteral("&Печать"), QKeySequence(Qt::CTRL | Qt::Key_P),
-              run(&TForm1::Print1Click));
-    m.AddItem(file, "Printpreview1", QStringLiteral("П&росмотр страницы"),
+    m.AddItem(file, "Print1", QCoreApplication::translate("TForm1", "&Печать"),
+              QKeySequence(Qt::CTRL | Qt::Key_P), run(&TForm1::Print1Click));
+    m.AddItem(file, "Printpreview1", QCoreApplication::translate("TForm1", "П&росмотр страницы"),
               QKeySequence(Qt::CTRL | Qt::Key_V), run(&TForm1::Printpreview1Click));
     m.AddSeparator(file);
-    m.AddItem(file, "Beenden1", QStringLiteral("&Выход"), QKeySequence(Qt::Key_Escape),
-              run(&TForm1::Beenden1Click));
+    m.AddItem(file, "Beenden1", QCoreApplication::translate("TForm1", "&Выход"),
+              QKeySequence(Qt::Key_Escape), run(&TForm1::Beenden1Click));
 
-    QMenu* edit = m.AddMenu(nullptr, "Bearbeiten1", QStringLiteral("&Редактирование"),
-                            run(&TForm1::Bearbeiten1Click));
-    m.AddItem(edit, "Rckgngig1", QStringLiteral("&Отмена "),
+    QMenu* edit =
+        m.AddMenu(nullptr, "Bearbeiten1", QCoreApplication::translate("TForm1", "&Редактирование"),
+                  run(&TForm1::Bearbeiten1Click));
+    m.AddItem(edit, "Rckgngig1", QCoreApplication::translate("TForm1", "&Отмена "),
               QKeySequence(Qt::ALT | Qt::Key_Backspace), run(&TForm1::Rckgngig1Click));
-    m.AddItem(edit, "Redo1", QStringLiteral("Повторить"),
+    m.AddItem(edit, "Redo1", QCoreApplication::translate("TForm1", "Повторить"),
               QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_Backspace), run(&TForm1::RedoClick));
     m.AddSeparator(edit);
-    m.AddItem(edit, "Ausschneiden1", QStringLiteral("&Вырезать"),
+    m.AddItem(edit, "Ausschneiden1", QCoreApplication::translate("TForm1", "&Вырезать"),
               QKeySequence(Qt::SHIFT | Qt::Key_Delete), run(&TForm1::Ausschneiden1Click));
-    m.AddItem(edit, "Kopieren1", QStringLiteral("&Копировать"),
+    m.AddItem(edit, "Kopieren1", QCoreApplication::translate("TForm1", "&Копировать"),
               QKeySequence(Qt::CTRL | Qt::Key_Insert), run(&TForm1::Kopieren1Click));
-    m.AddItem(edit, "Einfgen1", QStringLiteral("В&ставить"),
+    m.AddItem(edit, "Einfgen1", QCoreApplication::translate("TForm1", "В&ставить"),
               QKeySequence(Qt::SHIFT | Qt::Key_Insert), run(&TForm1::Einfgen1Click));
     m.AddSeparator(edit);
-    m.AddItem(edit, "Goto1", QStringLiteral("&Перейти по адресу..."),
+    m.AddItem(edit, "Goto1", QCoreApplication::translate("TForm1", "&Перейти по адресу..."),
               QKeySequence(Qt::CTRL | Qt::Key_A), run(&TForm1::Goto1Click));
-    QMenu* jump = m.AddMenu(edit, "Jump1", QStringLiteral("С&местить"), run(&TForm1::Jump1Click));
-    m.AddItem(jump, "Amount40001", QStringLiteral(" &На байт: 256"), {},
+    QMenu* jump = m.AddMenu(edit, "Jump1", QCoreApplication::translate("TForm1", "С&местить"),
+                            run(&TForm1::Jump1Click));
+    m.AddItem(jump, "Amount40001", QCoreApplication::translate("TForm1", " &На байт: 256"), {},
               run(&TForm1::Amount40001Click));
     m.AddSeparator(jump);
-    m.AddItem(jump, "Jumpforward1", QStringLiteral("Шаг &вперед"), QKeySequence(Qt::Key_F4),
-              run(&TForm1::Jumpforward1Click));
-    m.AddItem(jump, "Jumpbackward1", QStringLiteral("Шаг на&зад"), QKeySequence(Qt::Key_F5),
-              run(&TForm1::Jumpbackward1Click));
-    m.AddItem(edit, "Find1", QStringLiteral("&Найти"), QKeySequence(Qt::Key_F7),
-              run(&TForm1::Find1Click));
-    m.AddItem(edit, "FindNext1", QStringLiteral("Н&айти еще раз"), QKeySequence(Qt::Key_F8),
-              run(&TForm1::FindNext1Click));
-    m.AddItem(edit, "NextDifference1", QStringLiteral("Следующее различие"),
+    m.AddItem(jump, "Jumpforward1", QCoreApplication::translate("TForm1", "Шаг &вперед"),
+              QKeySequence(Qt::Key_F4), run(&TForm1::Jumpforward1Click));
+    m.AddItem(jump, "Jumpbackward1", QCoreApplication::translate("TForm1", "Шаг на&зад"),
+              QKeySequence(Qt::Key_F5), run(&TForm1::Jumpbackward1Click));
+    m.AddItem(edit, "Find1", QCoreApplication::translate("TForm1", "&Найти"),
+              QKeySequence(Qt::Key_F7), run(&TForm1::Find1Click));
+    m.AddItem(edit, "FindNext1", QCoreApplication::translate("TForm1", "Н&айти еще раз"),
+              QKeySequence(Qt::Key_F8), run(&TForm1::FindNext1Click));
+    m.AddItem(edit, "NextDifference1", QCoreApplication::translate("TForm1", "Следующее различие"),
               QKeySequence(Qt::CTRL | Qt::Key_F6), [this] { compare_->NextClick(); });
-    m.AddItem(edit, "PreviousDifference1", QStringLiteral("Предыдущее различие"),
-              QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6),
-              [this] { compare_->PreviousClick(); });
+    m.AddItem(
+        edit, "PreviousDifference1", QCoreApplication::translate("TForm1", "Предыдущее различие"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F6), [this] { compare_->PreviousClick(); });
     m.AddSeparator(edit);
-    m.AddItem(edit, "N8", QStringLiteral("Ка&лькулятор"), QKeySequence(Qt::Key_F6),
-              run(&TForm1::N8Click));
+    m.AddItem(edit, "N8", QCoreApplication::translate("TForm1", "Ка&лькулятор"),
+              QKeySequence(Qt::Key_F6), run(&TForm1::N8Click));
 
-    QMenu* view = m.AddMenu(nullptr, "View1", QStringLiteral("&Параметры просмотра"),
-                            run(&TForm1::View1Click));
+    QMenu* view =
+        m.AddMenu(nullptr, "View1", QCoreApplication::translate("TForm1", "&Параметры просмотра"),
+                  run(&TForm1::View1Click));
     struct Choice {
         const char* name;
         const char* caption;
@@ -324,64 +332,76 @@ void TForm1::BuildMenus() {
                                 void (TForm1::*command)(int)) {
         auto* group = new QActionGroup(menu);
         for (const Choice& choice : choices) {
-            QAction* item = m.AddItem(menu, choice.name, QString::fromUtf8(choice.caption), {},
-                                      [this, command, tag = choice.tag] { (this->*command)(tag); });
+            QAction* item =
+                m.AddItem(menu, choice.name, QCoreApplication::translate("TForm1", choice.caption),
+                          {}, [this, command, tag = choice.tag] { (this->*command)(tag); });
             item->setCheckable(true);
             item->setData(choice.tag);
             group->addAction(item);
         }
         return group;
     };
-    QMenu* lines = m.AddMenu(view, "Linesize1", QStringLiteral("Размер строки"));
-    lineSizes_ = radioGroup(
-        lines, {{"_16", "16 Байт", 16}, {"_32", "32 Байта", 32}, {"_64", "64 Байта", 64}},
-        &TForm1::_64Click);
+    QMenu* lines =
+        m.AddMenu(view, "Linesize1", QCoreApplication::translate("TForm1", "Размер строки"));
+    lineSizes_ = radioGroup(lines,
+                            {{"_16", QT_TRANSLATE_NOOP("TForm1", "16 Байт"), 16},
+                             {"_32", QT_TRANSLATE_NOOP("TForm1", "32 Байта"), 32},
+                             {"_64", QT_TRANSLATE_NOOP("TForm1", "64 Байта"), 64}},
+                            &TForm1::_64Click);
     CheckByTag(lineSizes_, 16);
-    QMenu* blocks = m.AddMenu(view, "Blocksize1", QStringLiteral("Группировать"),
-                              run(&TForm1::Blocksize1Click));
+    QMenu* blocks =
+        m.AddMenu(view, "Blocksize1", QCoreApplication::translate("TForm1", "Группировать"),
+                  run(&TForm1::Blocksize1Click));
     groupings_ = radioGroup(blocks,
-                            {{"N1Byteperblock1", "Байты", 1},
-                             {"N2Bytesperblock1", "Слово", 2},
-                             {"N4Bytesperblock1", "Двойное слово", 4}},
+                            {{"N1Byteperblock1", QT_TRANSLATE_NOOP("TForm1", "Байты"), 1},
+                             {"N2Bytesperblock1", QT_TRANSLATE_NOOP("TForm1", "Слово"), 2},
+                             {"N4Bytesperblock1", QT_TRANSLATE_NOOP("TForm1", "Двойное слово"), 4}},
                             &TForm1::N4Bytesperblock1Click);
-    QMenu* carets = m.AddMenu(view, "Caretstyle1", QStringLiteral("Форма курсора"),
-                              run(&TForm1::Caretstyle1Click));
-    caretStyles_ = radioGroup(carets,
-                              {{"Fullblock1", "На весь символ", 0},
-                               {"Leftline1", "Линия слева", 1},
-                               {"Bottomline1", "Линия под символом", 2}},
-                              &TForm1::Bottomline1Click);
-    QMenu* offsets = m.AddMenu(view, "Offsetdisplay1", QStringLiteral("Смещение в окне"),
-                               run(&TForm1::Offsetdisplay1Click));
-    offsetDisplays_ = radioGroup(
-        offsets,
-        {{"Hex1", "В hex - виде", 0}, {"Dec1", "В dec - виде", 1}, {"None1", "Не показывать", 2}},
-        &TForm1::None1Click);
+    QMenu* carets =
+        m.AddMenu(view, "Caretstyle1", QCoreApplication::translate("TForm1", "Форма курсора"),
+                  run(&TForm1::Caretstyle1Click));
+    caretStyles_ =
+        radioGroup(carets,
+                   {{"Fullblock1", QT_TRANSLATE_NOOP("TForm1", "На весь символ"), 0},
+                    {"Leftline1", QT_TRANSLATE_NOOP("TForm1", "Линия слева"), 1},
+                    {"Bottomline1", QT_TRANSLATE_NOOP("TForm1", "Линия под символом"), 2}},
+                   &TForm1::Bottomline1Click);
+    QMenu* offsets =
+        m.AddMenu(view, "Offsetdisplay1", QCoreApplication::translate("TForm1", "Смещение в окне"),
+                  run(&TForm1::Offsetdisplay1Click));
+    offsetDisplays_ = radioGroup(offsets,
+                                 {{"Hex1", QT_TRANSLATE_NOOP("TForm1", "В hex - виде"), 0},
+                                  {"Dec1", QT_TRANSLATE_NOOP("TForm1", "В dec - виде"), 1},
+                                  {"None1", QT_TRANSLATE_NOOP("TForm1", "Не показывать"), 2}},
+                                 &TForm1::None1Click);
     m.AddSeparator(view);
-    m.AddItem(view, "ASCIItoANSI1", QStringLiteral("OEM - &Символы"), {},
+    m.AddItem(view, "ASCIItoANSI1", QCoreApplication::translate("TForm1", "OEM - &Символы"), {},
               run(&TForm1::ASCIItoANSI1Click))
         ->setCheckable(true);
     records_->AddViewItem(m, view);
     for (const auto& [name, caption, command] :
-         {std::tuple{"Grid1", "&Сетка", &TForm1::Grid1Click},
-          std::tuple{"Showmarkers1", "&Отступ в пробел", &TForm1::Showmarkers1Click}})
-        m.AddItem(view, name, QString::fromUtf8(caption), {}, run(command))->setCheckable(true);
+         {std::tuple{"Grid1", QT_TRANSLATE_NOOP("TForm1", "&Сетка"), &TForm1::Grid1Click},
+          std::tuple{"Showmarkers1", QT_TRANSLATE_NOOP("TForm1", "&Отступ в пробел"),
+                     &TForm1::Showmarkers1Click}})
+        m.AddItem(view, name, QCoreApplication::translate("TForm1", caption), {}, run(command))
+            ->setCheckable(true);
     m.AddSeparator(view);
-    QAction* inPlace =
-        m.AddItem(view, "SaveInPlace1", QStringLiteral("Сохранять изменения на месте"), {},
-                  run(&TForm1::SaveInPlace1Click));
+    QAction* inPlace = m.AddItem(
+        view, "SaveInPlace1", QCoreApplication::translate("TForm1", "Сохранять изменения на месте"),
+        {}, run(&TForm1::SaveInPlace1Click));
     inPlace->setCheckable(true);
-    const QString noBackup =
-        QStringLiteral("Записывать в файл только изменённые байты, через журнал; резервная копия "
-                       "при этом не создаётся");
+    const QString noBackup = QCoreApplication::translate(
+        "TForm1", "Записывать в файл только изменённые байты, через журнал; "
+                  "резервная копия при этом не создаётся");
     inPlace->setToolTip(noBackup);
     inPlace->setStatusTip(noBackup);
 
     records_->AddRecordsMenu(m);
 
-    QMenu* help = m.AddMenu(nullptr, "Hilfe1", QStringLiteral("&Информация"));
-    m.AddItem(help, "Info1", QStringLiteral("&Информация"), QKeySequence(Qt::Key_F1),
-              run(&TForm1::Info1Click));
+    QMenu* help =
+        m.AddMenu(nullptr, "Hilfe1", QCoreApplication::translate("TForm1", "&Информация"));
+    m.AddItem(help, "Info1", QCoreApplication::translate("TForm1", "&Информация"),
+              QKeySequence(Qt::Key_F1), run(&TForm1::Info1Click));
 }
 
 QAction* TForm1::Item(const char* name) const {
@@ -415,17 +435,20 @@ void TForm1::Bytevisor1StateChanged() {
     if (grid.SelCount() != 0) {
         const std::int64_t start = grid.GetSelStart();
         const std::int64_t end = grid.GetSelEnd();
-        StatusPanels[1]->setText(QStringLiteral("Выделено : %1 - %2")
+        StatusPanels[1]->setText(QCoreApplication::translate("TForm1", "Выделено : %1 - %2")
                                      .arg(std::min(start, end))
                                      .arg(std::max(start, end)));
     } else {
         StatusPanels[1]->setText(QString()); // unlike clear(), nothing happens when empty
     }
     StatusPanels[2]->setText(grid.Modified() ? QStringLiteral("*") : QString());
-    StatusPanels[3]->setText(grid.ReadOnly() ? QStringLiteral("Ч") : QString());
-    StatusPanels[4]->setText(QStringLiteral("Размер файла : %1").arg(grid.DataSize()));
-    setWindowTitle(compare_->Caption(QStringLiteral("Редактируемый файл - [") + grid.FileName() +
-                                     QLatin1Char(']')));
+    StatusPanels[3]->setText(grid.ReadOnly() ? QCoreApplication::translate("TForm1", "Ч")
+                                             : QString());
+    StatusPanels[4]->setText(
+        QCoreApplication::translate("TForm1", "Размер файла : %1").arg(grid.DataSize()));
+    setWindowTitle(
+        compare_->Caption(QCoreApplication::translate("TForm1", "Редактируемый файл - [") +
+                          grid.FileName() + QLatin1Char(']')));
 }
 
 // ---- Opening handlers ----
@@ -457,7 +480,8 @@ void TForm1::Bearbeiten1Click() {
 
 void TForm1::Jump1Click() {
     const bool hasData = Bytevisor1->DataSize() > 0;
-    Item("Amount40001")->setText(QStringLiteral("Шаг на, байт : %1").arg(StepAmount_));
+    Item("Amount40001")
+        ->setText(QCoreApplication::translate("TForm1", "Шаг на, байт : %1").arg(StepAmount_));
     Item("Jumpforward1")->setEnabled(hasData);
     Item("Jumpbackward1")->setEnabled(hasData);
 }
@@ -541,7 +565,8 @@ void TForm1::OfferRollBack(const std::filesystem::path& file) {
         return;
     }
     const MessageAnswer answer = dialogs_.ShowMessage(
-        this, {QStringLiteral("Найден журнал незавершённого сохранения. Восстановить файл?"),
+        this, {QCoreApplication::translate(
+                   "TForm1", "Найден журнал незавершённого сохранения. Восстановить файл?"),
                QString(), MessageIcon::Question, MessageButtons::YesNo});
     if (answer != MessageAnswer::Yes)
         bytegrid::DiscardJournal(file); // the file stays as the cut-short save left it
@@ -556,7 +581,8 @@ bool TForm1::QuerySaveChanges() {
                                                                 : QStringLiteral("Unnamed File");
     const MessageAnswer answer = dialogs_.ShowMessage(
         this,
-        {QStringLiteral("Файл \r\n") + name + QStringLiteral(" был изменен, сохранить?"),
+        {QCoreApplication::translate("TForm1", "Файл \r\n") + name +
+             QCoreApplication::translate("TForm1", " был изменен, сохранить?"),
          QStringLiteral("Warning"), MessageIcon::Exclamation, MessageButtons::YesNoCancel, true});
     switch (answer) {
     case MessageAnswer::Yes:
@@ -601,7 +627,7 @@ bool TForm1::SaveUnder(const std::filesystem::path& file) {
 
 void TForm1::ShowWriteError(const QString& name, int error) {
     const QString reason = WriteFailureReason(error);
-    ShowError(QStringLiteral("Не могу записать файл\r\n") + name +
+    ShowError(QCoreApplication::translate("TForm1", "Не могу записать файл\r\n") + name +
               (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason));
 }
 
@@ -736,9 +762,9 @@ bool TForm1::ClipboardHasText() const {
 void TForm1::Goto1Click() {
     if (Bytevisor1->DataSize() <= 0)
         return;
-    const std::optional<QString> typed =
-        dialogs_.AskText(this, QStringLiteral("Перейти по адресу..."), QStringLiteral("($ - HEX)"),
-                         QString::number(Bytevisor1->GetCursorPosition()));
+    const std::optional<QString> typed = dialogs_.AskText(
+        this, QCoreApplication::translate("TForm1", "Перейти по адресу..."),
+        QStringLiteral("($ - HEX)"), QString::number(Bytevisor1->GetCursorPosition()));
     if (!typed)
         return;
     if (!Bytevisor1->Seek(ReadOffset(*typed).value_or(-1), 0, true))
@@ -747,8 +773,9 @@ void TForm1::Goto1Click() {
 
 void TForm1::Amount40001Click() {
     const std::optional<QString> typed = dialogs_.AskText(
-        this, QStringLiteral("Редактор смещения на шаг"),
-        QStringLiteral("Новое смещение шага, байт ($ - HEX):"), QString::number(StepAmount_));
+        this, QCoreApplication::translate("TForm1", "Редактор смещения на шаг"),
+        QCoreApplication::translate("TForm1", "Новое смещение шага, байт ($ - HEX):"),
+        QString::number(StepAmount_));
     if (typed)
         StepAmount_ = ReadNumber(*typed).value_or(StepAmount_);
 }
@@ -882,8 +909,8 @@ bool TForm1::FindFrom(std::int64_t start, bool translate) {
 
 void TForm1::ShowFindResult() {
     if (LastFound_ == -1) {
-        dialogs_.ShowMessage(this, {QStringLiteral("Данные не найдены."), ProgramTitle,
-                                    MessageIcon::None, MessageButtons::Ok});
+        dialogs_.ShowMessage(this, {QCoreApplication::translate("TForm1", "Данные не найдены."),
+                                    ProgramTitle, MessageIcon::None, MessageButtons::Ok});
         return;
     }
     Bytevisor1->SetSelStart(LastFound_ + static_cast<std::int64_t>(SearchBytes_.size()) - 1);
@@ -905,9 +932,9 @@ void TForm1::Print1Click() {
     // and takes that name only once it is complete.
     std::optional<PdfOutput> pdf;
     if (printer.outputFormat() == QPrinter::PdfFormat) {
-        const QString target =
-            dialogs_.ChooseFileToSave(this, QStringLiteral("Печать в файл PDF"),
-                                      QStringLiteral("PDF (*.pdf)"), ProposedPdfName());
+        const QString target = dialogs_.ChooseFileToSave(
+            this, QCoreApplication::translate("TForm1", "Печать в файл PDF"),
+            QStringLiteral("PDF (*.pdf)"), ProposedPdfName());
         if (target.isEmpty())
             return;
         pdf.emplace(printer, target);
@@ -917,7 +944,8 @@ void TForm1::Print1Click() {
     try {
         outcome = PrintDocument(HexToCanvas1, printer, [this, &progress](int done, int total) {
             if (!progress && total > PagesWithoutProgress)
-                progress = dialogs_.ShowProgress(this, QStringLiteral("Печать"));
+                progress =
+                    dialogs_.ShowProgress(this, QCoreApplication::translate("TForm1", "Печать"));
             return !progress || progress->Report(done, total);
         });
     } catch (const std::runtime_error&) {
@@ -930,7 +958,8 @@ void TForm1::Print1Click() {
     }
     progress.reset();
     if (outcome == PrintOutcome::PageTooSmall)
-        ShowError(QStringLiteral("Страница слишком мала: на ней не помещается ни одной строки"));
+        ShowError(QCoreApplication::translate(
+            "TForm1", "Страница слишком мала: на ней не помещается ни одной строки"));
     if (outcome == PrintOutcome::Printed && pdf && !pdf->Commit())
         ShowWriteError(pdf->Target());
 }

@@ -2,6 +2,7 @@
 
 #include "Fonts.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPixmap>
 #include <cmath>
@@ -9,7 +10,7 @@
 TfmPreview::TfmPreview(const QImage& page, QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("fmPreview"));
-    setWindowTitle(QStringLiteral("Просмотр страницы"));
+    setWindowTitle(QCoreApplication::translate("TPreviewForm", "Просмотр страницы"));
     setFont(platform::NamedFont(QStringLiteral("MS Sans Serif"), 8));
     move(225, 128);
     resize(688, 453); // the client area of a 696 × 480 window

@@ -503,3 +503,33 @@ TEST_F(OrvaloFormTest, InEnglishEveryTextIsEnglishAndFits) {
         EXPECT_FALSE(HasCyrillic(shown.request.caption)) << shown.request.caption.toStdString();
     }
 }
+
+TEST(LanguageTest, EnglishOnlyWhenTheDesktopNamesItBeforeRussian) {
+    using platform::Language;
+    const std::pair<QStringList, Language> cases[] = {
+        {{}, Language::Russian},
+        {{"C"}, Language::Russian},
+        {{"en-US"}, Language::English},
+        {{"en_GB", "ru_RU"}, Language::English},
+        {{"ru-RU", "en-US"}, Language::Russian},
+        {{"de-DE", "en-US"}, Language::English},
+        {{"de-DE", "fr-FR"}, Language::Russian},
+        {{"uk-UA", "ru-RU", "en-US"}, Language::Russian},
+    };
+    for (const auto& [languages, expected] : cases)
+        EXPECT_EQ(platform::ChooseLanguage(languages), expected)
+            << languages.join(QLatin1Char(',')).toStdString();
+
+    std::vector<std::string> arguments{"--lang", "en", "day.cdr", "--", "--lang", "ru"};
+    platform::LanguageArgument taken = platform::TakeLanguageArgument(arguments);
+    EXPECT_EQ(taken.language, Language::English);
+    EXPECT_EQ(arguments, (std::vector<std::string>{"day.cdr", "--", "--lang", "ru"}));
+    arguments = {"--check", "a", "--lang=ru"};
+    taken = platform::TakeLanguageArgument(arguments);
+    EXPECT_EQ(taken.language, Language::Russian);
+    EXPECT_EQ(arguments, (std::vector<std::string>{"--check", "a"}));
+    for (std::vector<std::string> wrong :
+         {std::vector<std::string>{"--lang"}, std::vector<std::string>{"--lang", "de"}}) {
+        EXPECT_FALSE(platform::TakeLanguageArgument(wrong).error.empty());
+    }
+}

@@ -1,0 +1,806 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_GB" sourcelanguage="ru_RU">
+<context>
+    <name>CallRecordCommands</name>
+    <message>
+        <source>Нет таблицы перекодировки: </source>
+        <translation>No translation table: </translation>
+    </message>
+    <message>
+        <source>EBCDIC - Символы</source>
+        <translation>EBCDIC Characters</translation>
+    </message>
+    <message>
+        <source>&amp;Записи</source>
+        <translation>&amp;Records</translation>
+    </message>
+    <message>
+        <source>&amp;Панель записи</source>
+        <translation>Record &amp;Panel</translation>
+    </message>
+    <message>
+        <source>&amp;Таблица записей</source>
+        <translation>Record &amp;Table</translation>
+    </message>
+    <message>
+        <source>&amp;Фильтр записей</source>
+        <translation>Record &amp;Filter</translation>
+    </message>
+    <message>
+        <source>&amp;Следующая запись</source>
+        <translation>&amp;Next Record</translation>
+    </message>
+    <message>
+        <source>П&amp;редыдущая запись</source>
+        <translation>P&amp;revious Record</translation>
+    </message>
+    <message>
+        <source>Следующий &amp;блок</source>
+        <translation>Next &amp;Block</translation>
+    </message>
+    <message>
+        <source>Пре&amp;дыдущий блок</source>
+        <translation>Previous B&amp;lock</translation>
+    </message>
+    <message>
+        <source>Перейти к &amp;записи...</source>
+        <translation>Go to &amp;Record...</translation>
+    </message>
+    <message>
+        <source>Перейти к записи...</source>
+        <translation>Go to Record...</translation>
+    </message>
+    <message>
+        <source>Номер записи (1 - %1):</source>
+        <translation>Record number (1 - %1):</translation>
+    </message>
+    <message>
+        <source>Нет записи с номером %1: в файле записи с 1 по %2</source>
+        <translation>There is no record %1: the file has records 1 to %2</translation>
+    </message>
+</context>
+<context>
+    <name>CommandRules</name>
+    <message>
+        <source>Нет такого файла</source>
+        <translation>No such file</translation>
+    </message>
+    <message>
+        <source>Нет прав на чтение</source>
+        <translation>No permission to read</translation>
+    </message>
+    <message>
+        <source>Это не обычный файл</source>
+        <translation>Not a regular file</translation>
+    </message>
+    <message>
+        <source>Нет места на устройстве</source>
+        <translation>No space left on the device</translation>
+    </message>
+    <message>
+        <source>Файловая система только для чтения</source>
+        <translation>The file system is read-only</translation>
+    </message>
+    <message>
+        <source>Нет прав на запись</source>
+        <translation>No permission to write</translation>
+    </message>
+    <message>
+        <source>Превышена квота</source>
+        <translation>Disk quota exceeded</translation>
+    </message>
+    <message>
+        <source>Ошибка ввода-вывода</source>
+        <translation>Input/output error</translation>
+    </message>
+</context>
+<context>
+    <name>CompareCommands</name>
+    <message>
+        <source> - сравнение с [</source>
+        <translation> - compared with [</translation>
+    </message>
+    <message>
+        <source>Различия не подсчитаны</source>
+        <translation>Differences not counted</translation>
+    </message>
+    <message>
+        <source>Различий: %1 байт в %2 местах</source>
+        <translation>Differences: %1 bytes in %2 places</translation>
+    </message>
+    <message>
+        <source>Различий больше нет</source>
+        <translation>No more differences</translation>
+    </message>
+</context>
+<context>
+    <name>Dialogs</name>
+    <message>
+        <source>Только для чтения</source>
+        <translation>Read only</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Страница %1 из %2</source>
+        <translation>Page %1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>DocumentWatch</name>
+    <message>
+        <source>Файл изменён другой программой. Загрузить заново?</source>
+        <translation>The file was changed by another program. Load it again?</translation>
+    </message>
+    <message>
+        <source>Файл изменён другой программой. Изменения в окне не записаны.</source>
+        <translation>The file was changed by another program. The changes in the window are not saved.</translation>
+    </message>
+    <message>
+        <source>Файл удалён или переименован другой программой.</source>
+        <translation>The file was deleted or renamed by another program.</translation>
+    </message>
+    <message>
+        <source>Файл на диске изменён другой программой после загрузки. Всё равно записать?</source>
+        <translation>The file on disk was changed by another program after it was loaded. Save anyway?</translation>
+    </message>
+</context>
+<context>
+    <name>Printing</name>
+    <message>
+        <source>Страница </source>
+        <translation>Page </translation>
+    </message>
+</context>
+<context>
+    <name>ProgressRunner</name>
+    <message>
+        <source>Открытие файла</source>
+        <translation>Opening the file</translation>
+    </message>
+    <message>
+        <source>Запись файла</source>
+        <translation>Saving the file</translation>
+    </message>
+    <message>
+        <source>Перемещение данных</source>
+        <translation>Moving data</translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation>Searching</translation>
+    </message>
+    <message>
+        <source>Сортировка</source>
+        <translation>Sorting</translation>
+    </message>
+</context>
+<context>
+    <name>RecordChecks</name>
+    <message>
+        <source>непечатаемый байт %1</source>
+        <translation>unprintable byte %1</translation>
+    </message>
+    <message>
+        <source>допустимы только цифры и F</source>
+        <translation>only digits and F are allowed</translation>
+    </message>
+    <message>
+        <source>не дата: нужны четыре цифры ДДММ</source>
+        <translation>not a date: four digits DDMM are needed</translation>
+    </message>
+    <message>
+        <source>день вне 01–31</source>
+        <translation>day outside 01–31</translation>
+    </message>
+    <message>
+        <source>месяц вне 01–12</source>
+        <translation>month outside 01–12</translation>
+    </message>
+    <message>
+        <source>не время: нужны шесть цифр ЧЧММСС</source>
+        <translation>not a time: six digits HHMMSS are needed</translation>
+    </message>
+    <message>
+        <source>не длительность: нужны шесть цифр ЧЧММСС</source>
+        <translation>not a duration: six digits HHMMSS are needed</translation>
+    </message>
+    <message>
+        <source>часы вне 00–23</source>
+        <translation>hours outside 00–23</translation>
+    </message>
+    <message>
+        <source>минуты вне 00–59</source>
+        <translation>minutes outside 00–59</translation>
+    </message>
+    <message>
+        <source>секунды вне 00–59</source>
+        <translation>seconds outside 00–59</translation>
+    </message>
+    <message>
+        <source>заголовок: %1</source>
+        <translation>header: %1</translation>
+    </message>
+</context>
+<context>
+    <name>RecordPanel</name>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Поля записи</source>
+        <translation>Record fields</translation>
+    </message>
+    <message>
+        <source>Поле</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Смещение</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Длина</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Байты</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Символы</source>
+        <translation>Characters</translation>
+    </message>
+    <message>
+        <source>Вывод</source>
+        <translation>Output</translation>
+    </message>
+    <message>
+        <source>Второй файл</source>
+        <translation>Second file</translation>
+    </message>
+    <message>
+        <source>Строка записи</source>
+        <translation>Record line</translation>
+    </message>
+    <message>
+        <source>Вне блоков</source>
+        <translation>Outside the blocks</translation>
+    </message>
+    <message>
+        <source>Блок %1 из %2, заголовок</source>
+        <translation>Block %1 of %2, header</translation>
+    </message>
+    <message>
+        <source>Блок %1 из %2, запись %3 из %4</source>
+        <translation>Block %1 of %2, record %3 of %4</translation>
+    </message>
+    <message>
+        <source>Заголовок: </source>
+        <translation>Header: </translation>
+    </message>
+    <message>
+        <source>Поле %1: %2</source>
+        <translation>Field %1: %2</translation>
+    </message>
+    <message>
+        <source>Запись пропускается (поле 1 = F)</source>
+        <translation>The record is left out (field 1 = F)</translation>
+    </message>
+</context>
+<context>
+    <name>RecordTable</name>
+    <message>
+        <source>Таблица записей</source>
+        <translation>Record Table</translation>
+    </message>
+    <message>
+        <source>Блок</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Смещение</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Проблемы</source>
+        <translation>Problems</translation>
+    </message>
+    <message>
+        <source>Найти в записях</source>
+        <translation>Find in records</translation>
+    </message>
+    <message>
+        <source>Где искать</source>
+        <translation>Where to look</translation>
+    </message>
+    <message>
+        <source>Все поля</source>
+        <translation>All fields</translation>
+    </message>
+    <message>
+        <source>Поле %1</source>
+        <translation>Field %1</translation>
+    </message>
+    <message>
+        <source>ДД/ММ</source>
+        <translation>DD/MM</translation>
+    </message>
+    <message>
+        <source>Дата </source>
+        <translation>Date </translation>
+    </message>
+    <message>
+        <source>с</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>по</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Только с ошибками</source>
+        <translation>Only with problems</translation>
+    </message>
+    <message>
+        <source>Применить</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Сбросить</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>Пропускаемые</source>
+        <translation>Left out</translation>
+    </message>
+    <message>
+        <source>Показывать записи, которые не выводятся (поле 1 = F)</source>
+        <translation>Show the records the converter leaves out (field 1 = F)</translation>
+    </message>
+    <message>
+        <source>Сохранить строки как...</source>
+        <translation>Save Rows As...</translation>
+    </message>
+    <message>
+        <source>Нет целых блоков</source>
+        <translation>No whole blocks</translation>
+    </message>
+    <message>
+        <source>Показано %1 из %2 записей</source>
+        <translation>Showing %1 of %2 records</translation>
+    </message>
+    <message>
+        <source>; после последнего целого блока %1 байт</source>
+        <translation>; %1 bytes after the last whole block</translation>
+    </message>
+    <message>
+        <source>Дата &quot;%1&quot;: нужно ДД/ММ</source>
+        <translation>Date &quot;%1&quot;: DD/MM is needed</translation>
+    </message>
+    <message>
+        <source>Не могу записать файл<byte value="xd"/>
+</source>
+        <translation>Cannot write the file<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>Поле %1: %2</source>
+        <translation>Field %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TAboutForm</name>
+    <message>
+        <source>Шестнадцатеричный редактор файлов Bytevis</source>
+        <translation>Bytevis hexadecimal file editor</translation>
+    </message>
+    <message>
+        <source>Поддержка: отдел АСР</source>
+        <translation>Support: billing systems department</translation>
+    </message>
+    <message>
+        <source>© 2026, группа Bytevis</source>
+        <translation>© 2026, the Bytevis group</translation>
+    </message>
+</context>
+<context>
+    <name>TBytevis</name>
+    <message>
+        <source>Cu&amp;t</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>&amp;Copy</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>&amp;Paste</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Select All</translation>
+    </message>
+</context>
+<context>
+    <name>TFindForm</name>
+    <message>
+        <source>Редактор данных для поиска</source>
+        <translation>Find Data</translation>
+    </message>
+    <message>
+        <source>Ввод</source>
+        <translation>Enter</translation>
+    </message>
+    <message>
+        <source>Выбор объекта поиска</source>
+        <translation>Search for</translation>
+    </message>
+    <message>
+        <source>Строка</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Код</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Прописные и строчные</source>
+        <translation>Letter case</translation>
+    </message>
+    <message>
+        <source>Прописные и строчные буквы различать</source>
+        <translation>Match case</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>Открыть</source>
+        <translation>Open</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Печать</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>Найти</source>
+        <translation>Find</translation>
+    </message>
+    <message>
+        <source>Найти еще раз</source>
+        <translation>Find Again</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>Шаг назад</source>
+        <translation>Step Back</translation>
+    </message>
+    <message>
+        <source>Шаг в перед</source>
+        <translation>Step Forward</translation>
+    </message>
+    <message>
+        <source>Повторить</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>Смещение : %1</source>
+        <translation>Offset: %1</translation>
+    </message>
+    <message>
+        <source>&amp;Файлы</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>&amp;Новый</source>
+        <translation>&amp;New</translation>
+    </message>
+    <message>
+        <source>&amp;Открыть</source>
+        <translation>&amp;Open</translation>
+    </message>
+    <message>
+        <source>&amp;Сохранить</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>Записать &amp;как</source>
+        <translation>Save &amp;As</translation>
+    </message>
+    <message>
+        <source>Сра&amp;внить с файлом...</source>
+        <translation>Co&amp;mpare with File...</translation>
+    </message>
+    <message>
+        <source>Закончить сравнение</source>
+        <translation>End Comparison</translation>
+    </message>
+    <message>
+        <source>С&amp;войства принтера</source>
+        <translation>P&amp;rinter Setup</translation>
+    </message>
+    <message>
+        <source>&amp;Печать</source>
+        <translation>&amp;Print</translation>
+    </message>
+    <message>
+        <source>П&amp;росмотр страницы</source>
+        <translation>Print Pre&amp;view</translation>
+    </message>
+    <message>
+        <source>&amp;Выход</source>
+        <translation>E&amp;xit</translation>
+    </message>
+    <message>
+        <source>&amp;Редактирование</source>
+        <translation>&amp;Edit</translation>
+    </message>
+    <message>
+        <source>&amp;Отмена </source>
+        <translation>&amp;Undo</translation>
+    </message>
+    <message>
+        <source>&amp;Вырезать</source>
+        <translation>Cu&amp;t</translation>
+    </message>
+    <message>
+        <source>&amp;Копировать</source>
+        <translation>&amp;Copy</translation>
+    </message>
+    <message>
+        <source>В&amp;ставить</source>
+        <translation>&amp;Paste</translation>
+    </message>
+    <message>
+        <source>&amp;Перейти по адресу...</source>
+        <translation>&amp;Go to Address...</translation>
+    </message>
+    <message>
+        <source>С&amp;местить</source>
+        <translation>&amp;Step</translation>
+    </message>
+    <message>
+        <source> &amp;На байт: 256</source>
+        <translation> &amp;By bytes: 256</translation>
+    </message>
+    <message>
+        <source>Шаг &amp;вперед</source>
+        <translation>Step &amp;Forward</translation>
+    </message>
+    <message>
+        <source>Шаг на&amp;зад</source>
+        <translation>Step &amp;Back</translation>
+    </message>
+    <message>
+        <source>&amp;Найти</source>
+        <translation>&amp;Find</translation>
+    </message>
+    <message>
+        <source>Н&amp;айти еще раз</source>
+        <translation>Find &amp;Again</translation>
+    </message>
+    <message>
+        <source>Следующее различие</source>
+        <translation>Next Difference</translation>
+    </message>
+    <message>
+        <source>Предыдущее различие</source>
+        <translation>Previous Difference</translation>
+    </message>
+    <message>
+        <source>Ка&amp;лькулятор</source>
+        <translation>Ca&amp;lculator</translation>
+    </message>
+    <message>
+        <source>&amp;Параметры просмотра</source>
+        <translation>&amp;View</translation>
+    </message>
+    <message>
+        <source>Размер строки</source>
+        <translation>Line Size</translation>
+    </message>
+    <message>
+        <source>16 Байт</source>
+        <translation>16 Bytes</translation>
+    </message>
+    <message>
+        <source>32 Байта</source>
+        <translation>32 Bytes</translation>
+    </message>
+    <message>
+        <source>64 Байта</source>
+        <translation>64 Bytes</translation>
+    </message>
+    <message>
+        <source>Группировать</source>
+        <translation>Grouping</translation>
+    </message>
+    <message>
+        <source>Байты</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Слово</source>
+        <translation>Word</translation>
+    </message>
+    <message>
+        <source>Двойное слово</source>
+        <translation>Double Word</translation>
+    </message>
+    <message>
+        <source>Форма курсора</source>
+        <translation>Caret Shape</translation>
+    </message>
+    <message>
+        <source>На весь символ</source>
+        <translation>Full Character</translation>
+    </message>
+    <message>
+        <source>Линия слева</source>
+        <translation>Line at Left</translation>
+    </message>
+    <message>
+        <source>Линия под символом</source>
+        <translation>Line Underneath</translation>
+    </message>
+    <message>
+        <source>Смещение в окне</source>
+        <translation>Offsets</translation>
+    </message>
+    <message>
+        <source>В hex - виде</source>
+        <translation>Hexadecimal</translation>
+    </message>
+    <message>
+        <source>В dec - виде</source>
+        <translation>Decimal</translation>
+    </message>
+    <message>
+        <source>Не показывать</source>
+        <translation>Hidden</translation>
+    </message>
+    <message>
+        <source>OEM - &amp;Символы</source>
+        <translation>OEM &amp;Characters</translation>
+    </message>
+    <message>
+        <source>&amp;Сетка</source>
+        <translation>&amp;Grid</translation>
+    </message>
+    <message>
+        <source>&amp;Отступ в пробел</source>
+        <translation>Space &amp;Markers</translation>
+    </message>
+    <message>
+        <source>Сохранять изменения на месте</source>
+        <translation>Save Changes in Place</translation>
+    </message>
+    <message>
+        <source>Записывать в файл только изменённые байты, через журнал; резервная копия при этом не создаётся</source>
+        <translation>Write only the changed bytes to the file, through a journal; no backup is made</translation>
+    </message>
+    <message>
+        <source>&amp;Информация</source>
+        <translation>&amp;Info</translation>
+    </message>
+    <message>
+        <source>Выделено : %1 - %2</source>
+        <translation>Selected: %1 - %2</translation>
+    </message>
+    <message>
+        <source>Ч</source>
+        <translation>R</translation>
+    </message>
+    <message>
+        <source>Размер файла : %1</source>
+        <translation>File size: %1</translation>
+    </message>
+    <message>
+        <source>Редактируемый файл - [</source>
+        <translation>Edited file - [</translation>
+    </message>
+    <message>
+        <source>Шаг на, байт : %1</source>
+        <translation>Step, bytes: %1</translation>
+    </message>
+    <message>
+        <source>Найден журнал незавершённого сохранения. Восстановить файл?</source>
+        <translation>A journal of an unfinished save was found. Restore the file?</translation>
+    </message>
+    <message>
+        <source>Файл <byte value="xd"/>
+</source>
+        <translation>The file<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source> был изменен, сохранить?</source>
+        <translation> was changed. Save it?</translation>
+    </message>
+    <message>
+        <source>Не могу записать файл<byte value="xd"/>
+</source>
+        <translation>Cannot write the file<byte value="xd"/>
+</translation>
+    </message>
+    <message>
+        <source>Перейти по адресу...</source>
+        <translation>Go to Address...</translation>
+    </message>
+    <message>
+        <source>Редактор смещения на шаг</source>
+        <translation>Step Size</translation>
+    </message>
+    <message>
+        <source>Новое смещение шага, байт ($ - HEX):</source>
+        <translation>New step, bytes ($ - HEX):</translation>
+    </message>
+    <message>
+        <source>Данные не найдены.</source>
+        <translation>Data not found.</translation>
+    </message>
+    <message>
+        <source>Печать в файл PDF</source>
+        <translation>Print to a PDF File</translation>
+    </message>
+    <message>
+        <source>Страница слишком мала: на ней не помещается ни одной строки</source>
+        <translation>The page is too small: not one line fits on it</translation>
+    </message>
+</context>
+<context>
+    <name>THexCalc</name>
+    <message>
+        <source>Калькулятор Hex, Oct, Bin, Dec форматов</source>
+        <translation>Hex, Oct, Bin, Dec Calculator</translation>
+    </message>
+    <message>
+        <source>Формат представления числа</source>
+        <translation>Number format</translation>
+    </message>
+    <message>
+        <source>Сброс</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>На ноль делить нельзя !!!</source>
+        <translation>Cannot divide by zero!</translation>
+    </message>
+</context>
+<context>
+    <name>TPreviewForm</name>
+    <message>
+        <source>Просмотр страницы</source>
+        <translation>Print Preview</translation>
+    </message>
+</context>
+</TS>
