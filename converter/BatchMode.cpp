@@ -117,8 +117,11 @@ public:
 
     // "Файлов: 3 из 10, байт: 12582912 из 83886080"
     void Show(std::ostream& err) const {
-        err << "\rФайлов: " << filesDone_.load() << " из " << files_
-            << ", байт: " << bytesDone_.load() << " из " << bytes_ << std::flush;
+        err << '\r'
+            << platform::Format(platform::Tr("BatchMode", "Файлов: %1 из %2, байт: %3 из %4"),
+                                {std::to_string(filesDone_.load()), std::to_string(files_),
+                                 std::to_string(bytesDone_.load()), std::to_string(bytes_)})
+            << std::flush;
     }
 
 private:
@@ -546,14 +549,15 @@ int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostrea
                 }
                 if (options.quiet)
                     return;
-                out << "Входной файл  " << outcome.input << '\n'
-                    << "Выходной файл " << database << '\n'
-                    << "Записей в базе: " << outcome.records << '\n'
+                out << platform::Tr("BatchMode", "Входной файл  ") << outcome.input << '\n'
+                    << platform::Tr("BatchMode", "Выходной файл ") << database << '\n'
+                    << platform::Tr("BatchMode", "Записей в базе: ") << outcome.records << '\n'
                     << platform::Tr("FormRules", EndOfRunHeading) << ' '
                     << platform::Tr("FormRules", RunSucceededText) << '\n';
             },
             [&err, &database] {
-                err << "orvalo: \"" << database << "\": ожидание базы данных…" << std::endl;
+                err << "orvalo: \"" << database
+                    << "\": " << platform::Tr("BatchMode", "ожидание базы данных…") << std::endl;
             },
             options.privacy);
     }
@@ -678,10 +682,11 @@ int RunBatch(const BatchOptions& given, std::ostream& out, std::ostream& err,
         const std::lock_guard lock(reporting);
         // Nothing but the output goes to standard output when it is the output.
         std::ostream& report = IsStream(job.output) ? err : out;
-        report << (showProgress ? "\r" : "") << "Входной файл  " << job.input << '\n';
+        report << (showProgress ? "\r" : "") << platform::Tr("BatchMode", "Входной файл  ")
+               << job.input << '\n';
         if (!IsStream(job.input))
             report << FileSizeText(facts) << '\n' << RecordInfoText(facts) << '\n';
-        report << "Выходной файл " << job.output << '\n'
+        report << platform::Tr("BatchMode", "Выходной файл ") << job.output << '\n'
                << platform::Tr("FormRules", EndOfRunHeading) << ' '
                << platform::Tr("FormRules", RunSucceededText) << '\n';
     };

@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "DescriptorOutput.h"
+#include "PlainTranslation.h"
 #include "RecordRows.h"
 #include "UniqueFd.h"
 
@@ -22,6 +23,9 @@
 namespace orvalo {
 
 namespace {
+
+using platform::Format;
+using platform::Tr;
 
 void AppendEscape(std::string& out, std::uint8_t byte) {
     static constexpr char Digits[] = "0123456789ABCDEF";
@@ -85,18 +89,23 @@ std::string ShownPath(std::string_view path) {
 }
 
 std::string Where(const CheckProblem& problem) {
-    std::string text = "блок " + std::to_string(problem.block);
-    text += problem.record == 0 ? ", заголовок" : ", запись " + std::to_string(problem.record);
-    text += ", смещение " + std::to_string(problem.offset);
+    const std::string block = std::to_string(problem.block);
+    const std::string offset = std::to_string(problem.offset);
+    if (problem.record == 0)
+        return Format(Tr("CheckReports", "блок %1, заголовок, смещение %2"), {block, offset});
+    std::string text = Format(Tr("CheckReports", "блок %1, запись %2, смещение %3"),
+                              {block, std::to_string(problem.record), offset});
     if (problem.field > 0)
-        text += ", поле " + std::to_string(problem.field);
+        text += Format(Tr("CheckReports", ", поле %1"), {std::to_string(problem.field)});
     return text;
 }
 
 // "FILE: блок 1, запись 3, смещение 128"
 std::string RepeatPlace(const RepeatedRecord::Place& place, const std::vector<std::string>& paths) {
-    return ShownPath(paths[place.file]) + ": блок " + std::to_string(place.block) + ", запись " +
-           std::to_string(place.record) + ", смещение " + std::to_string(place.offset);
+    return ShownPath(paths[place.file]) + ": " +
+           Format(Tr("CheckReports", "блок %1, запись %2, смещение %3"),
+                  {std::to_string(place.block), std::to_string(place.record),
+                   std::to_string(place.offset)});
 }
 
 std::string Escaped(const std::string& text) {
@@ -180,20 +189,26 @@ public:
 
     void WriteFile(const FileReport& file) override {
         if (file.error) {
-            out_ << file.path << ": ошибка: " << *file.error << '\n';
+            out_ << Format(Tr("CheckReports", "%1: ошибка: %2"), {file.path, *file.error}) << '\n';
             return;
         }
-        out_ << file.path << ": " << file.size << " байт, блоков " << file.blocks << ", записей "
-             << file.records << ", хвост " << file.trailingBytes << " байт, пропущено "
-             << file.leftOut << ", пустых " << file.empty << ", ошибок " << file.problemCount
+        out_ << Format(Tr("CheckReports", "%1: %2 байт, блоков %3, записей %4, хвост %5 байт, "
+                                          "пропущено %6, пустых %7, ошибок %8"),
+                       {file.path, std::to_string(file.size), std::to_string(file.blocks),
+                        std::to_string(file.records), std::to_string(file.trailingBytes),
+                        std::to_string(file.leftOut), std::to_string(file.empty),
+                        std::to_string(file.problemCount)})
              << '\n';
         const std::size_t shown = std::min(file.problems.size(), HumanProblemLines);
         for (std::size_t i = 0; i < shown; ++i)
             out_ << "  " << Where(file.problems[i]) << ": " << file.problems[i].reason << '\n';
         if (file.problemCount > static_cast<std::int64_t>(shown))
-            out_ << "  … и ещё " << file.problemCount - static_cast<std::int64_t>(shown) << '\n';
+            out_ << "  "
+                 << Format(Tr("CheckReports", "… и ещё %1"),
+                           {std::to_string(file.problemCount - static_cast<std::int64_t>(shown))})
+                 << '\n';
         if (!file.dates.empty()) {
-            out_ << "  даты:";
+            out_ << "  " << Tr("CheckReports", "даты:");
             const char* separator = " ";
             for (const DateCount& date : file.dates) {
                 out_.Put([&](std::string& line) {
@@ -212,10 +227,13 @@ public:
                       const std::vector<std::string>& paths) override {
         if (repeats.records == 0)
             return;
-        out_ << "Повторы записей: " << repeats.records << " в " << repeats.places << " местах\n";
+        out_ << Format(Tr("CheckReports", "Повторы записей: %1 в %2 местах"),
+                       {std::to_string(repeats.records), std::to_string(repeats.places)})
+             << '\n';
+        const std::string repeat = Tr("CheckReports", "повтор записи");
         for (const RepeatedRecord& record : repeats.listed) {
             out_.Put([&](std::string& line) {
-                line += "  повтор записи ";
+                line += "  " + repeat + " ";
                 AppendShownRecordText(line, record.bytes);
                 line += ":\n";
             });
@@ -223,16 +241,23 @@ public:
                 out_ << "    " << RepeatPlace(place, paths) << '\n';
         }
         if (repeats.Cut())
-            out_ << "  … и ещё "
-                 << repeats.records - static_cast<std::int64_t>(repeats.listed.size()) << '\n';
+            out_ << "  "
+                 << Format(Tr("CheckReports", "… и ещё %1"),
+                           {std::to_string(repeats.records -
+                                           static_cast<std::int64_t>(repeats.listed.size()))})
+                 << '\n';
     }
 
     void Finish() override {
-        out_ << "Итого: файлов " << totals_.files << ", записей " << totals_.records
-             << ", с ошибками " << totals_.unsound << ", не прочитано " << totals_.unread
-             << ", ошибок " << totals_.problems;
+        out_ << Format(
+            Tr("CheckReports",
+               "Итого: файлов %1, записей %2, с ошибками %3, не прочитано %4, ошибок %5"),
+            {std::to_string(totals_.files), std::to_string(totals_.records),
+             std::to_string(totals_.unsound), std::to_string(totals_.unread),
+             std::to_string(totals_.problems)});
         if (totals_.repeated > 0)
-            out_ << ", повторов записей " << totals_.repeated;
+            out_ << Format(Tr("CheckReports", ", повторов записей %1"),
+                           {std::to_string(totals_.repeated)});
         out_ << '\n';
         out_.Flush();
     }
@@ -448,19 +473,29 @@ void WriteDateChart(std::ostream& out, const std::vector<DateCount>& dates) {
             others += date.records;
     }
     std::sort(real.begin(), real.end());
-    const std::string title = "Записи по датам";
+    const std::string title = Tr("CheckReports", "Записи по датам");
+    const std::string otherDates = Tr("CheckReports", "прочие");
     if (real.empty() || real.front().first.first == real.back().first.first) {
         Bars bars;
         for (const auto& [order, date] : real)
             bars.push_back(date);
         if (others > 0)
-            bars.emplace_back("прочие", others);
+            bars.emplace_back(otherDates, others);
         WriteBarChart(out, "dates", title, bars);
         return;
     }
-    static constexpr const char* Months[] = {"Январь",   "Февраль", "Март",   "Апрель",
-                                             "Май",      "Июнь",    "Июль",   "Август",
-                                             "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
+    static constexpr const char* Months[] = {QT_TRANSLATE_NOOP("CheckReports", "Январь"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Февраль"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Март"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Апрель"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Май"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Июнь"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Июль"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Август"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Сентябрь"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Октябрь"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Ноябрь"),
+                                             QT_TRANSLATE_NOOP("CheckReports", "Декабрь")};
     std::int64_t most = std::max<std::int64_t>(1, others);
     for (const auto& [order, date] : real)
         most = std::max(most, date.second);
@@ -471,20 +506,22 @@ void WriteDateChart(std::ostream& out, const std::vector<DateCount>& dates) {
         Bars days;
         for (; at != real.end() && at->first.first == month; ++at)
             days.emplace_back(at->second.first.substr(0, 2), at->second.second);
-        const std::string name = Months[month - 1];
+        const std::string name = Tr("CheckReports", Months[month - 1]);
         out << "<div class=\"month\">" << name << "</div>\n";
         WriteBars(out, title + ", " + name, days, most, 28);
     }
     if (others > 0) {
-        out << "<div class=\"month\">Прочие</div>\n";
-        WriteBars(out, title + ", прочие", {{"прочие", others}}, most, 38);
+        out << "<div class=\"month\">" << Tr("CheckReports", "Прочие") << "</div>\n";
+        WriteBars(out, title + ", " + otherDates, {{otherDates, others}}, most, 38);
     }
     out << "</figure>\n";
 }
 
 // The start of a self-contained report page, up to its heading.
 void WriteHtmlStart(std::ostream& out, const std::string& title) {
-    out << "<!DOCTYPE html>\n<html lang=\"ru\"><head><meta charset=\"utf-8\">\n"
+    // The page's language is the report's: "ru", or what the chosen language calls itself.
+    out << "<!DOCTYPE html>\n<html lang=\"" << Tr("CheckReports", "ru")
+        << "\"><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>"
         << Escaped(title)
@@ -531,11 +568,17 @@ public:
         if (repeats.records == 0)
             return;
         std::ostream& out = *spoolOut_;
-        out << "<section class=\"repeats\">\n<h2>Повторы записей: " << repeats.records << " в "
-            << repeats.places
-            << " местах</h2>\n<div class=\"wide\"><table class=\"repeats\">\n"
-               "<thead><tr><th>Запись</th><th>Файл</th><th>Блок</th><th>Запись</th>"
-               "<th>Смещение</th></tr></thead>\n<tbody>\n";
+        out << "<section class=\"repeats\">\n<h2>"
+            << Format(Tr("CheckReports", "Повторы записей: %1 в %2 местах"),
+                      {std::to_string(repeats.records), std::to_string(repeats.places)})
+            << "</h2>\n<div class=\"wide\"><table class=\"repeats\">\n<thead><tr>";
+        for (const char* title :
+             {QT_TRANSLATE_NOOP("CheckReports", "Запись"),
+              QT_TRANSLATE_NOOP("CheckReports", "Файл"), QT_TRANSLATE_NOOP("CheckReports", "Блок"),
+              QT_TRANSLATE_NOOP("CheckReports", "Запись"),
+              QT_TRANSLATE_NOOP("CheckReports", "Смещение")})
+            out << "<th>" << Tr("CheckReports", title) << "</th>";
+        out << "</tr></thead>\n<tbody>\n";
         for (const RepeatedRecord& record : repeats.listed) {
             for (const RepeatedRecord::Place& place : record.places)
                 out << "<tr><td>" << Escaped(ShownRecordText(record.bytes)) << "</td><td>"
@@ -544,16 +587,21 @@ public:
         }
         out << "</tbody></table></div>\n";
         if (repeats.Cut())
-            out << "<p class=\"cut\">Показаны первые " << repeats.listed.size() << " из "
-                << repeats.records << ".</p>\n";
+            out << "<p class=\"cut\">"
+                << Format(Tr("CheckReports", "Показаны первые %1 из %2."),
+                          {std::to_string(repeats.listed.size()), std::to_string(repeats.records)})
+                << "</p>\n";
         out << "</section>\n";
     }
 
     void Finish() override {
-        WriteHtmlStart(out_, "Проверка файлов записей");
-        out_ << "<p class=\"summary\">Файлов: " << fileCount_ << ", ошибок: " << totals_.problems;
+        WriteHtmlStart(out_, Tr("CheckReports", "Проверка файлов записей"));
+        out_ << "<p class=\"summary\">"
+             << Format(Tr("CheckReports", "Файлов: %1, ошибок: %2"),
+                       {std::to_string(fileCount_), std::to_string(totals_.problems)});
         if (totals_.repeated > 0)
-            out_ << ", повторов записей: " << totals_.repeated;
+            out_ << Format(Tr("CheckReports", ", повторов записей: %1"),
+                           {std::to_string(totals_.repeated)});
         out_ << "</p>\n";
         const int fd = fileno(spool_.get());
         if (const int error = spoolBuffer_->Finish(); error != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
@@ -574,35 +622,43 @@ private:
         }
         out << "<table class=\"counts\">\n";
         const std::pair<const char*, std::int64_t> counts[] = {
-            {"Размер, байт", file.size},
-            {"Блоков", file.blocks},
-            {"Записей", file.records},
-            {"Хвост, байт", file.trailingBytes},
-            {"Пропущено (поле 1 = F)", file.leftOut},
-            {"Пустых", file.empty},
-            {"Ошибок", file.problemCount}};
+            {QT_TRANSLATE_NOOP("CheckReports", "Размер, байт"), file.size},
+            {QT_TRANSLATE_NOOP("CheckReports", "Блоков"), file.blocks},
+            {QT_TRANSLATE_NOOP("CheckReports", "Записей"), file.records},
+            {QT_TRANSLATE_NOOP("CheckReports", "Хвост, байт"), file.trailingBytes},
+            {QT_TRANSLATE_NOOP("CheckReports", "Пропущено (поле 1 = F)"), file.leftOut},
+            {QT_TRANSLATE_NOOP("CheckReports", "Пустых"), file.empty},
+            {QT_TRANSLATE_NOOP("CheckReports", "Ошибок"), file.problemCount}};
         for (const auto& [name, value] : counts)
-            out << "<tr><th>" << name << "</th><td>" << value << "</td></tr>\n";
+            out << "<tr><th>" << Tr("CheckReports", name) << "</th><td>" << value << "</td></tr>\n";
         out << "</table>\n";
         WriteDateChart(out, file.dates);
         std::vector<std::pair<std::string, std::int64_t>> hours;
         for (std::size_t h = 0; h < file.hours.size(); ++h)
             hours.emplace_back((h < 10 ? "0" : "") + std::to_string(h), file.hours[h]);
-        WriteBarChart(out, "hours", "Записи по часам (поле 6)", hours);
+        WriteBarChart(out, "hours", Tr("CheckReports", "Записи по часам (поле 6)"), hours);
         if (file.problems.empty()) {
-            out << "<p class=\"sound\">Ошибок не найдено.</p>\n";
+            out << "<p class=\"sound\">" << Tr("CheckReports", "Ошибок не найдено.") << "</p>\n";
         } else {
-            out << "<div class=\"wide\"><table class=\"problems\">\n<thead><tr><th>Блок</th>"
-                   "<th>Запись</th><th>Смещение</th><th>Поле</th><th>Ошибка</th></tr></thead>"
-                   "\n<tbody>\n";
+            out << "<div class=\"wide\"><table class=\"problems\">\n<thead><tr>";
+            for (const char* title : {QT_TRANSLATE_NOOP("CheckReports", "Блок"),
+                                      QT_TRANSLATE_NOOP("CheckReports", "Запись"),
+                                      QT_TRANSLATE_NOOP("CheckReports", "Смещение"),
+                                      QT_TRANSLATE_NOOP("CheckReports", "Поле"),
+                                      QT_TRANSLATE_NOOP("CheckReports", "Ошибка")})
+                out << "<th>" << Tr("CheckReports", title) << "</th>";
+            out << "</tr></thead>\n<tbody>\n";
             for (const CheckProblem& problem : file.problems)
                 out << "<tr><td>" << problem.block << "</td><td>" << problem.record << "</td><td>"
                     << problem.offset << "</td><td>" << problem.field << "</td><td>"
                     << Escaped(problem.reason) << "</td></tr>\n";
             out << "</tbody></table></div>\n";
             if (file.ProblemsCut())
-                out << "<p class=\"cut\">Показаны первые " << file.problems.size() << " из "
-                    << file.problemCount << ".</p>\n";
+                out << "<p class=\"cut\">"
+                    << Format(Tr("CheckReports", "Показаны первые %1 из %2."),
+                              {std::to_string(file.problems.size()),
+                               std::to_string(file.problemCount)})
+                    << "</p>\n";
         }
         out << "</section>\n";
     }

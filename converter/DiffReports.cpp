@@ -1,5 +1,7 @@
 #include "DiffReports.h"
 
+#include "PlainTranslation.h"
+
 #include <algorithm>
 #include <ostream>
 
@@ -7,10 +9,16 @@ namespace orvalo {
 
 namespace {
 
+using platform::Format;
+using platform::Tr;
+
 std::string Where(const SlotPlace& place) {
-    std::string text = "блок " + std::to_string(place.block);
-    text += place.record == 0 ? ", заголовок" : ", запись " + std::to_string(place.record);
-    return text + ", смещение " + std::to_string(place.offset);
+    const std::string block = std::to_string(place.block);
+    const std::string offset = std::to_string(place.offset);
+    if (place.record == 0)
+        return Format(Tr("DiffReports", "блок %1, заголовок, смещение %2"), {block, offset});
+    return Format(Tr("DiffReports", "блок %1, запись %2, смещение %3"),
+                  {block, std::to_string(place.record), offset});
 }
 
 // "поле 5: 31/12 → 01/01; поле 6: …", or the header's characters.
@@ -20,7 +28,7 @@ std::string ChangeText(const SlotChange& change) {
         if (!text.empty())
             text += "; ";
         if (field.field > 0)
-            text += "поле " + std::to_string(field.field) + ": ";
+            text += Format(Tr("DiffReports", "поле %1: "), {std::to_string(field.field)});
         text += ShownRecordText(field.a) + " → " + ShownRecordText(field.b);
     }
     return text;
@@ -35,34 +43,50 @@ std::int64_t Listed(const auto& list) {
 void WriteHuman(std::ostream& out, const DiffReport& report) {
     out << DiffSummary(report) << '\n';
     for (const auto& [name, side] : {std::pair{"A", &report.a}, std::pair{"B", &report.b}})
-        out << name << ": " << ReportPath(side->path) << ": " << side->size << " байт, блоков "
-            << side->blocks << ", хвост " << side->trailingBytes << " байт\n";
+        out << Format(Tr("DiffReports", "%1: %2: %3 байт, блоков %4, хвост %5 байт"),
+                      {name, ReportPath(side->path), std::to_string(side->size),
+                       std::to_string(side->blocks), std::to_string(side->trailingBytes)})
+            << '\n';
     const std::int64_t positional = report.changedCount + report.headerCount;
     if (positional > 0 || report.slotsOnlyInA > 0 || report.slotsOnlyInB > 0) {
-        out << "По месту:\n";
+        out << Tr("DiffReports", "По месту:") << '\n';
         for (const SlotChange& change : report.changes)
             out << "  " << Where(change.place) << ": " << ChangeText(change) << '\n';
         if (positional > Listed(report.changes))
-            out << "  … и ещё " << positional - Listed(report.changes) << '\n';
+            out << "  "
+                << Format(Tr("DiffReports", "… и ещё %1"),
+                          {std::to_string(positional - Listed(report.changes))})
+                << '\n';
         const std::int64_t common = std::min(report.a.blocks, report.b.blocks);
         if (report.slotsOnlyInA > 0)
-            out << "  только в A: блоки " << common + 1 << "–" << report.a.blocks << '\n';
+            out << "  "
+                << Format(Tr("DiffReports", "только в %1: блоки %2–%3"),
+                          {"A", std::to_string(common + 1), std::to_string(report.a.blocks)})
+                << '\n';
         if (report.slotsOnlyInB > 0)
-            out << "  только в B: блоки " << common + 1 << "–" << report.b.blocks << '\n';
+            out << "  "
+                << Format(Tr("DiffReports", "только в %1: блоки %2–%3"),
+                          {"B", std::to_string(common + 1), std::to_string(report.b.blocks)})
+                << '\n';
     }
     for (const auto& [name, count, places] :
          {std::tuple{"A", report.onlyInACount, &report.onlyInA},
           std::tuple{"B", report.onlyInBCount, &report.onlyInB}}) {
         if (count == 0)
             continue;
-        out << "Только в " << name << " (по содержимому): " << count << '\n';
+        out << Format(Tr("DiffReports", "Только в %1 (по содержимому): %2"),
+                      {name, std::to_string(count)})
+            << '\n';
         for (const SlotPlace& place : *places)
             out << "  " << Where(place) << '\n';
         if (count > Listed(*places))
-            out << "  … и ещё " << count - Listed(*places) << '\n';
+            out << "  "
+                << Format(Tr("DiffReports", "… и ещё %1"),
+                          {std::to_string(count - Listed(*places))})
+                << '\n';
     }
     if (report.Same())
-        out << "Записи совпадают по месту.\n";
+        out << Tr("DiffReports", "Записи совпадают по месту.") << '\n';
 }
 
 // ---- JSON ----
@@ -139,25 +163,36 @@ ChartBars ChangedBars(const std::vector<std::int64_t>& perBlock) {
 }
 
 void WriteHtml(std::ostream& out, const DiffReport& report) {
-    WriteHtmlPageStart(out, "Сравнение файлов записей");
+    WriteHtmlPageStart(out, Tr("DiffReports", "Сравнение файлов записей"));
     out << "<p class=\"summary\">" << HtmlText(DiffSummary(report)) << "</p>\n";
-    out << "<table class=\"counts\">\n<thead><tr><th></th><th>Файл</th><th>Размер, байт</th>"
-           "<th>Блоков</th><th>Записей</th><th>Хвост, байт</th></tr></thead>\n";
+    out << "<table class=\"counts\">\n<thead><tr><th></th>";
+    for (const char* title :
+         {QT_TRANSLATE_NOOP("DiffReports", "Файл"),
+          QT_TRANSLATE_NOOP("DiffReports", "Размер, байт"),
+          QT_TRANSLATE_NOOP("DiffReports", "Блоков"), QT_TRANSLATE_NOOP("DiffReports", "Записей"),
+          QT_TRANSLATE_NOOP("DiffReports", "Хвост, байт")})
+        out << "<th>" << Tr("DiffReports", title) << "</th>";
+    out << "</tr></thead>\n";
     for (const auto& [name, side] : {std::pair{"A", &report.a}, std::pair{"B", &report.b}})
         out << "<tr><th>" << name << "</th><td>" << HtmlText(ReportPath(side->path)) << "</td><td>"
             << side->size << "</td><td>" << side->blocks << "</td><td>" << side->records
             << "</td><td>" << side->trailingBytes << "</td></tr>\n";
     out << "</table>\n";
     if (!report.changedPerBlock.empty())
-        WriteHtmlBarChart(out, "changed", "Изменённые записи по блокам",
+        WriteHtmlBarChart(out, "changed", Tr("DiffReports", "Изменённые записи по блокам"),
                           ChangedBars(report.changedPerBlock));
-    out << "<section class=\"position\">\n<h2>По месту</h2>\n";
+    out << "<section class=\"position\">\n<h2>" << Tr("DiffReports", "По месту") << "</h2>\n";
     if (report.changes.empty()) {
-        out << "<p class=\"sound\">Все записи общих блоков совпадают.</p>\n";
+        out << "<p class=\"sound\">" << Tr("DiffReports", "Все записи общих блоков совпадают.")
+            << "</p>\n";
     } else {
-        out << "<div class=\"wide\"><table class=\"differences\">\n<thead><tr><th>Блок</th>"
-               "<th>Запись</th><th>Смещение</th><th>Поле</th><th>A</th><th>B</th></tr></thead>"
-               "\n<tbody>\n";
+        out << "<div class=\"wide\"><table class=\"differences\">\n<thead><tr>";
+        for (const char* title :
+             {QT_TRANSLATE_NOOP("DiffReports", "Блок"), QT_TRANSLATE_NOOP("DiffReports", "Запись"),
+              QT_TRANSLATE_NOOP("DiffReports", "Смещение"),
+              QT_TRANSLATE_NOOP("DiffReports", "Поле")})
+            out << "<th>" << Tr("DiffReports", title) << "</th>";
+        out << "<th>A</th><th>B</th></tr></thead>\n<tbody>\n";
         for (const SlotChange& change : report.changes) {
             for (const FieldChange& field : change.fields)
                 out << "<tr><td>" << change.place.block << "</td><td>" << change.place.record
@@ -168,28 +203,40 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
         out << "</tbody></table></div>\n";
         const std::int64_t positional = report.changedCount + report.headerCount;
         if (positional > Listed(report.changes))
-            out << "<p class=\"cut\">Показаны первые " << report.changes.size() << " из "
-                << positional << ".</p>\n";
+            out << "<p class=\"cut\">"
+                << Format(Tr("DiffReports", "Показаны первые %1 из %2."),
+                          {std::to_string(report.changes.size()), std::to_string(positional)})
+                << "</p>\n";
     }
     if (report.slotsOnlyInA > 0 || report.slotsOnlyInB > 0)
-        out << "<p>Мест только в A: " << report.slotsOnlyInA
-            << ", только в B: " << report.slotsOnlyInB << ".</p>\n";
+        out << "<p>"
+            << Format(Tr("DiffReports", "Мест только в A: %1, только в B: %2."),
+                      {std::to_string(report.slotsOnlyInA), std::to_string(report.slotsOnlyInB)})
+            << "</p>\n";
     out << "</section>\n";
     for (const auto& [name, count, places] :
          {std::tuple{"A", report.onlyInACount, &report.onlyInA},
           std::tuple{"B", report.onlyInBCount, &report.onlyInB}}) {
-        out << "<section class=\"content\">\n<h2>Только в " << name
-            << " (по содержимому): " << count << "</h2>\n";
+        out << "<section class=\"content\">\n<h2>"
+            << Format(Tr("DiffReports", "Только в %1 (по содержимому): %2"),
+                      {name, std::to_string(count)})
+            << "</h2>\n";
         if (!places->empty()) {
-            out << "<div class=\"wide\"><table class=\"only\">\n<thead><tr><th>Блок</th>"
-                   "<th>Запись</th><th>Смещение</th></tr></thead>\n<tbody>\n";
+            out << "<div class=\"wide\"><table class=\"only\">\n<thead><tr>";
+            for (const char* title : {QT_TRANSLATE_NOOP("DiffReports", "Блок"),
+                                      QT_TRANSLATE_NOOP("DiffReports", "Запись"),
+                                      QT_TRANSLATE_NOOP("DiffReports", "Смещение")})
+                out << "<th>" << Tr("DiffReports", title) << "</th>";
+            out << "</tr></thead>\n<tbody>\n";
             for (const SlotPlace& place : *places)
                 out << "<tr><td>" << place.block << "</td><td>" << place.record << "</td><td>"
                     << place.offset << "</td></tr>\n";
             out << "</tbody></table></div>\n";
             if (count > Listed(*places))
-                out << "<p class=\"cut\">Показаны первые " << places->size() << " из " << count
-                    << ".</p>\n";
+                out << "<p class=\"cut\">"
+                    << Format(Tr("DiffReports", "Показаны первые %1 из %2."),
+                              {std::to_string(places->size()), std::to_string(count)})
+                    << "</p>\n";
         }
         out << "</section>\n";
     }
@@ -199,11 +246,12 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
 } // namespace
 
 std::string DiffSummary(const DiffReport& report) {
-    return "A: " + std::to_string(report.a.records) +
-           " записей, B: " + std::to_string(report.b.records) + " записей, совпадают по месту " +
-           std::to_string(report.samePlace) + ", изменены " + std::to_string(report.changedCount) +
-           ", только в A " + std::to_string(report.onlyInACount) + ", только в B " +
-           std::to_string(report.onlyInBCount);
+    return platform::Format(
+        platform::Tr("DiffReports", "A: %1 записей, B: %2 записей, совпадают по месту %3, "
+                                    "изменены %4, только в A %5, только в B %6"),
+        {std::to_string(report.a.records), std::to_string(report.b.records),
+         std::to_string(report.samePlace), std::to_string(report.changedCount),
+         std::to_string(report.onlyInACount), std::to_string(report.onlyInBCount)});
 }
 
 void WriteDiffReport(ReportFormat format, std::ostream& out, const DiffReport& report) {

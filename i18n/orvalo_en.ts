@@ -2,6 +2,216 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="ru_RU">
 <context>
+    <name>BatchMode</name>
+    <message>
+        <source>Файлов: %1 из %2, байт: %3 из %4</source>
+        <translation>Files: %1 of %2, bytes: %3 of %4</translation>
+    </message>
+    <message>
+        <source>Входной файл  </source>
+        <translation>Input file  </translation>
+    </message>
+    <message>
+        <source>Выходной файл </source>
+        <translation>Output file </translation>
+    </message>
+    <message>
+        <source>Записей в базе: </source>
+        <translation>Records in the database: </translation>
+    </message>
+    <message>
+        <source>ожидание базы данных…</source>
+        <translation>waiting for the database…</translation>
+    </message>
+</context>
+<context>
+    <name>CheckReports</name>
+    <message>
+        <source>блок %1, заголовок, смещение %2</source>
+        <translation>block %1, header, offset %2</translation>
+    </message>
+    <message>
+        <source>блок %1, запись %2, смещение %3</source>
+        <translation>block %1, record %2, offset %3</translation>
+    </message>
+    <message>
+        <source>, поле %1</source>
+        <translation>, field %1</translation>
+    </message>
+    <message>
+        <source>%1: ошибка: %2</source>
+        <translation>%1: error: %2</translation>
+    </message>
+    <message>
+        <source>%1: %2 байт, блоков %3, записей %4, хвост %5 байт, пропущено %6, пустых %7, ошибок %8</source>
+        <translation>%1: %2 bytes, blocks %3, records %4, tail %5 bytes, left out %6, empty %7, problems %8</translation>
+    </message>
+    <message>
+        <source>… и ещё %1</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>даты:</source>
+        <translation>dates:</translation>
+    </message>
+    <message>
+        <source>Повторы записей: %1 в %2 местах</source>
+        <translation>Repeated records: %1 in %2 places</translation>
+    </message>
+    <message>
+        <source>повтор записи</source>
+        <translation>repeated record</translation>
+    </message>
+    <message>
+        <source>Итого: файлов %1, записей %2, с ошибками %3, не прочитано %4, ошибок %5</source>
+        <translation>Total: files %1, records %2, with problems %3, not read %4, problems %5</translation>
+    </message>
+    <message>
+        <source>, повторов записей %1</source>
+        <translation>, repeated records %1</translation>
+    </message>
+    <message>
+        <source>Записи по датам</source>
+        <translation>Records by date</translation>
+    </message>
+    <message>
+        <source>прочие</source>
+        <translation>other</translation>
+    </message>
+    <message>
+        <source>Январь</source>
+        <translation>January</translation>
+    </message>
+    <message>
+        <source>Февраль</source>
+        <translation>February</translation>
+    </message>
+    <message>
+        <source>Март</source>
+        <translation>March</translation>
+    </message>
+    <message>
+        <source>Апрель</source>
+        <translation>April</translation>
+    </message>
+    <message>
+        <source>Май</source>
+        <translation>May</translation>
+    </message>
+    <message>
+        <source>Июнь</source>
+        <translation>June</translation>
+    </message>
+    <message>
+        <source>Июль</source>
+        <translation>July</translation>
+    </message>
+    <message>
+        <source>Август</source>
+        <translation>August</translation>
+    </message>
+    <message>
+        <source>Сентябрь</source>
+        <translation>September</translation>
+    </message>
+    <message>
+        <source>Октябрь</source>
+        <translation>October</translation>
+    </message>
+    <message>
+        <source>Ноябрь</source>
+        <translation>November</translation>
+    </message>
+    <message>
+        <source>Декабрь</source>
+        <translation>December</translation>
+    </message>
+    <message>
+        <source>Прочие</source>
+        <translation>Other</translation>
+    </message>
+    <message>
+        <source>ru</source>
+        <translation>en</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Блок</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>Смещение</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Показаны первые %1 из %2.</source>
+        <translation>The first %1 of %2 are shown.</translation>
+    </message>
+    <message>
+        <source>Проверка файлов записей</source>
+        <translation>Check of call-record files</translation>
+    </message>
+    <message>
+        <source>Файлов: %1, ошибок: %2</source>
+        <translation>Files: %1, problems: %2</translation>
+    </message>
+    <message>
+        <source>, повторов записей: %1</source>
+        <translation>, repeated records: %1</translation>
+    </message>
+    <message>
+        <source>Размер, байт</source>
+        <translation>Size, bytes</translation>
+    </message>
+    <message>
+        <source>Блоков</source>
+        <translation>Blocks</translation>
+    </message>
+    <message>
+        <source>Записей</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Хвост, байт</source>
+        <translation>Tail, bytes</translation>
+    </message>
+    <message>
+        <source>Пропущено (поле 1 = F)</source>
+        <translation>Left out (field 1 = F)</translation>
+    </message>
+    <message>
+        <source>Пустых</source>
+        <translation>Empty</translation>
+    </message>
+    <message>
+        <source>Ошибок</source>
+        <translation>Problems</translation>
+    </message>
+    <message>
+        <source>Записи по часам (поле 6)</source>
+        <translation>Records by hour (field 6)</translation>
+    </message>
+    <message>
+        <source>Ошибок не найдено.</source>
+        <translation>No problems found.</translation>
+    </message>
+    <message>
+        <source>Поле</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Ошибка</source>
+        <translation>Problem</translation>
+    </message>
+</context>
+<context>
     <name>Dialogs</name>
     <message>
         <source>Только для чтения</source>
@@ -14,6 +224,109 @@
     <message>
         <source>Страница %1 из %2</source>
         <translation>Page %1 of %2</translation>
+    </message>
+</context>
+<context>
+    <name>DiffReports</name>
+    <message>
+        <source>блок %1, заголовок, смещение %2</source>
+        <translation>block %1, header, offset %2</translation>
+    </message>
+    <message>
+        <source>блок %1, запись %2, смещение %3</source>
+        <translation>block %1, record %2, offset %3</translation>
+    </message>
+    <message>
+        <source>поле %1: </source>
+        <translation>field %1: </translation>
+    </message>
+    <message>
+        <source>%1: %2: %3 байт, блоков %4, хвост %5 байт</source>
+        <translation>%1: %2: %3 bytes, blocks %4, tail %5 bytes</translation>
+    </message>
+    <message>
+        <source>По месту:</source>
+        <translation>By place:</translation>
+    </message>
+    <message>
+        <source>… и ещё %1</source>
+        <translation>… and %1 more</translation>
+    </message>
+    <message>
+        <source>только в %1: блоки %2–%3</source>
+        <translation>only in %1: blocks %2–%3</translation>
+    </message>
+    <message>
+        <source>Только в %1 (по содержимому): %2</source>
+        <translation>Only in %1 (by content): %2</translation>
+    </message>
+    <message>
+        <source>Записи совпадают по месту.</source>
+        <translation>The records are the same at the same places.</translation>
+    </message>
+    <message>
+        <source>Сравнение файлов записей</source>
+        <translation>Comparison of call-record files</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Размер, байт</source>
+        <translation>Size, bytes</translation>
+    </message>
+    <message>
+        <source>Блоков</source>
+        <translation>Blocks</translation>
+    </message>
+    <message>
+        <source>Записей</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>Хвост, байт</source>
+        <translation>Tail, bytes</translation>
+    </message>
+    <message>
+        <source>Изменённые записи по блокам</source>
+        <translation>Changed records by block</translation>
+    </message>
+    <message>
+        <source>По месту</source>
+        <translation>By place</translation>
+    </message>
+    <message>
+        <source>Все записи общих блоков совпадают.</source>
+        <translation>All records of the common blocks are the same.</translation>
+    </message>
+    <message>
+        <source>Блок</source>
+        <translation>Block</translation>
+    </message>
+    <message>
+        <source>Запись</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>Смещение</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Поле</source>
+        <translation>Field</translation>
+    </message>
+    <message>
+        <source>Показаны первые %1 из %2.</source>
+        <translation>The first %1 of %2 are shown.</translation>
+    </message>
+    <message>
+        <source>Мест только в A: %1, только в B: %2.</source>
+        <translation>Slots only in A: %1, only in B: %2.</translation>
+    </message>
+    <message>
+        <source>A: %1 записей, B: %2 записей, совпадают по месту %3, изменены %4, только в A %5, только в B %6</source>
+        <translation>A: %1 records, B: %2 records, same at the same place %3, changed %4, only in A %5, only in B %6</translation>
     </message>
 </context>
 <context>

@@ -8,11 +8,6 @@ namespace {
 
 std::atomic<TextTranslator> installed{nullptr};
 
-void Replace(std::string& text, const std::string& marker, const std::string& value) {
-    if (const std::size_t at = text.find(marker); at != std::string::npos)
-        text.replace(at, marker.size(), value);
-}
-
 } // namespace
 
 void SetTextTranslator(TextTranslator translator) {
@@ -24,14 +19,22 @@ std::string Tr(const char* context, const char* source) {
     return translator != nullptr ? translator(context, source) : std::string(source);
 }
 
-std::string Arg(std::string text, const std::string& first) {
-    Replace(text, "%1", first);
-    return text;
-}
-
-std::string Arg(std::string text, const std::string& first, const std::string& second) {
-    Replace(text, "%1", first);
-    Replace(text, "%2", second);
+std::string Format(std::string_view pattern, std::initializer_list<std::string_view> arguments) {
+    std::string text;
+    text.reserve(pattern.size() + 16 * arguments.size());
+    for (std::size_t at = 0; at < pattern.size(); ++at) {
+        const char c = pattern[at];
+        if (c == '%' && at + 1 < pattern.size() && pattern[at + 1] >= '1' &&
+            pattern[at + 1] <= '9') {
+            const auto index = static_cast<std::size_t>(pattern[at + 1] - '1');
+            if (index < arguments.size()) {
+                text += *(arguments.begin() + index);
+                ++at;
+                continue;
+            }
+        }
+        text += c;
+    }
     return text;
 }
 

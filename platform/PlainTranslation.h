@@ -4,7 +4,9 @@
 // translator once, before any text is asked for; without one every text is its Russian source.
 // Plain C++: the translator itself is the program's business.
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 // Marks a source text for the message extractor where it is defined; Qt's own definition, where
 // Qt is included too, does the same.
@@ -24,9 +26,16 @@ void SetTextTranslator(TextTranslator translator);
 // QCoreApplication::translate, so its texts land in the programs' translation files.
 [[nodiscard]] std::string Tr(const char* context, const char* source);
 
-// `text` with each "%1", "%2"… replaced by the argument of that number.
-[[nodiscard]] std::string Arg(std::string text, const std::string& first);
-[[nodiscard]] std::string Arg(std::string text, const std::string& first,
-                              const std::string& second);
+// `pattern` with each "%1" … "%9" replaced by the argument of that number, in one pass (an
+// argument's own "%2" stays as it is).
+[[nodiscard]] std::string Format(std::string_view pattern,
+                                 std::initializer_list<std::string_view> arguments);
+[[nodiscard]] inline std::string Arg(const std::string& text, const std::string& first) {
+    return Format(text, {first});
+}
+[[nodiscard]] inline std::string Arg(const std::string& text, const std::string& first,
+                                     const std::string& second) {
+    return Format(text, {first, second});
+}
 
 } // namespace platform

@@ -61,5 +61,17 @@ xdotool key Return
 sleep 2
 import -window "$id" -frame "$out/bytevis-compare.png"
 kill $! || true
+# Both programs in English, as an English desktop shows them: the converter, and the viewer with
+# its record panel.
+(cd "$build/bin" && LANGUAGE=en_GB LANG=en_GB.UTF-8 ./orvalo "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &)
+shoot "^Orvalo$" orvalo-en.png
+pkill -f "$build/bin/orvalo" || true
+"$build/bin/bytevis" --lang en "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &
+id=$(xdotool search --sync --onlyvisible --name "Edited file" | head -n 1)
+xdotool windowactivate --sync "$id" key F9 alt+Down alt+Down
+sleep 1
+import -window "$id" -frame "$out/bytevis-en.png"
+kill $! || true
+
 echo "written: $out/orvalo.png $out/bytevis.png $out/bytevis-records.png $out/bytevis-table.png" \
-  "$out/bytevis-compare.png"
+  "$out/bytevis-compare.png $out/orvalo-en.png $out/bytevis-en.png"
