@@ -2,6 +2,33 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="ru_RU">
 <context>
+    <name>BytevisProgram</name>
+    <message>
+        <source>Использование: bytevis [--] [FILE]
+Шестнадцатеричный просмотр и редактор файлов. Открывает FILE, если он
+указан, в окне; файл меняется только при сохранении.
+
+  --lang ru|en         язык окна (по умолчанию - язык рабочего стола:
+                       английский, если он стоит там раньше русского,
+                       иначе русский)
+  --help, --version    этот текст; версия
+  --                   следующий аргумент - FILE, даже если он
+                       совпадает с одним из параметров
+</source>
+        <translation>Usage: bytevis [--] [FILE]
+A hexadecimal viewer and editor. Opens FILE, if given, in the
+window; the file changes only when it is saved.
+
+  --lang ru|en         the language of the window (default: the
+                       desktop&apos;s: English when it comes before
+                       Russian there, else Russian)
+  --help, --version    this text; the version
+  --                   the next argument is FILE, even when it
+                       is one of the options
+</translation>
+    </message>
+</context>
+<context>
     <name>CallRecordCommands</name>
     <message>
         <source>Нет таблицы перекодировки: </source>

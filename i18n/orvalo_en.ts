@@ -23,6 +23,161 @@
         <source>ожидание базы данных…</source>
         <translation>waiting for the database…</translation>
     </message>
+    <message>
+        <source>Использование: orvalo [FILE]
+       orvalo --convert INPUT... [--output PATH | --output-dir DIR] [-j N]
+              [--input-type ebcdic|ascii]
+              [--output-type text|binary|csv|jsonl|sqlite] [--replace]
+              [--separator TEXT | --tab] [--plain] [--tables DIR] [--quiet]
+              [--mask-numbers N | --pseudonymize KEYFILE]
+       orvalo --check INPUT... [--report human|json|html] [--input-type ebcdic|ascii]
+              [-j N] [--tables DIR] [--no-duplicates]
+              [--mask-numbers N | --pseudonymize KEYFILE]
+       orvalo --diff A B [--report human|json|html] [--input-type ebcdic|ascii]
+              [--tables DIR]
+       orvalo --new-key KEYFILE
+
+Без --convert, --check и --diff открывается окно преобразователя, с FILE в качестве
+входного файла.
+
+  --convert INPUT...   преобразовать каждый INPUT, файл блоков записей по 2048 байт;
+                       &quot;-&quot; (единственный вход) читает стандартный ввод (с --output)
+  --output PATH        выходной файл единственного входа; &quot;-&quot; - стандартный вывод;
+                       для sqlite - одна база для всех входов
+                       (по умолчанию: в папке INPUT, имя INPUT до первой
+                       &quot;.&quot;, затем .txt для текста, .asc для EBCDIC в двоичный
+                       ASCII, .ebs для ASCII в двоичный EBCDIC, .csv, .jsonl
+                       или .sqlite)
+  --output-dir DIR     все выходные файлы в DIR, с такими же именами
+  -j, --jobs N         преобразовывать до N файлов одновременно (по умолчанию:
+                       по числу процессоров)
+  --input-type TYPE    ebcdic (по умолчанию) или ascii
+  --output-type TYPE   text (по умолчанию), binary (другая кодировка) или
+                       форматированные поля в виде csv (RFC 4180), jsonl (JSON
+                       Lines) или sqlite (таблицы files и records)
+  --replace            sqlite: заменить файл, который уже есть в базе
+  --separator TEXT     текст между полями строки (по умолчанию &quot;*&quot;; может быть
+                       пустым)
+  --tab                TAB между полями
+  --plain              поля как есть, без оформления дат, времени и hex
+                       (разделитель и --plain влияют только на текстовые строки:
+                       строки csv, jsonl и sqlite всегда содержат
+                       форматированные поля)
+  --tables DIR         папка файлов ebcdic-ascii и ascii-ebcdic
+                       (по умолчанию: текущая папка, затем установленная
+                       share/orvalo, затем папка программы)
+  -q, --quiet          сообщать только об отказах
+  --check INPUT...     проверить каждый INPUT и вывести отчёт в стандартный вывод:
+                       счётчики, записи по датам и записи с ошибками
+  --diff A B           сравнить два файла по записям: по месту (позиции и
+                       различающиеся поля) и по содержимому (записи одного файла,
+                       которых нет в другом, где бы они ни стояли); код
+                       завершения 0, если записи совпадают по месту, 1, если
+                       различаются, 2, если файл не читается
+  --no-duplicates      --check: не искать записи, встречающиеся больше одного
+                       раза в файле или в разных файлах (&quot;повтор записи&quot;)
+  --report FORMAT      human (по умолчанию), json или html
+  --mask-numbers N     текстовые выходы и отчёты проверки: в полях 3 и 4 каждая
+                       цифра номера после первых N заменяется на &quot;X&quot;
+  --pseudonymize KEYFILE
+                       текстовые выходы и отчёты проверки: номера полей 3 и 4
+                       заменяются токенами из стольких же цифр, одинаковыми для
+                       одного номера при одном ключе (HMAC-SHA-256); KEYFILE
+                       должен быть доступен только владельцу (режим 0600)
+  --new-key KEYFILE    записать новый случайный ключ (32 байта, режим 0600) в
+                       KEYFILE, которого ещё не должно быть
+  --lang ru|en         язык окна, отчётов и сообщений (по умолчанию - язык
+                       рабочего стола: английский, если он стоит там раньше
+                       русского, иначе русский)
+  --help, --version    этот текст; версия
+
+Код завершения: 0, если все файлы преобразованы (или исправны), 1, если хотя бы
+один не преобразован (или с ошибками), 2 при ошибке в аргументах. Ход работы
+выводится в стандартный поток ошибок, когда это терминал.
+
+Примеры:
+  orvalo --convert /data/in/*.cdr --output-dir /data/out -j 4
+  orvalo --convert - --output - --output-type binary &lt; day.cdr &gt; day.asc
+  orvalo --check /data/in/*.cdr --report html &gt; check.html
+  orvalo --diff day.cdr day-again.cdr
+  orvalo --convert /data/in/*.cdr --output-type sqlite --output calls.sqlite
+</source>
+        <translation>Usage: orvalo [FILE]
+       orvalo --convert INPUT... [--output PATH | --output-dir DIR] [-j N]
+              [--input-type ebcdic|ascii]
+              [--output-type text|binary|csv|jsonl|sqlite] [--replace]
+              [--separator TEXT | --tab] [--plain] [--tables DIR] [--quiet]
+              [--mask-numbers N | --pseudonymize KEYFILE]
+       orvalo --check INPUT... [--report human|json|html] [--input-type ebcdic|ascii]
+              [-j N] [--tables DIR] [--no-duplicates]
+              [--mask-numbers N | --pseudonymize KEYFILE]
+       orvalo --diff A B [--report human|json|html] [--input-type ebcdic|ascii]
+              [--tables DIR]
+       orvalo --new-key KEYFILE
+
+Without --convert, --check or --diff the converter window opens, with FILE chosen as
+input.
+
+  --convert INPUT...   convert each INPUT, a file of 2048-byte call-record blocks;
+                       &quot;-&quot; alone reads standard input (with --output)
+  --output PATH        output file of a single input; &quot;-&quot; for standard output;
+                       with sqlite, one database for every input
+                       (default: in INPUT&apos;s folder, INPUT&apos;s name up to its
+                       first &quot;.&quot;, then .txt for text, .asc for EBCDIC to
+                       binary ASCII, .ebs for ASCII to binary EBCDIC, .csv,
+                       .jsonl or .sqlite)
+  --output-dir DIR     every output in DIR, named as above
+  -j, --jobs N         convert up to N files at once (default: the processors)
+  --input-type TYPE    ebcdic (default) or ascii
+  --output-type TYPE   text (default), binary (the other character set), or the
+                       formatted fields as csv (RFC 4180), jsonl (JSON Lines) or
+                       sqlite (tables files and records)
+  --replace            sqlite: replace a file the database already holds
+  --separator TEXT     text between fields of a line (default &quot;*&quot;; may be empty)
+  --tab                a TAB between fields
+  --plain              fields as they stand, without date, time and hex notation
+                       (the separator and --plain shape text lines only: csv,
+                       jsonl and sqlite rows always hold the formatted fields)
+  --tables DIR         folder of the files ebcdic-ascii and ascii-ebcdic
+                       (default: the current directory, else the installed
+                       share/orvalo, else the program&apos;s folder)
+  -q, --quiet          report failures only
+  --check INPUT...     check each INPUT and report on standard output: counts,
+                       records per date, and the records with problems
+  --diff A B           compare two files record by record: by place (the slots
+                       and the fields that differ) and by content (records of
+                       one file that the other lacks, wherever they stand);
+                       exit status 0 when the records are the same at the same
+                       places, 1 when they differ, 2 when a file cannot be read
+  --no-duplicates      --check: do not look for records that occur more than once
+                       within or across the files (&quot;repeated record&quot;)
+  --report FORMAT      human (default), json or html
+  --mask-numbers N     text outputs and check reports: in fields 3 and 4 every
+                       digit after the first N of the number becomes &quot;X&quot;
+  --pseudonymize KEYFILE
+                       text outputs and check reports: the numbers of fields 3
+                       and 4 become tokens of as many digits, the same for the
+                       same number under the same key (HMAC-SHA-256); KEYFILE
+                       must be private to its owner (mode 0600)
+  --new-key KEYFILE    write a new random key (32 bytes, mode 0600) to KEYFILE,
+                       which must not exist
+  --lang ru|en         the language of the window, the reports and the messages
+                       (default: the desktop&apos;s: English when it comes before
+                       Russian there, else Russian)
+  --help, --version    this text; the version
+
+Exit status: 0 when every file was converted (or is sound), 1 when any failed
+(or has a problem), 2 for a usage error. Progress goes to standard error when it
+is a terminal.
+
+Examples:
+  orvalo --convert /data/in/*.cdr --output-dir /data/out -j 4
+  orvalo --convert - --output - --output-type binary &lt; day.cdr &gt; day.asc
+  orvalo --check /data/in/*.cdr --report html &gt; check.html
+  orvalo --diff day.cdr day-again.cdr
+  orvalo --convert /data/in/*.cdr --output-type sqlite --output calls.sqlite
+</translation>
+    </message>
 </context>
 <context>
     <name>CheckReports</name>

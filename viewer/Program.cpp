@@ -6,6 +6,7 @@
 #include "Dialogs.h"
 #include "GuardedApplication.h"
 #include "Language.h"
+#include "PlainTranslation.h"
 #include "ProgramArguments.h"
 #include "TerminationSignals.h"
 #include "calch.h"
@@ -17,16 +18,18 @@
 
 namespace {
 
-constexpr const char* Usage = "Usage: bytevis [--] [FILE]\n"
-                              "A hexadecimal viewer and editor. Opens FILE, if given, in the\n"
-                              "window; the file changes only when it is saved.\n"
-                              "\n"
-                              "  --lang ru|en         the language of the window (default: the\n"
-                              "                       desktop's: English when it comes before\n"
-                              "                       Russian there, else Russian)\n"
-                              "  --help, --version    this text; the version\n"
-                              "  --                   the next argument is FILE, even when it\n"
-                              "                       is one of the options\n";
+// The synopsis and the options' names are the same in every language.
+constexpr const char* Usage = QT_TRANSLATE_NOOP(
+    "BytevisProgram", "Использование: bytevis [--] [FILE]\n"
+                      "Шестнадцатеричный просмотр и редактор файлов. Открывает FILE, если он\n"
+                      "указан, в окне; файл меняется только при сохранении.\n"
+                      "\n"
+                      "  --lang ru|en         язык окна (по умолчанию - язык рабочего стола:\n"
+                      "                       английский, если он стоит там раньше русского,\n"
+                      "                       иначе русский)\n"
+                      "  --help, --version    этот текст; версия\n"
+                      "  --                   следующий аргумент - FILE, даже если он\n"
+                      "                       совпадает с одним из параметров\n");
 
 } // namespace
 
@@ -39,9 +42,12 @@ int main(int argc, char** argv) {
     }
     const ProgramArguments arguments = ParseProgramArguments(given);
     switch (arguments.request) {
-    case ProgramArguments::Request::Help:
-        std::cout << Usage;
+    case ProgramArguments::Request::Help: {
+        const platform::Translations translations(platform::RunLanguage(language.language),
+                                                  QStringLiteral("bytevis"));
+        std::cout << platform::Tr("BytevisProgram", Usage);
         return 0;
+    }
     case ProgramArguments::Request::Version:
         std::cout << "Bytevis " << BytevisVersion << '\n';
         return 0;

@@ -27,6 +27,7 @@ for program in orvalo bytevis; do
   done
   [[ -s "$prefix/share/icons/hicolor/scalable/apps/$program.svg" ]] || fail "no SVG of $program"
   [[ -s "$prefix/share/man/man1/$program.1.gz" ]] || fail "no compressed man page of $program"
+  [[ -s "$prefix/share/man/ru/man1/$program.1.gz" ]] || fail "no Russian man page of $program"
   desktop="$prefix/share/applications/$program.desktop"
   [[ -s "$desktop" ]] || fail "no desktop entry of $program"
   if command -v desktop-file-validate > /dev/null; then
@@ -84,7 +85,8 @@ grep -q '\./usr/lib/python3/dist-packages/orvalo/_orvalo\..*\.so$' <<< "$content
   fail "the package lacks the Python extension"
 dpkg-deb -f "$deb" Depends | grep -q "libc6 (>=" || fail "the package's Depends lack the C library"
 for file in usr/share/doc/orvalo-bytevis/copyright usr/share/doc/orvalo-bytevis/changelog.gz \
-  usr/share/mime/packages/orvalo.xml usr/share/man/man1/orvalo.1.gz; do
+  usr/share/mime/packages/orvalo.xml usr/share/man/man1/orvalo.1.gz \
+  usr/share/man/ru/man1/orvalo.1.gz usr/share/man/ru/man1/bytevis.1.gz; do
   grep -q "\./$file\$" <<< "$contents" || fail "the package lacks $file"
 done
 
