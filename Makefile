@@ -12,6 +12,11 @@ run: build
 # UndefinedBehaviorSanitizer: the byte grid (its files, undo and saving), the call records and
 # the conversion. The viewer's windows run once, uninstrumented: building them twice would take
 # the test run past its time.
+# The tests expect the Russian choice of language, whatever the desktop of the machine: the
+# tests of English choose it themselves.
+test sanitize: export LC_ALL = C.UTF-8
+test sanitize: export LANGUAGE =
+
 test: build
 	ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS)
 	$(MAKE) sanitize
