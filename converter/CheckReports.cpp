@@ -92,18 +92,18 @@ std::string Where(const CheckProblem& problem) {
     const std::string block = std::to_string(problem.block);
     const std::string offset = std::to_string(problem.offset);
     if (problem.record == 0)
-        return Format(Tr("CheckReports", "блок %1, заголовок, смещение %2"), {block, offset});
-    std::string text = Format(Tr("CheckReports", "блок %1, запись %2, смещение %3"),
+        return Format(Tr("Reports", "блок %1, заголовок, смещение %2"), {block, offset});
+    std::string text = Format(Tr("Reports", "блок %1, запись %2, смещение %3"),
                               {block, std::to_string(problem.record), offset});
     if (problem.field > 0)
-        text += Format(Tr("CheckReports", ", поле %1"), {std::to_string(problem.field)});
+        text += Format(Tr("Reports", ", поле %1"), {std::to_string(problem.field)});
     return text;
 }
 
 // "FILE: блок 1, запись 3, смещение 128"
 std::string RepeatPlace(const RepeatedRecord::Place& place, const std::vector<std::string>& paths) {
     return ShownPath(paths[place.file]) + ": " +
-           Format(Tr("CheckReports", "блок %1, запись %2, смещение %3"),
+           Format(Tr("Reports", "блок %1, запись %2, смещение %3"),
                   {std::to_string(place.block), std::to_string(place.record),
                    std::to_string(place.offset)});
 }
@@ -189,11 +189,11 @@ public:
 
     void WriteFile(const FileReport& file) override {
         if (file.error) {
-            out_ << Format(Tr("CheckReports", "%1: ошибка: %2"), {file.path, *file.error}) << '\n';
+            out_ << Format(Tr("Reports", "%1: ошибка: %2"), {file.path, *file.error}) << '\n';
             return;
         }
-        out_ << Format(Tr("CheckReports", "%1: %2 байт, блоков %3, записей %4, хвост %5 байт, "
-                                          "пропущено %6, пустых %7, ошибок %8"),
+        out_ << Format(Tr("Reports", "%1: %2 байт, блоков %3, записей %4, хвост %5 байт, "
+                                     "пропущено %6, пустых %7, ошибок %8"),
                        {file.path, std::to_string(file.size), std::to_string(file.blocks),
                         std::to_string(file.records), std::to_string(file.trailingBytes),
                         std::to_string(file.leftOut), std::to_string(file.empty),
@@ -204,11 +204,11 @@ public:
             out_ << "  " << Where(file.problems[i]) << ": " << file.problems[i].reason << '\n';
         if (file.problemCount > static_cast<std::int64_t>(shown))
             out_ << "  "
-                 << Format(Tr("CheckReports", "… и ещё %1"),
+                 << Format(Tr("Reports", "… и ещё %1"),
                            {std::to_string(file.problemCount - static_cast<std::int64_t>(shown))})
                  << '\n';
         if (!file.dates.empty()) {
-            out_ << "  " << Tr("CheckReports", "даты:");
+            out_ << "  " << Tr("Reports", "даты:");
             const char* separator = " ";
             for (const DateCount& date : file.dates) {
                 out_.Put([&](std::string& line) {
@@ -227,10 +227,10 @@ public:
                       const std::vector<std::string>& paths) override {
         if (repeats.records == 0)
             return;
-        out_ << Format(Tr("CheckReports", "Повторы записей: %1 в %2 местах"),
+        out_ << Format(Tr("Reports", "Повторы записей: %1 в %2 местах"),
                        {std::to_string(repeats.records), std::to_string(repeats.places)})
              << '\n';
-        const std::string repeat = Tr("CheckReports", "повтор записи");
+        const std::string repeat = Tr("Reports", "повтор записи");
         for (const RepeatedRecord& record : repeats.listed) {
             out_.Put([&](std::string& line) {
                 line += "  " + repeat + " ";
@@ -242,7 +242,7 @@ public:
         }
         if (repeats.Cut())
             out_ << "  "
-                 << Format(Tr("CheckReports", "… и ещё %1"),
+                 << Format(Tr("Reports", "… и ещё %1"),
                            {std::to_string(repeats.records -
                                            static_cast<std::int64_t>(repeats.listed.size()))})
                  << '\n';
@@ -250,13 +250,13 @@ public:
 
     void Finish() override {
         out_ << Format(
-            Tr("CheckReports",
+            Tr("Reports",
                "Итого: файлов %1, записей %2, с ошибками %3, не прочитано %4, ошибок %5"),
             {std::to_string(totals_.files), std::to_string(totals_.records),
              std::to_string(totals_.unsound), std::to_string(totals_.unread),
              std::to_string(totals_.problems)});
         if (totals_.repeated > 0)
-            out_ << Format(Tr("CheckReports", ", повторов записей %1"),
+            out_ << Format(Tr("Reports", ", повторов записей %1"),
                            {std::to_string(totals_.repeated)});
         out_ << '\n';
         out_.Flush();
@@ -473,8 +473,8 @@ void WriteDateChart(std::ostream& out, const std::vector<DateCount>& dates) {
             others += date.records;
     }
     std::sort(real.begin(), real.end());
-    const std::string title = Tr("CheckReports", "Записи по датам");
-    const std::string otherDates = Tr("CheckReports", "прочие");
+    const std::string title = Tr("Reports", "Записи по датам");
+    const std::string otherDates = Tr("Reports", "прочие");
     if (real.empty() || real.front().first.first == real.back().first.first) {
         Bars bars;
         for (const auto& [order, date] : real)
@@ -484,18 +484,13 @@ void WriteDateChart(std::ostream& out, const std::vector<DateCount>& dates) {
         WriteBarChart(out, "dates", title, bars);
         return;
     }
-    static constexpr const char* Months[] = {QT_TRANSLATE_NOOP("CheckReports", "Январь"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Февраль"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Март"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Апрель"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Май"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Июнь"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Июль"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Август"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Сентябрь"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Октябрь"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Ноябрь"),
-                                             QT_TRANSLATE_NOOP("CheckReports", "Декабрь")};
+    static constexpr const char* Months[] = {
+        QT_TRANSLATE_NOOP("Reports", "Январь"),   QT_TRANSLATE_NOOP("Reports", "Февраль"),
+        QT_TRANSLATE_NOOP("Reports", "Март"),     QT_TRANSLATE_NOOP("Reports", "Апрель"),
+        QT_TRANSLATE_NOOP("Reports", "Май"),      QT_TRANSLATE_NOOP("Reports", "Июнь"),
+        QT_TRANSLATE_NOOP("Reports", "Июль"),     QT_TRANSLATE_NOOP("Reports", "Август"),
+        QT_TRANSLATE_NOOP("Reports", "Сентябрь"), QT_TRANSLATE_NOOP("Reports", "Октябрь"),
+        QT_TRANSLATE_NOOP("Reports", "Ноябрь"),   QT_TRANSLATE_NOOP("Reports", "Декабрь")};
     std::int64_t most = std::max<std::int64_t>(1, others);
     for (const auto& [order, date] : real)
         most = std::max(most, date.second);
@@ -506,12 +501,12 @@ void WriteDateChart(std::ostream& out, const std::vector<DateCount>& dates) {
         Bars days;
         for (; at != real.end() && at->first.first == month; ++at)
             days.emplace_back(at->second.first.substr(0, 2), at->second.second);
-        const std::string name = Tr("CheckReports", Months[month - 1]);
+        const std::string name = Tr("Reports", Months[month - 1]);
         out << "<div class=\"month\">" << name << "</div>\n";
         WriteBars(out, title + ", " + name, days, most, 28);
     }
     if (others > 0) {
-        out << "<div class=\"month\">" << Tr("CheckReports", "Прочие") << "</div>\n";
+        out << "<div class=\"month\">" << Tr("Reports", "Прочие") << "</div>\n";
         WriteBars(out, title + ", " + otherDates, {{otherDates, others}}, most, 38);
     }
     out << "</figure>\n";
@@ -520,7 +515,7 @@ void WriteDateChart(std::ostream& out, const std::vector<DateCount>& dates) {
 // The start of a self-contained report page, up to its heading.
 void WriteHtmlStart(std::ostream& out, const std::string& title) {
     // The page's language is the report's: "ru", or what the chosen language calls itself.
-    out << "<!DOCTYPE html>\n<html lang=\"" << Tr("CheckReports", "ru")
+    out << "<!DOCTYPE html>\n<html lang=\"" << Tr("Reports", "ru")
         << "\"><head><meta charset=\"utf-8\">\n"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
            "<title>"
@@ -569,15 +564,14 @@ public:
             return;
         std::ostream& out = *spoolOut_;
         out << "<section class=\"repeats\">\n<h2>"
-            << Format(Tr("CheckReports", "Повторы записей: %1 в %2 местах"),
+            << Format(Tr("Reports", "Повторы записей: %1 в %2 местах"),
                       {std::to_string(repeats.records), std::to_string(repeats.places)})
             << "</h2>\n<div class=\"wide\"><table class=\"repeats\">\n<thead><tr>";
         for (const char* title :
-             {QT_TRANSLATE_NOOP("CheckReports", "Запись"),
-              QT_TRANSLATE_NOOP("CheckReports", "Файл"), QT_TRANSLATE_NOOP("CheckReports", "Блок"),
-              QT_TRANSLATE_NOOP("CheckReports", "Запись"),
-              QT_TRANSLATE_NOOP("CheckReports", "Смещение")})
-            out << "<th>" << Tr("CheckReports", title) << "</th>";
+             {QT_TRANSLATE_NOOP("Reports", "Запись"), QT_TRANSLATE_NOOP("Reports", "Файл"),
+              QT_TRANSLATE_NOOP("Reports", "Блок"), QT_TRANSLATE_NOOP("Reports", "Запись"),
+              QT_TRANSLATE_NOOP("Reports", "Смещение")})
+            out << "<th>" << Tr("Reports", title) << "</th>";
         out << "</tr></thead>\n<tbody>\n";
         for (const RepeatedRecord& record : repeats.listed) {
             for (const RepeatedRecord::Place& place : record.places)
@@ -588,19 +582,19 @@ public:
         out << "</tbody></table></div>\n";
         if (repeats.Cut())
             out << "<p class=\"cut\">"
-                << Format(Tr("CheckReports", "Показаны первые %1 из %2."),
+                << Format(Tr("Reports", "Показаны первые %1 из %2."),
                           {std::to_string(repeats.listed.size()), std::to_string(repeats.records)})
                 << "</p>\n";
         out << "</section>\n";
     }
 
     void Finish() override {
-        WriteHtmlStart(out_, Tr("CheckReports", "Проверка файлов записей"));
+        WriteHtmlStart(out_, Tr("Reports", "Проверка файлов записей"));
         out_ << "<p class=\"summary\">"
-             << Format(Tr("CheckReports", "Файлов: %1, ошибок: %2"),
+             << Format(Tr("Reports", "Файлов: %1, ошибок: %2"),
                        {std::to_string(fileCount_), std::to_string(totals_.problems)});
         if (totals_.repeated > 0)
-            out_ << Format(Tr("CheckReports", ", повторов записей: %1"),
+            out_ << Format(Tr("Reports", ", повторов записей: %1"),
                            {std::to_string(totals_.repeated)});
         out_ << "</p>\n";
         const int fd = fileno(spool_.get());
@@ -622,31 +616,30 @@ private:
         }
         out << "<table class=\"counts\">\n";
         const std::pair<const char*, std::int64_t> counts[] = {
-            {QT_TRANSLATE_NOOP("CheckReports", "Размер, байт"), file.size},
-            {QT_TRANSLATE_NOOP("CheckReports", "Блоков"), file.blocks},
-            {QT_TRANSLATE_NOOP("CheckReports", "Записей"), file.records},
-            {QT_TRANSLATE_NOOP("CheckReports", "Хвост, байт"), file.trailingBytes},
-            {QT_TRANSLATE_NOOP("CheckReports", "Пропущено (поле 1 = F)"), file.leftOut},
-            {QT_TRANSLATE_NOOP("CheckReports", "Пустых"), file.empty},
-            {QT_TRANSLATE_NOOP("CheckReports", "Ошибок"), file.problemCount}};
+            {QT_TRANSLATE_NOOP("Reports", "Размер, байт"), file.size},
+            {QT_TRANSLATE_NOOP("Reports", "Блоков"), file.blocks},
+            {QT_TRANSLATE_NOOP("Reports", "Записей"), file.records},
+            {QT_TRANSLATE_NOOP("Reports", "Хвост, байт"), file.trailingBytes},
+            {QT_TRANSLATE_NOOP("Reports", "Пропущено (поле 1 = F)"), file.leftOut},
+            {QT_TRANSLATE_NOOP("Reports", "Пустых"), file.empty},
+            {QT_TRANSLATE_NOOP("Reports", "Ошибок"), file.problemCount}};
         for (const auto& [name, value] : counts)
-            out << "<tr><th>" << Tr("CheckReports", name) << "</th><td>" << value << "</td></tr>\n";
+            out << "<tr><th>" << Tr("Reports", name) << "</th><td>" << value << "</td></tr>\n";
         out << "</table>\n";
         WriteDateChart(out, file.dates);
         std::vector<std::pair<std::string, std::int64_t>> hours;
         for (std::size_t h = 0; h < file.hours.size(); ++h)
             hours.emplace_back((h < 10 ? "0" : "") + std::to_string(h), file.hours[h]);
-        WriteBarChart(out, "hours", Tr("CheckReports", "Записи по часам (поле 6)"), hours);
+        WriteBarChart(out, "hours", Tr("Reports", "Записи по часам (поле 6)"), hours);
         if (file.problems.empty()) {
-            out << "<p class=\"sound\">" << Tr("CheckReports", "Ошибок не найдено.") << "</p>\n";
+            out << "<p class=\"sound\">" << Tr("Reports", "Ошибок не найдено.") << "</p>\n";
         } else {
             out << "<div class=\"wide\"><table class=\"problems\">\n<thead><tr>";
-            for (const char* title : {QT_TRANSLATE_NOOP("CheckReports", "Блок"),
-                                      QT_TRANSLATE_NOOP("CheckReports", "Запись"),
-                                      QT_TRANSLATE_NOOP("CheckReports", "Смещение"),
-                                      QT_TRANSLATE_NOOP("CheckReports", "Поле"),
-                                      QT_TRANSLATE_NOOP("CheckReports", "Ошибка")})
-                out << "<th>" << Tr("CheckReports", title) << "</th>";
+            for (const char* title :
+                 {QT_TRANSLATE_NOOP("Reports", "Блок"), QT_TRANSLATE_NOOP("Reports", "Запись"),
+                  QT_TRANSLATE_NOOP("Reports", "Смещение"), QT_TRANSLATE_NOOP("Reports", "Поле"),
+                  QT_TRANSLATE_NOOP("Reports", "Ошибка")})
+                out << "<th>" << Tr("Reports", title) << "</th>";
             out << "</tr></thead>\n<tbody>\n";
             for (const CheckProblem& problem : file.problems)
                 out << "<tr><td>" << problem.block << "</td><td>" << problem.record << "</td><td>"
@@ -655,7 +648,7 @@ private:
             out << "</tbody></table></div>\n";
             if (file.ProblemsCut())
                 out << "<p class=\"cut\">"
-                    << Format(Tr("CheckReports", "Показаны первые %1 из %2."),
+                    << Format(Tr("Reports", "Показаны первые %1 из %2."),
                               {std::to_string(file.problems.size()),
                                std::to_string(file.problemCount)})
                     << "</p>\n";

@@ -16,8 +16,8 @@ std::string Where(const SlotPlace& place) {
     const std::string block = std::to_string(place.block);
     const std::string offset = std::to_string(place.offset);
     if (place.record == 0)
-        return Format(Tr("DiffReports", "блок %1, заголовок, смещение %2"), {block, offset});
-    return Format(Tr("DiffReports", "блок %1, запись %2, смещение %3"),
+        return Format(Tr("Reports", "блок %1, заголовок, смещение %2"), {block, offset});
+    return Format(Tr("Reports", "блок %1, запись %2, смещение %3"),
                   {block, std::to_string(place.record), offset});
 }
 
@@ -28,7 +28,7 @@ std::string ChangeText(const SlotChange& change) {
         if (!text.empty())
             text += "; ";
         if (field.field > 0)
-            text += Format(Tr("DiffReports", "поле %1: "), {std::to_string(field.field)});
+            text += Format(Tr("Reports", "поле %1: "), {std::to_string(field.field)});
         text += ShownRecordText(field.a) + " → " + ShownRecordText(field.b);
     }
     return text;
@@ -43,29 +43,29 @@ std::int64_t Listed(const auto& list) {
 void WriteHuman(std::ostream& out, const DiffReport& report) {
     out << DiffSummary(report) << '\n';
     for (const auto& [name, side] : {std::pair{"A", &report.a}, std::pair{"B", &report.b}})
-        out << Format(Tr("DiffReports", "%1: %2: %3 байт, блоков %4, хвост %5 байт"),
+        out << Format(Tr("Reports", "%1: %2: %3 байт, блоков %4, хвост %5 байт"),
                       {name, ReportPath(side->path), std::to_string(side->size),
                        std::to_string(side->blocks), std::to_string(side->trailingBytes)})
             << '\n';
     const std::int64_t positional = report.changedCount + report.headerCount;
     if (positional > 0 || report.slotsOnlyInA > 0 || report.slotsOnlyInB > 0) {
-        out << Tr("DiffReports", "По месту:") << '\n';
+        out << Tr("Reports", "По месту:") << '\n';
         for (const SlotChange& change : report.changes)
             out << "  " << Where(change.place) << ": " << ChangeText(change) << '\n';
         if (positional > Listed(report.changes))
             out << "  "
-                << Format(Tr("DiffReports", "… и ещё %1"),
+                << Format(Tr("Reports", "… и ещё %1"),
                           {std::to_string(positional - Listed(report.changes))})
                 << '\n';
         const std::int64_t common = std::min(report.a.blocks, report.b.blocks);
         if (report.slotsOnlyInA > 0)
             out << "  "
-                << Format(Tr("DiffReports", "только в %1: блоки %2–%3"),
+                << Format(Tr("Reports", "только в %1: блоки %2–%3"),
                           {"A", std::to_string(common + 1), std::to_string(report.a.blocks)})
                 << '\n';
         if (report.slotsOnlyInB > 0)
             out << "  "
-                << Format(Tr("DiffReports", "только в %1: блоки %2–%3"),
+                << Format(Tr("Reports", "только в %1: блоки %2–%3"),
                           {"B", std::to_string(common + 1), std::to_string(report.b.blocks)})
                 << '\n';
     }
@@ -74,19 +74,18 @@ void WriteHuman(std::ostream& out, const DiffReport& report) {
           std::tuple{"B", report.onlyInBCount, &report.onlyInB}}) {
         if (count == 0)
             continue;
-        out << Format(Tr("DiffReports", "Только в %1 (по содержимому): %2"),
+        out << Format(Tr("Reports", "Только в %1 (по содержимому): %2"),
                       {name, std::to_string(count)})
             << '\n';
         for (const SlotPlace& place : *places)
             out << "  " << Where(place) << '\n';
         if (count > Listed(*places))
             out << "  "
-                << Format(Tr("DiffReports", "… и ещё %1"),
-                          {std::to_string(count - Listed(*places))})
+                << Format(Tr("Reports", "… и ещё %1"), {std::to_string(count - Listed(*places))})
                 << '\n';
     }
     if (report.Same())
-        out << Tr("DiffReports", "Записи совпадают по месту.") << '\n';
+        out << Tr("Reports", "Записи совпадают по месту.") << '\n';
 }
 
 // ---- JSON ----
@@ -163,15 +162,14 @@ ChartBars ChangedBars(const std::vector<std::int64_t>& perBlock) {
 }
 
 void WriteHtml(std::ostream& out, const DiffReport& report) {
-    WriteHtmlPageStart(out, Tr("DiffReports", "Сравнение файлов записей"));
+    WriteHtmlPageStart(out, Tr("Reports", "Сравнение файлов записей"));
     out << "<p class=\"summary\">" << HtmlText(DiffSummary(report)) << "</p>\n";
     out << "<table class=\"counts\">\n<thead><tr><th></th>";
     for (const char* title :
-         {QT_TRANSLATE_NOOP("DiffReports", "Файл"),
-          QT_TRANSLATE_NOOP("DiffReports", "Размер, байт"),
-          QT_TRANSLATE_NOOP("DiffReports", "Блоков"), QT_TRANSLATE_NOOP("DiffReports", "Записей"),
-          QT_TRANSLATE_NOOP("DiffReports", "Хвост, байт")})
-        out << "<th>" << Tr("DiffReports", title) << "</th>";
+         {QT_TRANSLATE_NOOP("Reports", "Файл"), QT_TRANSLATE_NOOP("Reports", "Размер, байт"),
+          QT_TRANSLATE_NOOP("Reports", "Блоков"), QT_TRANSLATE_NOOP("Reports", "Записей"),
+          QT_TRANSLATE_NOOP("Reports", "Хвост, байт")})
+        out << "<th>" << Tr("Reports", title) << "</th>";
     out << "</tr></thead>\n";
     for (const auto& [name, side] : {std::pair{"A", &report.a}, std::pair{"B", &report.b}})
         out << "<tr><th>" << name << "</th><td>" << HtmlText(ReportPath(side->path)) << "</td><td>"
@@ -179,19 +177,18 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
             << "</td><td>" << side->trailingBytes << "</td></tr>\n";
     out << "</table>\n";
     if (!report.changedPerBlock.empty())
-        WriteHtmlBarChart(out, "changed", Tr("DiffReports", "Изменённые записи по блокам"),
+        WriteHtmlBarChart(out, "changed", Tr("Reports", "Изменённые записи по блокам"),
                           ChangedBars(report.changedPerBlock));
-    out << "<section class=\"position\">\n<h2>" << Tr("DiffReports", "По месту") << "</h2>\n";
+    out << "<section class=\"position\">\n<h2>" << Tr("Reports", "По месту") << "</h2>\n";
     if (report.changes.empty()) {
-        out << "<p class=\"sound\">" << Tr("DiffReports", "Все записи общих блоков совпадают.")
+        out << "<p class=\"sound\">" << Tr("Reports", "Все записи общих блоков совпадают.")
             << "</p>\n";
     } else {
         out << "<div class=\"wide\"><table class=\"differences\">\n<thead><tr>";
         for (const char* title :
-             {QT_TRANSLATE_NOOP("DiffReports", "Блок"), QT_TRANSLATE_NOOP("DiffReports", "Запись"),
-              QT_TRANSLATE_NOOP("DiffReports", "Смещение"),
-              QT_TRANSLATE_NOOP("DiffReports", "Поле")})
-            out << "<th>" << Tr("DiffReports", title) << "</th>";
+             {QT_TRANSLATE_NOOP("Reports", "Блок"), QT_TRANSLATE_NOOP("Reports", "Запись"),
+              QT_TRANSLATE_NOOP("Reports", "Смещение"), QT_TRANSLATE_NOOP("Reports", "Поле")})
+            out << "<th>" << Tr("Reports", title) << "</th>";
         out << "<th>A</th><th>B</th></tr></thead>\n<tbody>\n";
         for (const SlotChange& change : report.changes) {
             for (const FieldChange& field : change.fields)
@@ -204,13 +201,13 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
         const std::int64_t positional = report.changedCount + report.headerCount;
         if (positional > Listed(report.changes))
             out << "<p class=\"cut\">"
-                << Format(Tr("DiffReports", "Показаны первые %1 из %2."),
+                << Format(Tr("Reports", "Показаны первые %1 из %2."),
                           {std::to_string(report.changes.size()), std::to_string(positional)})
                 << "</p>\n";
     }
     if (report.slotsOnlyInA > 0 || report.slotsOnlyInB > 0)
         out << "<p>"
-            << Format(Tr("DiffReports", "Мест только в A: %1, только в B: %2."),
+            << Format(Tr("Reports", "Мест только в A: %1, только в B: %2."),
                       {std::to_string(report.slotsOnlyInA), std::to_string(report.slotsOnlyInB)})
             << "</p>\n";
     out << "</section>\n";
@@ -218,15 +215,15 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
          {std::tuple{"A", report.onlyInACount, &report.onlyInA},
           std::tuple{"B", report.onlyInBCount, &report.onlyInB}}) {
         out << "<section class=\"content\">\n<h2>"
-            << Format(Tr("DiffReports", "Только в %1 (по содержимому): %2"),
+            << Format(Tr("Reports", "Только в %1 (по содержимому): %2"),
                       {name, std::to_string(count)})
             << "</h2>\n";
         if (!places->empty()) {
             out << "<div class=\"wide\"><table class=\"only\">\n<thead><tr>";
-            for (const char* title : {QT_TRANSLATE_NOOP("DiffReports", "Блок"),
-                                      QT_TRANSLATE_NOOP("DiffReports", "Запись"),
-                                      QT_TRANSLATE_NOOP("DiffReports", "Смещение")})
-                out << "<th>" << Tr("DiffReports", title) << "</th>";
+            for (const char* title :
+                 {QT_TRANSLATE_NOOP("Reports", "Блок"), QT_TRANSLATE_NOOP("Reports", "Запись"),
+                  QT_TRANSLATE_NOOP("Reports", "Смещение")})
+                out << "<th>" << Tr("Reports", title) << "</th>";
             out << "</tr></thead>\n<tbody>\n";
             for (const SlotPlace& place : *places)
                 out << "<tr><td>" << place.block << "</td><td>" << place.record << "</td><td>"
@@ -234,7 +231,7 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
             out << "</tbody></table></div>\n";
             if (count > Listed(*places))
                 out << "<p class=\"cut\">"
-                    << Format(Tr("DiffReports", "Показаны первые %1 из %2."),
+                    << Format(Tr("Reports", "Показаны первые %1 из %2."),
                               {std::to_string(places->size()), std::to_string(count)})
                     << "</p>\n";
         }
@@ -247,8 +244,8 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
 
 std::string DiffSummary(const DiffReport& report) {
     return platform::Format(
-        platform::Tr("DiffReports", "A: %1 записей, B: %2 записей, совпадают по месту %3, "
-                                    "изменены %4, только в A %5, только в B %6"),
+        platform::Tr("Reports", "A: %1 записей, B: %2 записей, совпадают по месту %3, "
+                                "изменены %4, только в A %5, только в B %6"),
         {std::to_string(report.a.records), std::to_string(report.b.records),
          std::to_string(report.samePlace), std::to_string(report.changedCount),
          std::to_string(report.onlyInACount), std::to_string(report.onlyInBCount)});

@@ -142,21 +142,6 @@ window; the file changes only when it is saved.
     </message>
 </context>
 <context>
-    <name>Dialogs</name>
-    <message>
-        <source>Только для чтения</source>
-        <translation>Read only</translation>
-    </message>
-    <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Страница %1 из %2</source>
-        <translation>Page %1 of %2</translation>
-    </message>
-</context>
-<context>
     <name>DocumentWatch</name>
     <message>
         <source>Файл изменён другой программой. Загрузить заново?</source>
@@ -206,54 +191,14 @@ window; the file changes only when it is saved.
     </message>
 </context>
 <context>
-    <name>RecordChecks</name>
+    <name>RecordTable</name>
     <message>
-        <source>непечатаемый байт %1</source>
-        <translation>unprintable byte %1</translation>
-    </message>
-    <message>
-        <source>допустимы только цифры и F</source>
-        <translation>only digits and F are allowed</translation>
-    </message>
-    <message>
-        <source>не дата: нужны четыре цифры ДДММ</source>
-        <translation>not a date: four digits DDMM are needed</translation>
-    </message>
-    <message>
-        <source>день вне 01–31</source>
-        <translation>day outside 01–31</translation>
-    </message>
-    <message>
-        <source>месяц вне 01–12</source>
-        <translation>month outside 01–12</translation>
-    </message>
-    <message>
-        <source>не время: нужны шесть цифр ЧЧММСС</source>
-        <translation>not a time: six digits HHMMSS are needed</translation>
-    </message>
-    <message>
-        <source>не длительность: нужны шесть цифр ЧЧММСС</source>
-        <translation>not a duration: six digits HHMMSS are needed</translation>
-    </message>
-    <message>
-        <source>часы вне 00–23</source>
-        <translation>hours outside 00–23</translation>
-    </message>
-    <message>
-        <source>минуты вне 00–59</source>
-        <translation>minutes outside 00–59</translation>
-    </message>
-    <message>
-        <source>секунды вне 00–59</source>
-        <translation>seconds outside 00–59</translation>
-    </message>
-    <message>
-        <source>заголовок: %1</source>
-        <translation>header: %1</translation>
+        <source>Показывать записи, которые не выводятся (поле 1 = F)</source>
+        <translation>Show the records the converter leaves out (field 1 = F)</translation>
     </message>
 </context>
 <context>
-    <name>RecordPanel</name>
+    <name>RecordViews</name>
     <message>
         <source>Запись</source>
         <translation>Record</translation>
@@ -318,9 +263,6 @@ window; the file changes only when it is saved.
         <source>Запись пропускается (поле 1 = F)</source>
         <translation>The record is left out (field 1 = F)</translation>
     </message>
-</context>
-<context>
-    <name>RecordTable</name>
     <message>
         <source>Таблица записей</source>
         <translation>Record Table</translation>
@@ -328,14 +270,6 @@ window; the file changes only when it is saved.
     <message>
         <source>Блок</source>
         <translation>Block</translation>
-    </message>
-    <message>
-        <source>Запись</source>
-        <translation>Record</translation>
-    </message>
-    <message>
-        <source>Смещение</source>
-        <translation>Offset</translation>
     </message>
     <message>
         <source>Проблемы</source>
@@ -390,10 +324,6 @@ window; the file changes only when it is saved.
         <translation>Left out</translation>
     </message>
     <message>
-        <source>Показывать записи, которые не выводятся (поле 1 = F)</source>
-        <translation>Show the records the converter leaves out (field 1 = F)</translation>
-    </message>
-    <message>
         <source>Сохранить строки как...</source>
         <translation>Save Rows As...</translation>
     </message>
@@ -418,10 +348,6 @@ window; the file changes only when it is saved.
 </source>
         <translation>Cannot write the file<byte value="xd"/>
 </translation>
-    </message>
-    <message>
-        <source>Поле %1: %2</source>
-        <translation>Field %1: %2</translation>
     </message>
 </context>
 <context>

@@ -180,7 +180,34 @@ Examples:
     </message>
 </context>
 <context>
-    <name>CheckReports</name>
+    <name>FormRules</name>
+    <message>
+        <source>Размер: %1 байт</source>
+        <translation>Size: %1 bytes</translation>
+    </message>
+    <message>
+        <source>Записей: %1</source>
+        <translation>Records: %1</translation>
+    </message>
+    <message>
+        <source>Блоков: %1</source>
+        <translation>Blocks: %1</translation>
+    </message>
+    <message>
+        <source>Завершение преобразования !</source>
+        <translation>Conversion finished.</translation>
+    </message>
+    <message>
+        <source>Возникла ошибка или отказ от преобразования !</source>
+        <translation>The conversion failed or was stopped.</translation>
+    </message>
+    <message>
+        <source>Ошибок при преобразовании не обнаружено !</source>
+        <translation>The conversion ran without errors.</translation>
+    </message>
+</context>
+<context>
+    <name>Reports</name>
     <message>
         <source>блок %1, заголовок, смещение %2</source>
         <translation>block %1, header, offset %2</translation>
@@ -365,32 +392,6 @@ Examples:
         <source>Ошибка</source>
         <translation>Problem</translation>
     </message>
-</context>
-<context>
-    <name>Dialogs</name>
-    <message>
-        <source>Только для чтения</source>
-        <translation>Read only</translation>
-    </message>
-    <message>
-        <source>Отмена</source>
-        <translation>Cancel</translation>
-    </message>
-    <message>
-        <source>Страница %1 из %2</source>
-        <translation>Page %1 of %2</translation>
-    </message>
-</context>
-<context>
-    <name>DiffReports</name>
-    <message>
-        <source>блок %1, заголовок, смещение %2</source>
-        <translation>block %1, header, offset %2</translation>
-    </message>
-    <message>
-        <source>блок %1, запись %2, смещение %3</source>
-        <translation>block %1, record %2, offset %3</translation>
-    </message>
     <message>
         <source>поле %1: </source>
         <translation>field %1: </translation>
@@ -402,10 +403,6 @@ Examples:
     <message>
         <source>По месту:</source>
         <translation>By place:</translation>
-    </message>
-    <message>
-        <source>… и ещё %1</source>
-        <translation>… and %1 more</translation>
     </message>
     <message>
         <source>только в %1: блоки %2–%3</source>
@@ -424,26 +421,6 @@ Examples:
         <translation>Comparison of call-record files</translation>
     </message>
     <message>
-        <source>Файл</source>
-        <translation>File</translation>
-    </message>
-    <message>
-        <source>Размер, байт</source>
-        <translation>Size, bytes</translation>
-    </message>
-    <message>
-        <source>Блоков</source>
-        <translation>Blocks</translation>
-    </message>
-    <message>
-        <source>Записей</source>
-        <translation>Records</translation>
-    </message>
-    <message>
-        <source>Хвост, байт</source>
-        <translation>Tail, bytes</translation>
-    </message>
-    <message>
         <source>Изменённые записи по блокам</source>
         <translation>Changed records by block</translation>
     </message>
@@ -456,113 +433,12 @@ Examples:
         <translation>All records of the common blocks are the same.</translation>
     </message>
     <message>
-        <source>Блок</source>
-        <translation>Block</translation>
-    </message>
-    <message>
-        <source>Запись</source>
-        <translation>Record</translation>
-    </message>
-    <message>
-        <source>Смещение</source>
-        <translation>Offset</translation>
-    </message>
-    <message>
-        <source>Поле</source>
-        <translation>Field</translation>
-    </message>
-    <message>
-        <source>Показаны первые %1 из %2.</source>
-        <translation>The first %1 of %2 are shown.</translation>
-    </message>
-    <message>
         <source>Мест только в A: %1, только в B: %2.</source>
         <translation>Slots only in A: %1, only in B: %2.</translation>
     </message>
     <message>
         <source>A: %1 записей, B: %2 записей, совпадают по месту %3, изменены %4, только в A %5, только в B %6</source>
         <translation>A: %1 records, B: %2 records, same at the same place %3, changed %4, only in A %5, only in B %6</translation>
-    </message>
-</context>
-<context>
-    <name>FormRules</name>
-    <message>
-        <source>Размер: %1 байт</source>
-        <translation>Size: %1 bytes</translation>
-    </message>
-    <message>
-        <source>Записей: %1</source>
-        <translation>Records: %1</translation>
-    </message>
-    <message>
-        <source>Блоков: %1</source>
-        <translation>Blocks: %1</translation>
-    </message>
-    <message>
-        <source>Завершение преобразования !</source>
-        <translation>Conversion finished.</translation>
-    </message>
-    <message>
-        <source>Возникла ошибка или отказ от преобразования !</source>
-        <translation>The conversion failed or was stopped.</translation>
-    </message>
-    <message>
-        <source>Ошибок при преобразовании не обнаружено !</source>
-        <translation>The conversion ran without errors.</translation>
-    </message>
-</context>
-<context>
-    <name>RecordChecks</name>
-    <message>
-        <source>непечатаемый байт %1</source>
-        <translation>unprintable byte %1</translation>
-    </message>
-    <message>
-        <source>допустимы только цифры и F</source>
-        <translation>only digits and F are allowed</translation>
-    </message>
-    <message>
-        <source>не дата: нужны четыре цифры ДДММ</source>
-        <translation>not a date: four digits DDMM are needed</translation>
-    </message>
-    <message>
-        <source>день вне 01–31</source>
-        <translation>day outside 01–31</translation>
-    </message>
-    <message>
-        <source>месяц вне 01–12</source>
-        <translation>month outside 01–12</translation>
-    </message>
-    <message>
-        <source>не время: нужны шесть цифр ЧЧММСС</source>
-        <translation>not a time: six digits HHMMSS are needed</translation>
-    </message>
-    <message>
-        <source>не длительность: нужны шесть цифр ЧЧММСС</source>
-        <translation>not a duration: six digits HHMMSS are needed</translation>
-    </message>
-    <message>
-        <source>часы вне 00–23</source>
-        <translation>hours outside 00–23</translation>
-    </message>
-    <message>
-        <source>минуты вне 00–59</source>
-        <translation>minutes outside 00–59</translation>
-    </message>
-    <message>
-        <source>секунды вне 00–59</source>
-        <translation>seconds outside 00–59</translation>
-    </message>
-    <message>
-        <source>заголовок: %1</source>
-        <translation>header: %1</translation>
-    </message>
-</context>
-<context>
-    <name>RecordTable</name>
-    <message>
-        <source>Поле %1: %2</source>
-        <translation>Field %1: %2</translation>
     </message>
 </context>
 <context>

@@ -6,17 +6,31 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+#include <array>
 
 namespace platform {
 
 namespace {
 
-// The translator the Qt-free code asks; set while a Translations object lives.
-QTranslator* plainTexts = nullptr;
+// The translators the Qt-free code asks, the program's and the shared one; set while a
+// Translations object lives.
+std::array<QTranslator*, 2> plainTexts{};
 
 std::string TranslatePlain(const char* context, const char* source) {
-    const QString text = plainTexts != nullptr ? plainTexts->translate(context, source) : QString();
-    return text.isEmpty() ? std::string(source) : text.toStdString();
+    for (const QTranslator* translator : plainTexts) {
+        if (translator == nullptr)
+            continue;
+        if (const QString text = translator->translate(context, source); !text.isEmpty())
+            return text.toStdString();
+    }
+    return source;
+}
+
+std::unique_ptr<QTranslator> LoadCatalog(const QString& name) {
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QStringLiteral(":/i18n/%1_en.qm").arg(name)))
+        return nullptr;
+    return translator;
 }
 
 std::optional<Language> LanguageNamed(const std::string& name) {
@@ -75,9 +89,8 @@ Language RunLanguage(const std::optional<Language>& override) {
 Translations::Translations(Language language, const QString& catalog)
     : language_(language) {
     if (language == Language::English) {
-        own_ = std::make_unique<QTranslator>();
-        if (!own_->load(QStringLiteral(":/i18n/%1_en.qm").arg(catalog)))
-            own_.reset();
+        own_ = LoadCatalog(catalog);
+        shared_ = LoadCatalog(QStringLiteral("common"));
     } else {
         // Qt's dialogs and buttons in Russian, as the programs' own texts are.
         qt_ = std::make_unique<QTranslator>();
@@ -85,18 +98,18 @@ Translations::Translations(Language language, const QString& catalog)
                        QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             qt_.reset();
     }
-    for (QTranslator* translator : {own_.get(), qt_.get()}) {
+    for (QTranslator* translator : {own_.get(), shared_.get(), qt_.get()}) {
         if (translator != nullptr && QCoreApplication::instance() != nullptr)
             QCoreApplication::installTranslator(translator);
     }
-    plainTexts = own_.get();
-    SetTextTranslator(own_ != nullptr ? &TranslatePlain : nullptr);
+    plainTexts = {own_.get(), shared_.get()};
+    SetTextTranslator(own_ != nullptr || shared_ != nullptr ? &TranslatePlain : nullptr);
 }
 
 Translations::~Translations() {
     SetTextTranslator(nullptr);
-    plainTexts = nullptr;
-    for (QTranslator* translator : {own_.get(), qt_.get()}) {
+    plainTexts = {};
+    for (QTranslator* translator : {own_.get(), shared_.get(), qt_.get()}) {
         if (translator != nullptr && QCoreApplication::instance() != nullptr)
             QCoreApplication::removeTranslator(translator);
     }

@@ -31,8 +31,9 @@ struct LanguageArgument {
 [[nodiscard]] Language RunLanguage(const std::optional<Language>& override);
 
 // The texts of one program in one language, for as long as this object lives: its own English
-// catalog (":/i18n/CATALOG_en.qm", built into the program, so it can never start half
-// translated) or Qt's own Russian texts for Qt's dialogs and buttons. Installed into the
+// catalog (":/i18n/CATALOG_en.qm") and the one both programs share (":/i18n/common_en.qm"),
+// built into the program so it can never start half translated, or Qt's own Russian texts for
+// Qt's dialogs and buttons. Installed into the
 // application when there is one, and for the Qt-free code (PlainTranslation.h) in any case.
 class Translations {
 public:
@@ -46,6 +47,7 @@ public:
 private:
     Language language_;
     std::unique_ptr<QTranslator> own_;
+    std::unique_ptr<QTranslator> shared_;
     std::unique_ptr<QTranslator> qt_;
 };
 

@@ -78,7 +78,7 @@ private:
 } // namespace
 
 TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
-    : QDockWidget(QCoreApplication::translate("RecordPanel", "Запись"), parent)
+    : QDockWidget(QCoreApplication::translate("RecordViews", "Запись"), parent)
     , grid_(grid) {
     setObjectName(QStringLiteral("RecordPanel"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
@@ -101,14 +101,14 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     header_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     fields_ = new QTableWidget(static_cast<int>(orvalo::FieldCount), 7, body);
     fields_->setObjectName(QStringLiteral("RecordFields"));
-    fields_->setAccessibleName(QCoreApplication::translate("RecordPanel", "Поля записи"));
-    fields_->setHorizontalHeaderLabels({QCoreApplication::translate("RecordPanel", "Поле"),
-                                        QCoreApplication::translate("RecordPanel", "Смещение"),
-                                        QCoreApplication::translate("RecordPanel", "Длина"),
-                                        QCoreApplication::translate("RecordPanel", "Байты"),
-                                        QCoreApplication::translate("RecordPanel", "Символы"),
-                                        QCoreApplication::translate("RecordPanel", "Вывод"),
-                                        QCoreApplication::translate("RecordPanel", "Второй файл")});
+    fields_->setAccessibleName(QCoreApplication::translate("RecordViews", "Поля записи"));
+    fields_->setHorizontalHeaderLabels({QCoreApplication::translate("RecordViews", "Поле"),
+                                        QCoreApplication::translate("RecordViews", "Смещение"),
+                                        QCoreApplication::translate("RecordViews", "Длина"),
+                                        QCoreApplication::translate("RecordViews", "Байты"),
+                                        QCoreApplication::translate("RecordViews", "Символы"),
+                                        QCoreApplication::translate("RecordViews", "Вывод"),
+                                        QCoreApplication::translate("RecordViews", "Второй файл")});
     fields_->verticalHeader()->hide();
     fields_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     fields_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -160,7 +160,7 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     connect(fields_, &QTableWidget::cellClicked, this, [this](int row, int) { SelectField(row); });
     line_ = new QLineEdit(body);
     line_->setObjectName(QStringLiteral("RecordLine"));
-    line_->setAccessibleName(QCoreApplication::translate("RecordPanel", "Строка записи"));
+    line_->setAccessibleName(QCoreApplication::translate("RecordViews", "Строка записи"));
     line_->setReadOnly(true);
     column->addWidget(place_);
     column->addWidget(header_);
@@ -223,7 +223,7 @@ void TRecordPanel::Refresh() {
     const RecordPlace place = orvalo::LocateRecord(size > 0 ? offset : -1, size);
     switch (place.kind) {
     case RecordPlace::Kind::Outside:
-        place_->setText(QCoreApplication::translate("RecordPanel", "Вне блоков"));
+        place_->setText(QCoreApplication::translate("RecordViews", "Вне блоков"));
         header_->hide();
         fields_->hide();
         line_->hide();
@@ -232,13 +232,13 @@ void TRecordPanel::Refresh() {
         recordStart_ = -1;
         return;
     case RecordPlace::Kind::Header:
-        place_->setText(QCoreApplication::translate("RecordPanel", "Блок %1 из %2, заголовок")
+        place_->setText(QCoreApplication::translate("RecordViews", "Блок %1 из %2, заголовок")
                             .arg(place.block + 1)
                             .arg(place.blocks));
         ShowHeader(place.block);
         return;
     case RecordPlace::Kind::Record:
-        place_->setText(QCoreApplication::translate("RecordPanel", "Блок %1 из %2, запись %3 из %4")
+        place_->setText(QCoreApplication::translate("RecordViews", "Блок %1 из %2, запись %3 из %4")
                             .arg(place.block + 1)
                             .arg(place.blocks)
                             .arg(place.record + 1)
@@ -259,7 +259,7 @@ void TRecordPanel::ShowHeader(std::int64_t block) {
         for (std::uint8_t& b : bytes)
             b = orvalo::EbcdicToAscii[b];
     }
-    header_->setText(QCoreApplication::translate("RecordPanel", "Заголовок: ") +
+    header_->setText(QCoreApplication::translate("RecordViews", "Заголовок: ") +
                      ShownText(bytes.data(), bytes.size()));
     header_->show();
     QStringList problems;
@@ -311,7 +311,7 @@ void TRecordPanel::ShowRecord(std::int64_t recordStart, int field) {
         if (orvalo::ClassifySlot(orvalo::RecordBytes(now.bytes.data(), orvalo::RecordSize),
                                  record) == orvalo::SlotKind::Record) {
             for (const orvalo::RecordProblem& problem : orvalo::CheckRecord(record))
-                problems.append(QCoreApplication::translate("RecordPanel", "Поле %1: %2")
+                problems.append(QCoreApplication::translate("RecordViews", "Поле %1: %2")
                                     .arg(problem.field)
                                     .arg(QString::fromStdString(problem.reason)));
         }
@@ -326,7 +326,7 @@ void TRecordPanel::ShowRecord(std::int64_t recordStart, int field) {
             line_->setCursorPosition(0);
         } else {
             line_->setText(
-                QCoreApplication::translate("RecordPanel", "Запись пропускается (поле 1 = F)"));
+                QCoreApplication::translate("RecordViews", "Запись пропускается (поле 1 = F)"));
         }
         shown_ = std::move(now);
     }

@@ -95,7 +95,7 @@ TRecordRows::TRecordRows(RecordRowSource& source, QWidget* parent)
     }();
     (void)accessible;
     setObjectName(QStringLiteral("RecordRows"));
-    setAccessibleName(QCoreApplication::translate("RecordTable", "Таблица записей"));
+    setAccessibleName(QCoreApplication::translate("RecordViews", "Таблица записей"));
     SetColCount(TableColumnCount);
     SetGridLineWidth(1);
     const QFontMetrics metrics(font());
@@ -137,13 +137,13 @@ TRecordRows::TRecordRows(RecordRowSource& source, QWidget* parent)
 QString TRecordRows::Title(int column) {
     switch (column) {
     case orvalo::BlockColumn:
-        return QCoreApplication::translate("RecordTable", "Блок");
+        return QCoreApplication::translate("RecordViews", "Блок");
     case orvalo::RecordColumn:
-        return QCoreApplication::translate("RecordTable", "Запись");
+        return QCoreApplication::translate("RecordViews", "Запись");
     case orvalo::OffsetColumn:
-        return QCoreApplication::translate("RecordTable", "Смещение");
+        return QCoreApplication::translate("RecordViews", "Смещение");
     case orvalo::ProblemsColumn:
-        return QCoreApplication::translate("RecordTable", "Проблемы");
+        return QCoreApplication::translate("RecordViews", "Проблемы");
     default:
         return QString::number(column - orvalo::FirstFieldColumn + 1);
     }
@@ -412,7 +412,7 @@ void TRecordRows::DrawCell(QPainter& painter, int col, RowIndex row, const QRect
 // ---- The dock ----
 
 TRecordTable::TRecordTable(TBytevisor& grid, platform::Dialogs& dialogs, QWidget* parent)
-    : QDockWidget(QCoreApplication::translate("RecordTable", "Таблица записей"), parent)
+    : QDockWidget(QCoreApplication::translate("RecordViews", "Таблица записей"), parent)
     , grid_(grid)
     , dialogs_(dialogs) {
     setObjectName(QStringLiteral("RecordTable"));
@@ -431,17 +431,17 @@ TRecordTable::TRecordTable(TBytevisor& grid, platform::Dialogs& dialogs, QWidget
     filter->setObjectName(QStringLiteral("RecordFilter"));
     text_ = new QLineEdit(filter);
     text_->setObjectName(QStringLiteral("FilterText"));
-    text_->setPlaceholderText(QCoreApplication::translate("RecordTable", "Найти в записях"));
-    text_->setAccessibleName(QCoreApplication::translate("RecordTable", "Найти в записях"));
+    text_->setPlaceholderText(QCoreApplication::translate("RecordViews", "Найти в записях"));
+    text_->setAccessibleName(QCoreApplication::translate("RecordViews", "Найти в записях"));
     text_->setClearButtonEnabled(true);
     filter->addWidget(text_);
     where_ = new QComboBox(filter);
     where_->setObjectName(QStringLiteral("FilterWhere"));
-    where_->setAccessibleName(QCoreApplication::translate("RecordTable", "Где искать"));
-    where_->addItem(QCoreApplication::translate("RecordTable", "Все поля"));
+    where_->setAccessibleName(QCoreApplication::translate("RecordViews", "Где искать"));
+    where_->addItem(QCoreApplication::translate("RecordViews", "Все поля"));
     for (std::size_t field = 1; field <= orvalo::FieldCount; ++field)
-        where_->addItem(QCoreApplication::translate("RecordTable", "Поле %1").arg(field));
-    where_->addItem(QCoreApplication::translate("RecordTable", "Проблемы"));
+        where_->addItem(QCoreApplication::translate("RecordViews", "Поле %1").arg(field));
+    where_->addItem(QCoreApplication::translate("RecordViews", "Проблемы"));
     filter->addWidget(where_);
     const auto dayEdit = [&](const QString& label, const char* name) {
         auto* caption = new QLabel(label, filter);
@@ -449,39 +449,39 @@ TRecordTable::TRecordTable(TBytevisor& grid, platform::Dialogs& dialogs, QWidget
         filter->addWidget(caption);
         auto* edit = new QLineEdit(filter);
         edit->setObjectName(QString::fromLatin1(name));
-        edit->setPlaceholderText(QCoreApplication::translate("RecordTable", "ДД/ММ"));
-        edit->setAccessibleName(QCoreApplication::translate("RecordTable", "Дата ") + label);
+        edit->setPlaceholderText(QCoreApplication::translate("RecordViews", "ДД/ММ"));
+        edit->setAccessibleName(QCoreApplication::translate("RecordViews", "Дата ") + label);
         edit->setMaxLength(5);
         edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(
-                                QCoreApplication::translate("RecordTable", "ДД/ММ")) +
+                                QCoreApplication::translate("RecordViews", "ДД/ММ")) +
                             16);
         caption->setBuddy(edit);
         filter->addWidget(edit);
         connect(edit, &QLineEdit::returnPressed, this, &TRecordTable::ApplyFilter);
         return edit;
     };
-    from_ = dayEdit(QCoreApplication::translate("RecordTable", "с"), "FromDay");
-    to_ = dayEdit(QCoreApplication::translate("RecordTable", "по"), "ToDay");
+    from_ = dayEdit(QCoreApplication::translate("RecordViews", "с"), "FromDay");
+    to_ = dayEdit(QCoreApplication::translate("RecordViews", "по"), "ToDay");
     onlyProblems_ =
-        filter->addAction(QCoreApplication::translate("RecordTable", "Только с ошибками"));
+        filter->addAction(QCoreApplication::translate("RecordViews", "Только с ошибками"));
     onlyProblems_->setCheckable(true);
-    filter->addAction(QCoreApplication::translate("RecordTable", "Применить"), this,
+    filter->addAction(QCoreApplication::translate("RecordViews", "Применить"), this,
                       &TRecordTable::ApplyFilter);
-    filter->addAction(QCoreApplication::translate("RecordTable", "Сбросить"), this,
+    filter->addAction(QCoreApplication::translate("RecordViews", "Сбросить"), this,
                       &TRecordTable::ResetFilter);
     connect(text_, &QLineEdit::returnPressed, this, &TRecordTable::ApplyFilter);
     column->addWidget(filter);
 
     auto* tools = new QToolBar(body);
     tools->setObjectName(QStringLiteral("RecordTableTools"));
-    showLeftOut_ = tools->addAction(QCoreApplication::translate("RecordTable", "Пропускаемые"));
+    showLeftOut_ = tools->addAction(QCoreApplication::translate("RecordViews", "Пропускаемые"));
     showLeftOut_->setCheckable(true);
     showLeftOut_->setChecked(true);
     showLeftOut_->setToolTip(QCoreApplication::translate(
         "RecordTable", "Показывать записи, которые не выводятся (поле 1 = F)"));
     connect(showLeftOut_, &QAction::triggered, this, &TRecordTable::LeftOutToggled);
     QAction* exportRows =
-        tools->addAction(QCoreApplication::translate("RecordTable", "Сохранить строки как..."),
+        tools->addAction(QCoreApplication::translate("RecordViews", "Сохранить строки как..."),
                          this, &TRecordTable::ExportRows);
     exportRows->setIconText(exportRows->text()); // a tool button would drop the "..."
     column->addWidget(tools);
@@ -561,15 +561,15 @@ void TRecordTable::UpdateStatus() {
     const std::int64_t size = grid_.DataSize();
     const std::int64_t slotCount = orvalo::SlotCount(size);
     if (slotCount == 0) {
-        status_->setText(QCoreApplication::translate("RecordTable", "Нет целых блоков"));
+        status_->setText(QCoreApplication::translate("RecordViews", "Нет целых блоков"));
         return;
     }
-    QString text = QCoreApplication::translate("RecordTable", "Показано %1 из %2 записей")
+    QString text = QCoreApplication::translate("RecordViews", "Показано %1 из %2 записей")
                        .arg(shown_.Count())
                        .arg(slotCount);
     if (const std::int64_t rest = size % static_cast<std::int64_t>(orvalo::BlockSize); rest > 0)
         text +=
-            QCoreApplication::translate("RecordTable", "; после последнего целого блока %1 байт")
+            QCoreApplication::translate("RecordViews", "; после последнего целого блока %1 байт")
                 .arg(rest);
     status_->setText(text);
 }
@@ -620,7 +620,7 @@ void TRecordTable::ApplyFilter() {
         if (!*day) {
             dialogs_.ShowMessage(
                 this,
-                {QCoreApplication::translate("RecordTable", "Дата \"%1\": нужно ДД/ММ").arg(typed),
+                {QCoreApplication::translate("RecordViews", "Дата \"%1\": нужно ДД/ММ").arg(typed),
                  QString(), platform::MessageIcon::Error, platform::MessageButtons::Ok});
             edit->setFocus();
             return;
@@ -681,7 +681,7 @@ void TRecordTable::Rebuild() {
 
 void TRecordTable::ExportRows() {
     const platform::SaveFileAnswer answer = dialogs_.ChooseFileAndTypeToSave(
-        this, QCoreApplication::translate("RecordTable", "Сохранить строки как..."),
+        this, QCoreApplication::translate("RecordViews", "Сохранить строки как..."),
         {QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON Lines (*.jsonl)")}, exportFolder_);
     if (answer.path.isEmpty())
         return;
@@ -726,7 +726,7 @@ void TRecordTable::ExportRows() {
         return;
     const QString reason = WriteFailureReason(error);
     dialogs_.ShowMessage(this,
-                         {QCoreApplication::translate("RecordTable", "Не могу записать файл\r\n") +
+                         {QCoreApplication::translate("RecordViews", "Не могу записать файл\r\n") +
                               QFile::decodeName(QByteArray::fromStdString(target.native())) +
                               (reason.isEmpty() ? QString() : QStringLiteral("\r\n") + reason),
                           QString(), platform::MessageIcon::Error, platform::MessageButtons::Ok});
