@@ -161,7 +161,7 @@ std::string ProblemCode::Reason() const {
     case ProblemKind::NotPrintable: {
         char hex[8];
         std::snprintf(hex, sizeof hex, "0x%02X", byte);
-        return platform::Arg(platform::Tr("RecordChecks", "непечатаемый байт %1"), hex);
+        return platform::Format(platform::Tr("RecordChecks", "непечатаемый байт %1"), {hex});
     }
     case ProblemKind::DigitsAndF:
         return platform::Tr("RecordChecks", "допустимы только цифры и F");
@@ -233,9 +233,9 @@ CheckHeader(std::span<const std::uint8_t, BlockHeaderSize> translated) {
     const auto bad = std::find_if_not(translated.begin(), translated.end(), IsPrintable);
     if (bad == translated.end())
         return std::nullopt;
-    return RecordProblem{0,
-                         platform::Arg(platform::Tr("RecordChecks", "заголовок: %1"),
-                                       ProblemCode{0, ProblemKind::NotPrintable, *bad}.Reason())};
+    return RecordProblem{
+        0, platform::Format(platform::Tr("RecordChecks", "заголовок: %1"),
+                            {ProblemCode{0, ProblemKind::NotPrintable, *bad}.Reason()})};
 }
 
 std::string RecordDate(RecordBytes translated) {

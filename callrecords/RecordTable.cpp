@@ -56,15 +56,19 @@ std::string_view FieldOf(const ByteBuffer& line, std::size_t index) {
             FormattedFieldWidths[index]};
 }
 
-std::string ProblemsText(std::span<const std::uint8_t, RecordSize> raw,
-                         std::span<const std::uint8_t, RecordSize> translated) {
+std::string JoinedReasons(const std::vector<std::string>& reasons) {
     std::string text;
-    for (const std::string& reason : ProblemReasons(raw, translated)) {
+    for (const std::string& reason : reasons) {
         if (!text.empty())
             text += "; ";
         text += reason;
     }
     return text;
+}
+
+std::string ProblemsText(std::span<const std::uint8_t, RecordSize> raw,
+                         std::span<const std::uint8_t, RecordSize> translated) {
+    return JoinedReasons(ProblemReasons(raw, translated));
 }
 
 bool HasProblems(std::span<const std::uint8_t, RecordSize> raw,
@@ -430,8 +434,8 @@ std::vector<std::string> ProblemReasons(std::span<const std::uint8_t, RecordSize
     std::vector<std::string> reasons;
     reasons.reserve(count);
     for (std::size_t i = 0; i < count; ++i)
-        reasons.push_back(platform::Arg(platform::Tr("RecordTable", "Поле %1: %2"),
-                                        std::to_string(codes[i].field), codes[i].Reason()));
+        reasons.push_back(platform::Format(platform::Tr("RecordTable", "Поле %1: %2"),
+                                           {std::to_string(codes[i].field), codes[i].Reason()}));
     return reasons;
 }
 
@@ -440,7 +444,7 @@ std::int64_t TableRow::Offset() const {
 }
 
 TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw, bool ebcdic,
-                   NumberHider* hider) {
+                   NumberHider* hider, std::vector<std::string>* reasons) {
     std::array<std::uint8_t, RecordSize> translated;
     std::copy(raw.begin(), raw.end(), translated.begin());
     if (ebcdic)
@@ -458,7 +462,10 @@ TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> 
     }
     for (std::size_t f = 0; f < FieldCount; ++f)
         row.fields[f] = std::string(FieldOf(line, f));
-    row.problems = ProblemsText(raw, translated);
+    std::vector<std::string> found = ProblemReasons(raw, translated);
+    row.problems = JoinedReasons(found);
+    if (reasons != nullptr)
+        *reasons = std::move(found);
     return row;
 }
 

@@ -59,9 +59,11 @@ struct TableRow {
 };
 
 // The row of slot `slot` from its 60 bytes as read; its numbers shown through `hider` when one
-// is given (the problems are always those of the record as it stands).
+// is given (the problems are always those of the record as it stands), and the problems' reasons
+// one by one in `reasons` when asked for.
 [[nodiscard]] TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw,
-                                 bool ebcdic, NumberHider* hider = nullptr);
+                                 bool ebcdic, NumberHider* hider = nullptr,
+                                 std::vector<std::string>* reasons = nullptr);
 
 // The check rules' reasons for a record, each "Поле N: …" (UTF-8); none for a slot that holds
 // no record.

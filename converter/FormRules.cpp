@@ -41,7 +41,8 @@ std::optional<std::string> DeriveBatchOutputName(std::string_view inputPath, Con
 }
 
 std::string FileSizeText(const FileFacts& facts) {
-    return platform::Arg(platform::Tr("FormRules", "Размер: %1 байт"), std::to_string(facts.size));
+    return platform::Format(platform::Tr("FormRules", "Размер: %1 байт"),
+                            {std::to_string(facts.size)});
 }
 
 std::string RecordInfoText(const FileFacts& facts) {
@@ -50,9 +51,10 @@ std::string RecordInfoText(const FileFacts& facts) {
 }
 
 std::vector<std::string> RecordInfoFacts(const FileFacts& facts) {
-    return {
-        platform::Arg(platform::Tr("FormRules", "Записей: %1"), std::to_string(facts.recordCount)),
-        platform::Arg(platform::Tr("FormRules", "Блоков: %1"), std::to_string(facts.blockCount))};
+    return {platform::Format(platform::Tr("FormRules", "Записей: %1"),
+                             {std::to_string(facts.recordCount)}),
+            platform::Format(platform::Tr("FormRules", "Блоков: %1"),
+                             {std::to_string(facts.blockCount)})};
 }
 
 } // namespace orvalo

@@ -30,12 +30,5 @@ void SetTextTranslator(TextTranslator translator);
 // argument's own "%2" stays as it is).
 [[nodiscard]] std::string Format(std::string_view pattern,
                                  std::initializer_list<std::string_view> arguments);
-[[nodiscard]] inline std::string Arg(const std::string& text, const std::string& first) {
-    return Format(text, {first});
-}
-[[nodiscard]] inline std::string Arg(const std::string& text, const std::string& first,
-                                     const std::string& second) {
-    return Format(text, {first, second});
-}
 
 } // namespace platform

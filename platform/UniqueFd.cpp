@@ -23,12 +23,16 @@ void UniqueFd::Reset() {
         ::close(std::exchange(fd_, -1));
 }
 
-long long ReadFullyAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+namespace {
+
+// Calls `read(into, count, done)` until `size` bytes are read, the end is met (0) or it fails
+// (-1, errno kept); an interrupted call is made again.
+template <typename Read>
+long long ReadAll(void* buffer, std::size_t size, Read read) {
     auto* out = static_cast<char*>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t n =
-            ::pread(fd, out + done, size - done, offset + static_cast<std::int64_t>(done));
+        const ssize_t n = read(out + done, size - done, done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -41,21 +45,18 @@ long long ReadFullyAt(int fd, void* buffer, std::size_t size, std::int64_t offse
     return static_cast<long long>(done);
 }
 
+} // namespace
+
+long long ReadFullyAt(int fd, void* buffer, std::size_t size, std::int64_t offset) {
+    return ReadAll(buffer, size, [fd, offset](char* into, std::size_t count, std::size_t done) {
+        return ::pread(fd, into, count, offset + static_cast<std::int64_t>(done));
+    });
+}
+
 long long ReadFully(int fd, void* buffer, std::size_t size) {
-    auto* out = static_cast<char*>(buffer);
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::read(fd, out + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    return static_cast<long long>(done);
+    return ReadAll(buffer, size, [fd](char* into, std::size_t count, std::size_t) {
+        return ::read(fd, into, count);
+    });
 }
 
 bool WriteFully(int fd, const void* data, std::size_t size) {

@@ -137,20 +137,16 @@ private:
     bool full_ = false;
 };
 
-py::list Reasons(std::span<const std::uint8_t, RecordSize> raw, bool ebcdic) {
-    std::array<std::uint8_t, RecordSize> translated;
-    std::copy(raw.begin(), raw.end(), translated.begin());
-    if (ebcdic)
-        TranslateRecord(translated, EbcdicToAscii);
-    py::list reasons;
-    for (const std::string& reason : ProblemReasons(raw, translated))
-        reasons.append(py::str(reason));
-    return reasons;
+py::list Reasons(const std::vector<std::string>& reasons) {
+    py::list list;
+    for (const std::string& reason : reasons)
+        list.append(py::str(reason));
+    return list;
 }
 
-// Decodes the records of whole blocks, calling `take(row, problems)` for each slot that is
-// read (every slot with `skipped`, else those the converter's CSV holds). `firstSlot` is the
-// slot number of the first record given.
+// Decodes the records of whole blocks, calling `take(row, reasons)` for each slot that is read
+// (every slot with `skipped`, else those the converter's CSV holds), with its problems' reasons.
+// `firstSlot` is the slot number of the first record given.
 template <typename Take>
 void DecodeBlocks(const std::uint8_t* blocks, std::size_t count, std::int64_t firstSlot,
                   const ReadOptions& options, NumberHider& hider, Take&& take) {
@@ -160,10 +156,11 @@ void DecodeBlocks(const std::uint8_t* blocks, std::size_t count, std::int64_t fi
                 blocks + b * BlockSize + BlockHeaderSize + r * RecordSize, RecordSize);
             const std::int64_t slot =
                 firstSlot + static_cast<std::int64_t>(b * RecordsPerBlock + r);
-            TableRow row = DecodeRow(slot, raw, options.ebcdic, &hider);
+            std::vector<std::string> reasons;
+            const TableRow row = DecodeRow(slot, raw, options.ebcdic, &hider, &reasons);
             if (row.leftOut && !options.skipped)
                 continue;
-            take(row, raw);
+            take(row, reasons);
         }
     }
 }
@@ -192,15 +189,15 @@ void ReadBlocks(const std::string& path, std::int64_t first, std::int64_t most, 
     }
 }
 
-py::dict RecordDict(const TableRow& row, std::span<const std::uint8_t, RecordSize> raw,
-                    const ReadOptions& options, TextCache& cache) {
+py::dict RecordDict(const TableRow& row, const std::vector<std::string>& reasons,
+                    TextCache& cache) {
     py::dict record;
     record["block"] = row.Block();
     record["record"] = row.Record();
     record["offset"] = row.Offset();
     for (std::size_t f = 0; f < FieldCount; ++f)
         record[FieldNames[f]] = cache.Get(row.fields[f]);
-    record["problems"] = Reasons(raw, options.ebcdic);
+    record["problems"] = Reasons(reasons);
     return record;
 }
 
@@ -222,13 +219,14 @@ public:
                 const std::size_t r = at % RecordsPerBlock;
                 const std::span<const std::uint8_t, RecordSize> raw(
                     buffer_.get() + b * BlockSize + BlockHeaderSize + r * RecordSize, RecordSize);
+                std::vector<std::string> reasons;
                 const TableRow row =
                     DecodeRow(firstBlock_ * static_cast<std::int64_t>(RecordsPerBlock) +
                                   static_cast<std::int64_t>(at),
-                              raw, options_.ebcdic, hider_.get());
+                              raw, options_.ebcdic, hider_.get(), &reasons);
                 if (row.leftOut && !options_.skipped)
                     continue;
-                return RecordDict(row, raw, options_, cache_);
+                return RecordDict(row, reasons, cache_);
             }
             if (ended_)
                 throw py::stop_iteration();
@@ -300,13 +298,13 @@ public:
         problems_.Reserve(expected);
     }
 
-    void Add(const TableRow& row, std::span<const std::uint8_t, RecordSize> raw, bool ebcdic) {
+    void Add(const TableRow& row, const std::vector<std::string>& reasons) {
         blocks_.push_back(row.Block());
         records_.push_back(row.Record());
         offsets_.push_back(row.Offset());
         for (std::size_t f = 0; f < FieldCount; ++f)
             fields_[f].Add(caches_[f].Get(row.fields[f]));
-        problems_.Add(row.problems.empty() ? py::list() : Reasons(raw, ebcdic));
+        problems_.Add(Reasons(reasons));
     }
 
     py::dict Take() {
@@ -357,8 +355,9 @@ py::dict ReadColumns(const std::string& path, const std::string& inputType, bool
     ReadBlocks(path, firstBlock, blockCount,
                [&](const std::uint8_t* blocks, std::size_t count, std::int64_t first) {
                    DecodeBlocks(blocks, count, first * static_cast<std::int64_t>(RecordsPerBlock),
-                                options, hider, [&](const TableRow& row, auto raw) {
-                                    columns.Add(row, raw, options.ebcdic);
+                                options, hider,
+                                [&](const TableRow& row, const std::vector<std::string>& reasons) {
+                                    columns.Add(row, reasons);
                                 });
                });
     return columns.Take();
@@ -377,8 +376,8 @@ py::list DecodeBytes(py::bytes data, const std::string& inputType, bool skipped,
     TextCache cache;
     py::list records;
     DecodeBlocks(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() / BlockSize, 0,
-                 options, hider, [&](const TableRow& row, auto raw) {
-                     records.append(RecordDict(row, raw, options, cache));
+                 options, hider, [&](const TableRow& row, const std::vector<std::string>& reasons) {
+                     records.append(RecordDict(row, reasons, cache));
                  });
     return records;
 }

@@ -9,19 +9,24 @@
 set -euo pipefail
 mode=$1 lupdate=$2 ts=$3
 shift 3
+# extract CATALOG: the texts of the folders into CATALOG, dropping those no longer used.
+extract() {
+  "$lupdate" -silent -tr-function-alias translate+=Tr -no-obsolete -locations none \
+    -extensions cpp,h "${folders[@]}" -ts "$1"
+}
+folders=("$@")
 case "$mode" in
 update)
-  "$lupdate" -silent -tr-function-alias translate+=Tr -no-obsolete -locations none \
-    -extensions cpp,h "$@" -ts "$ts"
+  extract "$ts"
   ;;
 check)
   work=$(mktemp -d "${TMPDIR:-/tmp}/translations.XXXXXX")
   trap 'rm -rf "$work"' EXIT
   cp "$ts" "$work/catalog.ts"
-  "$lupdate" -silent -tr-function-alias translate+=Tr -no-obsolete -locations none \
-    -extensions cpp,h "$@" -ts "$work/catalog.ts"
+  extract "$work/catalog.ts"
   if ! cmp -s "$ts" "$work/catalog.ts"; then
-    echo "FAILED: $(basename "$ts") is not up to date with the sources (run tools/translations.sh update):" >&2
+    echo "FAILED: $(basename "$ts") is not up to date with the sources" \
+      "(cmake --build build --target update_NAME_translations):" >&2
     diff "$ts" "$work/catalog.ts" | head -n 40 >&2
     exit 1
   fi

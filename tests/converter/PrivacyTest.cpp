@@ -172,7 +172,6 @@ TEST_F(PrivacyTest, TokensAreTheSameForTheSameNumberAcrossFilesAndOutputsAndDiff
     ASSERT_EQ(Run({"--new-key", dir_ / "other"}), 0) << err_.str();
     const auto outputs = Outputs("--pseudonymize", dir_ / "key");
     std::map<std::string, std::string> tokens; // a number's digits → its token
-    std::size_t unchanged = 0;
     for (const auto& [output, numbers] : outputs) {
         ASSERT_EQ(numbers.size(), original_.size()) << output;
         for (const auto& [place, shown] : numbers) {
@@ -184,11 +183,14 @@ TEST_F(PrivacyTest, TokensAreTheSameForTheSameNumberAcrossFilesAndOutputsAndDiff
                 EXPECT_EQ(Digits(is).size(), number.size()) << output << ": " << is;
                 const auto [known, fresh] = tokens.emplace(number, Digits(is));
                 EXPECT_EQ(known->second, Digits(is)) << output << ": the token of " << number;
-                unchanged += number == Digits(is) ? 1 : 0;
             }
         }
     }
-    EXPECT_LT(unchanged, outputs.size()); // a short number may come out as itself, by chance
+    // A number may come out as itself by chance (one in 10^digits), never as a rule.
+    const auto unchanged = std::count_if(tokens.begin(), tokens.end(), [](const auto& token) {
+        return token.first == token.second;
+    });
+    EXPECT_LT(unchanged * 10, static_cast<std::ptrdiff_t>(tokens.size()));
 
     const auto underOther = Outputs("--pseudonymize", dir_ / "other");
     EXPECT_NE(underOther.front().second, outputs.front().second);
