@@ -311,10 +311,9 @@ public:
     }
 
     void WriteFile(const FileReport& file) override {
-        out_ << (first_ ? "\n" : ",\n") << "    {\n      \"path\": " << JsonString(file.path);
+        out_ << (first_ ? "\n" : ",\n") << "    {\n      "
+             << JsonPathMembers(file.path, ",\n      ");
         first_ = false;
-        if (!IsUtf8(file.path))
-            out_ << ",\n      \"path_bytes\": \"" << HexBytes(file.path) << '"';
         if (file.error) {
             out_ << ",\n      \"error\": " << JsonString(*file.error) << "\n    }";
             return;
@@ -675,6 +674,13 @@ std::string HtmlText(const std::string& text) {
 
 std::string JsonText(const std::string& text) {
     return JsonString(text);
+}
+
+std::string JsonPathMembers(const std::string& path, std::string_view separator) {
+    std::string members = "\"path\": " + JsonString(path);
+    if (!IsUtf8(path))
+        members.append(separator).append("\"path_bytes\": \"").append(HexBytes(path)) += '"';
+    return members;
 }
 
 void WriteHtmlPageStart(std::ostream& out, const std::string& title) {

@@ -74,6 +74,9 @@ protected:
 [[nodiscard]] std::string HtmlText(const std::string& text);
 // A JSON string of any bytes (what is not UTF-8 replaced).
 [[nodiscard]] std::string JsonText(const std::string& text);
+// A path's JSON members: "path", and "path_bytes" (its bytes in hexadecimal) when it is not
+// UTF-8, `separator` between them.
+[[nodiscard]] std::string JsonPathMembers(const std::string& path, std::string_view separator);
 // A self-contained page's start, its style and its heading `title`; the caller ends it.
 void WriteHtmlPageStart(std::ostream& out, const std::string& title);
 // Bars as inline SVG, one per label, in a figure captioned `title` (`kind` names it).

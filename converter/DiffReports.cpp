@@ -98,7 +98,7 @@ void WritePlace(std::ostream& out, const SlotPlace& place) {
 void WriteJson(std::ostream& out, const DiffReport& report) {
     out << "{\n";
     for (const auto& [name, side] : {std::pair{"a", &report.a}, std::pair{"b", &report.b}})
-        out << "  \"" << name << "\": {\"path\": " << JsonText(side->path)
+        out << "  \"" << name << "\": {" << JsonPathMembers(side->path, ", ")
             << ", \"size\": " << side->size << ", \"blocks\": " << side->blocks
             << ", \"records\": " << side->records << ", \"trailing_bytes\": " << side->trailingBytes
             << "},\n";

@@ -1,14 +1,23 @@
 #include "FileDiff.h"
 
+#include "LargePages.h"
+#include "RecordChecks.h"
 #include "RecordTable.h"
 #include "Translate.h"
 #include "UniqueFd.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <span>
+#include <stdexcept>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <unordered_map>
 
 namespace orvalo {
@@ -19,39 +28,111 @@ constexpr auto Block = static_cast<std::int64_t>(BlockSize);
 constexpr std::int64_t BlocksPerRead = 256;
 constexpr auto Slots = static_cast<int>(RecordsPerBlock);
 
-// How often each record hash occurs: open addressing over 8-byte hashes with a byte of count
-// beside each, counts past 254 kept apart. About 12 bytes a record.
+using Record = std::array<std::uint8_t, RecordSize>;
+
+// A file that could not be read, the message naming it and why.
+struct ReadFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// SipHash-1-3 of a record's 60 bytes under a 128-bit key (words read little-endian, as the
+// machines this runs on store them).
+std::uint64_t SipHash13(const std::uint8_t* record, std::uint64_t k0, std::uint64_t k1) {
+    std::uint64_t v0 = k0 ^ 0x736F6D6570736575ULL;
+    std::uint64_t v1 = k1 ^ 0x646F72616E646F6DULL;
+    std::uint64_t v2 = k0 ^ 0x6C7967656E657261ULL;
+    std::uint64_t v3 = k1 ^ 0x7465646279746573ULL;
+    const auto round = [&] {
+        v0 += v1;
+        v1 = std::rotl(v1, 13) ^ v0;
+        v0 = std::rotl(v0, 32);
+        v2 += v3;
+        v3 = std::rotl(v3, 16) ^ v2;
+        v0 += v3;
+        v3 = std::rotl(v3, 21) ^ v0;
+        v2 += v1;
+        v1 = std::rotl(v1, 17) ^ v2;
+        v2 = std::rotl(v2, 32);
+    };
+    const auto compress = [&](std::uint64_t m) {
+        v3 ^= m;
+        round();
+        v0 ^= m;
+    };
+    for (std::size_t at = 0; at + 8 <= RecordSize; at += 8) {
+        std::uint64_t m;
+        std::memcpy(&m, record + at, sizeof m);
+        compress(m);
+    }
+    std::uint32_t tail;
+    std::memcpy(&tail, record + RecordSize - sizeof tail, sizeof tail);
+    compress(std::uint64_t{RecordSize} << 56 | tail);
+    v2 ^= 0xFF;
+    round();
+    round();
+    round();
+    return v0 ^ v1 ^ v2 ^ v3;
+}
+
+// How often each record hash occurs, and one record of each (its slot) to confirm a match by its
+// bytes: open addressing over entries of 16 bytes, the hash and, in one word, the slot and a
+// byte of count, so that a look-up touches one line of the cache; counts past 254 are kept
+// apart. About 22 bytes a record.
 class RecordCounts {
 public:
     explicit RecordCounts(std::int64_t records)
         : capacity_(static_cast<std::size_t>(std::max<std::int64_t>(records, 1)) * 4 / 3 + 1)
-        , hashes_(capacity_)
-        , counts_(capacity_) {}
+        , entries_(std::make_unique_for_overwrite<Entry[]>(capacity_)) {
+        // Zeroed after the advice: touched first on large pages where the system has them.
+        platform::PreferLargePages(entries_.get(), capacity_ * sizeof(Entry));
+        std::fill_n(entries_.get(), capacity_, Entry{});
+    }
 
-    void Add(std::uint64_t hash) {
-        const std::size_t at = Find(hash);
-        hashes_[at] = hash;
-        if (counts_[at] < Saturated)
-            ++counts_[at];
+    // Brings the first place where `hash` may be into the cache.
+    void Prefetch(std::uint64_t hash) const { __builtin_prefetch(&entries_[Home(hash)]); }
+
+    // The place of `hash`, or the free place where it would go.
+    [[nodiscard]] std::size_t Find(std::uint64_t hash) const {
+        std::size_t at = Home(hash);
+        while (entries_[at].hash != 0 && entries_[at].hash != hash)
+            at = at + 1 == capacity_ ? 0 : at + 1;
+        return at;
+    }
+
+    [[nodiscard]] bool Free(std::size_t at) const { return entries_[at].hash == 0; }
+    // The slot of the first record counted at `at`.
+    [[nodiscard]] std::int64_t Slot(std::size_t at) const {
+        return static_cast<std::int64_t>(entries_[at].slotAndCount >> 8);
+    }
+
+    // Counts a record at `at`: the first of its hash (at a free place) or one equal to it.
+    void Add(std::size_t at, std::uint64_t hash, std::int64_t slot) {
+        Entry& entry = entries_[at];
+        if (entry.hash == 0) {
+            entry.hash = hash;
+            entry.slotAndCount = static_cast<std::uint64_t>(slot) << 8;
+        }
+        if (Count(entry) < Saturated)
+            ++entry.slotAndCount;
         else
             ++beyond_[hash];
         ++remaining_;
     }
 
-    // Takes one occurrence of `hash`; false when none is left.
-    bool Take(std::uint64_t hash) {
-        const std::size_t at = Find(hash);
-        if (hashes_[at] != hash || counts_[at] == 0)
+    // Takes one occurrence counted at `at`; false when none is left.
+    bool Take(std::size_t at) {
+        Entry& entry = entries_[at];
+        if (Count(entry) == 0)
             return false;
-        if (counts_[at] == Saturated) {
-            if (const auto more = beyond_.find(hash); more != beyond_.end()) {
+        if (Count(entry) == Saturated) {
+            if (const auto more = beyond_.find(entry.hash); more != beyond_.end()) {
                 if (--more->second == 0)
                     beyond_.erase(more);
                 --remaining_;
                 return true;
             }
         }
-        --counts_[at];
+        --entry.slotAndCount;
         --remaining_;
         return true;
     }
@@ -61,23 +142,27 @@ public:
 private:
     static constexpr std::uint8_t Saturated = 255;
 
-    // The place of `hash`, or the free place where it would go.
-    std::size_t Find(std::uint64_t hash) const {
-        auto at =
-            static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * capacity_) >> 64);
-        while (hashes_[at] != 0 && hashes_[at] != hash)
-            at = at + 1 == capacity_ ? 0 : at + 1;
-        return at;
+    struct Entry {
+        std::uint64_t hash = 0;
+        std::uint64_t slotAndCount = 0; // the slot above the low byte, the count in it
+    };
+
+    [[nodiscard]] std::size_t Home(std::uint64_t hash) const {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * capacity_) >> 64);
+    }
+
+    static std::uint8_t Count(const Entry& entry) {
+        return static_cast<std::uint8_t>(entry.slotAndCount);
     }
 
     std::size_t capacity_;
-    std::vector<std::uint64_t> hashes_;
-    std::vector<std::uint8_t> counts_;
+    std::unique_ptr<Entry[]> entries_;
     std::unordered_map<std::uint64_t, std::int64_t> beyond_;
     std::int64_t remaining_ = 0;
 };
 
-// A file read a run of whole blocks at a time.
+// A file read a run of whole blocks at a time, and single records through a small cache of
+// blocks, so that records read in about the order of the file cost one read a few blocks.
 class BlockFile {
 public:
     explicit BlockFile(const std::string& path)
@@ -104,23 +189,51 @@ public:
 
     [[nodiscard]] std::int64_t Blocks() const { return blocks_; }
 
-    // Blocks `first` to `first + count` (inside the file); null, with `error` set, on failure.
-    const std::uint8_t* Read(std::int64_t first, std::int64_t count, std::string& error) {
-        const auto bytes = static_cast<std::size_t>(count * Block);
-        const long long got = platform::ReadFullyAt(fd_.Get(), buffer_.get(), bytes, first * Block);
-        if (got != static_cast<long long>(bytes)) {
-            error = "cannot read \"" + path_ + "\": " +
-                    (got >= 0 ? std::string("the file got shorter") : std::strerror(errno));
-            return nullptr;
-        }
+    // Blocks `first` to `first + count` (inside the file). Throws ReadFailure.
+    const std::uint8_t* Read(std::int64_t first, std::int64_t count) {
+        ReadAt(buffer_.get(), first, count);
         return buffer_.get();
     }
 
+    // The record at `slot` (inside the file), valid until the next call. Throws ReadFailure.
+    const std::uint8_t* RecordAt(std::int64_t slot) {
+        const std::int64_t block = slot / Slots;
+        const std::int64_t line = block / LineBlocks;
+        if (lines_ == nullptr) {
+            lines_ = std::make_unique_for_overwrite<std::uint8_t[]>(Lines * LineBlocks * BlockSize);
+            tags_.assign(Lines, -1);
+        }
+        const auto index = static_cast<std::size_t>(line % Lines);
+        std::uint8_t* const bytes = lines_.get() + index * LineBlocks * BlockSize;
+        if (tags_[index] != line) {
+            tags_[index] = -1;
+            const std::int64_t first = line * LineBlocks;
+            ReadAt(bytes, first, std::min(LineBlocks, blocks_ - first));
+            tags_[index] = line;
+        }
+        return bytes + (block - line * LineBlocks) * Block + BlockHeaderSize +
+               static_cast<std::size_t>(slot % Slots) * RecordSize;
+    }
+
 private:
+    static constexpr std::int64_t LineBlocks = 4;
+    static constexpr std::size_t Lines = 1024; // 8 MiB
+
+    void ReadAt(std::uint8_t* into, std::int64_t first, std::int64_t count) {
+        const auto bytes = static_cast<std::size_t>(count * Block);
+        const long long got = platform::ReadFullyAt(fd_.Get(), into, bytes, first * Block);
+        if (got != static_cast<long long>(bytes))
+            throw ReadFailure(
+                "cannot read \"" + path_ +
+                "\": " + (got >= 0 ? std::string("the file got shorter") : std::strerror(errno)));
+    }
+
     std::string path_;
     platform::UniqueFd fd_;
     std::int64_t blocks_ = 0;
     std::unique_ptr<std::uint8_t[]> buffer_;
+    std::unique_ptr<std::uint8_t[]> lines_;
+    std::vector<std::int64_t> tags_; // the line each holds, -1 for none
 };
 
 class Differ {
@@ -132,12 +245,13 @@ class Differ {
 
 public:
     Differ(const std::string& a, const std::string& b, std::int32_t inputType, std::size_t listed,
-           std::size_t mostKept)
+           std::size_t mostKept, RecordHasher hasher)
         : a_(a)
         , b_(b)
         , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr)
         , listed_(listed)
-        , mostKept_(mostKept) {}
+        , mostKept_(mostKept)
+        , hasher_(std::move(hasher)) {}
 
     DiffReport Run() {
         std::string error;
@@ -146,18 +260,23 @@ public:
             report_.error = error;
             return std::move(report_);
         }
-        // Records equal at the same place pair off by content too: only the others are matched,
-        // when they are few enough to hold; else the files are matched through counts.
-        if (!ByPosition())
-            return Failed();
-        if (unequalA_.size() + unequalB_.size() <= mostKept_) {
-            MatchUnequal();
-            return std::move(report_);
+        try {
+            // Records equal at the same place pair off by content too: only the others are
+            // matched, when they are few enough to hold; else the files are matched through
+            // counts.
+            ByPosition();
+            if (unequalA_.size() + unequalB_.size() <= mostKept_) {
+                MatchUnequal();
+            } else {
+                unequalA_ = {};
+                unequalB_ = {};
+                ByCounts();
+            }
+        } catch (const ReadFailure& failure) {
+            DiffReport failed;
+            failed.error = failure.what();
+            return failed;
         }
-        unequalA_ = {};
-        unequalB_ = {};
-        if (!ByCounts())
-            return Failed();
         return std::move(report_);
     }
 
@@ -166,40 +285,60 @@ private:
         return {slot / Slots + 1, static_cast<int>(slot % Slots) + 1, SlotOffset(slot)};
     }
 
-    void Note(std::int64_t& count, std::vector<SlotPlace>& places, const SlotPlace& place) const {
-        ++count;
-        if (places.size() < listed_)
-            places.push_back(place);
+    // 0 marks a free place where hashes are counted.
+    std::uint64_t Hash(const std::uint8_t* record) const {
+        const std::uint64_t hash = hasher_(record);
+        return hash == 0 ? 1 : hash;
     }
 
-    // Field 1 "F": the formatted layout leaves the record out, and so does the comparison.
-    bool LeftOut(const std::uint8_t* record) const {
-        return (table_ != nullptr ? (*table_)[record[0]] : record[0]) == 'F';
+    // Slots left out (field 1 "F") and empty slots are no records, as for the check.
+    bool IsRecord(const std::uint8_t* raw) const {
+        const std::uint8_t first = table_ != nullptr ? (*table_)[raw[0]] : raw[0];
+        if (raw[0] != 0 && first != ' ')
+            return first != 'F';
+        Record translated;
+        std::copy_n(raw, RecordSize, translated.begin());
+        if (table_ != nullptr)
+            TranslateBytes(translated.data(), RecordSize, *table_);
+        return ClassifySlot(RecordBytes(raw, RecordSize), translated) == SlotKind::Record;
     }
 
-    // Hands every record not left out to `each`, with its slot.
+    // Whether the record at `slotA` of A has the bytes of the one at `slotB` of B.
+    bool SameRecord(BlockFile& fileA, std::int64_t slotA, BlockFile& fileB, std::int64_t slotB) {
+        Record first;
+        std::copy_n(fileA.RecordAt(slotA), RecordSize, first.begin());
+        return std::memcmp(first.data(), fileB.RecordAt(slotB), RecordSize) == 0;
+    }
+
+    // Hands every record to `each`, with its slot and hash. The places of a block's hashes in
+    // `counts` are fetched into the cache before any is looked up, so that the look-ups wait for
+    // memory side by side rather than one after another.
     template <typename Each>
-    bool EachRecord(BlockFile& file, Each&& each) {
+    void EachRecord(BlockFile& file, const RecordCounts& counts, Each&& each) {
+        std::array<std::uint64_t, RecordsPerBlock> hashes{};
         for (std::int64_t first = 0; first < file.Blocks(); first += BlocksPerRead) {
             const std::int64_t count = std::min(BlocksPerRead, file.Blocks() - first);
-            const std::uint8_t* blocks = file.Read(first, count, error_);
-            if (blocks == nullptr)
-                return false;
+            const std::uint8_t* blocks = file.Read(first, count);
             for (std::int64_t b = 0; b < count; ++b) {
-                for (int r = 0; r < Slots; ++r) {
-                    const std::uint8_t* record = blocks + b * Block + BlockHeaderSize +
-                                                 static_cast<std::size_t>(r) * RecordSize;
-                    if (!LeftOut(record))
-                        each((first + b) * Slots + r, record);
+                const std::uint8_t* records = blocks + b * Block + BlockHeaderSize;
+                for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+                    const std::uint8_t* record = records + r * RecordSize;
+                    hashes[r] = IsRecord(record) ? Hash(record) : 0;
+                    if (hashes[r] != 0)
+                        counts.Prefetch(hashes[r]);
+                }
+                for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+                    if (hashes[r] != 0)
+                        each((first + b) * Slots + static_cast<std::int64_t>(r),
+                             records + r * RecordSize, hashes[r]);
                 }
             }
         }
-        return true;
     }
 
     // Both files side by side: slots and headers compared, the records of slots that differ
     // (or that one file has beyond the other) kept for the content, while they are few.
-    bool ByPosition() {
+    void ByPosition() {
         const std::int64_t common = std::min(a_.Blocks(), b_.Blocks());
         const std::int64_t longest = std::max(a_.Blocks(), b_.Blocks());
         report_.changedPerBlock.assign(static_cast<std::size_t>(common), 0);
@@ -208,12 +347,8 @@ private:
                 std::clamp<std::int64_t>(a_.Blocks() - first, 0, BlocksPerRead);
             const std::int64_t inB =
                 std::clamp<std::int64_t>(b_.Blocks() - first, 0, BlocksPerRead);
-            const std::uint8_t* blocksA = inA > 0 ? a_.Read(first, inA, error_) : nullptr;
-            if (inA > 0 && blocksA == nullptr)
-                return false;
-            const std::uint8_t* blocksB = inB > 0 ? b_.Read(first, inB, error_) : nullptr;
-            if (inB > 0 && blocksB == nullptr)
-                return false;
+            const std::uint8_t* blocksA = inA > 0 ? a_.Read(first, inA) : nullptr;
+            const std::uint8_t* blocksB = inB > 0 ? b_.Read(first, inB) : nullptr;
             for (std::int64_t b = 0; b < std::max(inA, inB); ++b) {
                 const std::int64_t block = first + b;
                 const std::uint8_t* inBlockA = b < inA ? blocksA + b * Block : nullptr;
@@ -224,53 +359,135 @@ private:
                     Beyond(block, inBlockA != nullptr ? inBlockA : inBlockB, inBlockA != nullptr);
             }
         }
-        return true;
     }
 
     // A record at a slot that differs: counted, and kept for matching while there is room.
     void Unequal(std::vector<Keyed>& kept, DiffSide& side, std::int64_t slot,
                  const std::uint8_t* record) {
-        if (LeftOut(record))
+        if (!IsRecord(record))
             return;
         ++side.records;
         if (unequalA_.size() + unequalB_.size() <= mostKept_)
-            kept.push_back({RecordHash(record), slot});
+            kept.push_back({Hash(record), slot});
     }
 
-    // The kept records of both files as multisets: equal hashes pair off, the lowest slots
-    // first; what is left is only in its file.
-    void MatchUnequal() {
+    // Records of one hash from both files, each side by slot: those of equal bytes pair off,
+    // the lowest slots first; the others are left.
+    void MatchByBytes(std::span<const Keyed> a, std::span<const Keyed> b,
+                      std::vector<std::int64_t>& leftA, std::vector<std::int64_t>& leftB) {
+        std::vector<std::int64_t> restA;
+        std::vector<std::int64_t> restB;
+        for (const Keyed& k : a)
+            restA.push_back(k.slot);
+        for (const Keyed& k : b)
+            restB.push_back(k.slot);
+        // A class of equal records at a time, named by the first record of A left. Different
+        // records under one hash are as rare as the key makes them, so there is one class.
+        while (!restA.empty() && !restB.empty()) {
+            Record named;
+            std::copy_n(a_.RecordAt(restA.front()), RecordSize, named.begin());
+            const auto split = [&named](BlockFile& file, std::vector<std::int64_t>& rest) {
+                std::vector<std::int64_t> same;
+                std::vector<std::int64_t> other;
+                for (const std::int64_t slot : rest)
+                    (std::memcmp(file.RecordAt(slot), named.data(), RecordSize) == 0 ? same : other)
+                        .push_back(slot);
+                rest = std::move(other);
+                return same;
+            };
+            const std::vector<std::int64_t> sameA = split(a_, restA);
+            const std::vector<std::int64_t> sameB = split(b_, restB);
+            const std::size_t paired = std::min(sameA.size(), sameB.size());
+            leftA.insert(leftA.end(), sameA.begin() + static_cast<std::ptrdiff_t>(paired),
+                         sameA.end());
+            leftB.insert(leftB.end(), sameB.begin() + static_cast<std::ptrdiff_t>(paired),
+                         sameB.end());
+        }
+        leftA.insert(leftA.end(), restA.begin(), restA.end());
+        leftB.insert(leftB.end(), restB.begin(), restB.end());
+    }
+
+    // Records of both files as multisets, matched by hash and confirmed by their bytes; what is
+    // left of each is noted as only in its file, after `noted` (places already noted, in file
+    // order), so that the first noted are the first in the file.
+    void MatchKept(std::vector<Keyed>& keptA, std::vector<Keyed>& keptB, std::int64_t& countA,
+                   std::vector<SlotPlace>& placesA, std::int64_t& countB,
+                   std::vector<SlotPlace>& placesB) {
         const auto byHash = [](const Keyed& x, const Keyed& y) {
             return x.hash != y.hash ? x.hash < y.hash : x.slot < y.slot;
         };
-        std::sort(unequalA_.begin(), unequalA_.end(), byHash);
-        std::sort(unequalB_.begin(), unequalB_.end(), byHash);
+        std::sort(keptA.begin(), keptA.end(), byHash);
+        std::sort(keptB.begin(), keptB.end(), byHash);
         std::vector<std::int64_t> leftA;
         std::vector<std::int64_t> leftB;
-        auto x = unequalA_.begin();
-        auto y = unequalB_.begin();
-        while (x != unequalA_.end() || y != unequalB_.end()) {
-            if (y == unequalB_.end() || (x != unequalA_.end() && x->hash < y->hash))
-                leftA.push_back((x++)->slot);
-            else if (x == unequalA_.end() || y->hash < x->hash)
-                leftB.push_back((y++)->slot);
-            else {
-                ++x;
-                ++y;
+        // Single records of a hash in each file: confirmed in the order of A's slots, so that
+        // both files are read about in order.
+        std::vector<std::pair<std::int64_t, std::int64_t>> pairs;
+        const auto runEnd = [](const std::vector<Keyed>& kept, std::size_t at) {
+            std::size_t end = at;
+            while (end < kept.size() && kept[end].hash == kept[at].hash)
+                ++end;
+            return end;
+        };
+        std::size_t x = 0;
+        std::size_t y = 0;
+        while (x < keptA.size() || y < keptB.size()) {
+            if (y == keptB.size() || (x < keptA.size() && keptA[x].hash < keptB[y].hash)) {
+                leftA.push_back(keptA[x++].slot);
+            } else if (x == keptA.size() || keptB[y].hash < keptA[x].hash) {
+                leftB.push_back(keptB[y++].slot);
+            } else {
+                const std::size_t endA = runEnd(keptA, x);
+                const std::size_t endB = runEnd(keptB, y);
+                if (endA - x == 1 && endB - y == 1)
+                    pairs.emplace_back(keptA[x].slot, keptB[y].slot);
+                else
+                    MatchByBytes(std::span(keptA).subspan(x, endA - x),
+                                 std::span(keptB).subspan(y, endB - y), leftA, leftB);
+                x = endA;
+                y = endB;
+            }
+        }
+        keptA = {};
+        keptB = {};
+        std::sort(pairs.begin(), pairs.end());
+        for (const auto& [slotA, slotB] : pairs) {
+            if (!SameRecord(a_, slotA, b_, slotB)) {
+                leftA.push_back(slotA);
+                leftB.push_back(slotB);
             }
         }
         for (auto& [left, count, places] :
-             {std::tuple{&leftA, &report_.onlyInACount, &report_.onlyInA},
-              std::tuple{&leftB, &report_.onlyInBCount, &report_.onlyInB}}) {
+             {std::tuple{&leftA, &countA, &placesA}, std::tuple{&leftB, &countB, &placesB}}) {
+            std::vector<SlotPlace> more;
             std::sort(left->begin(), left->end());
-            for (const std::int64_t slot : *left)
-                Note(*count, *places, Place(slot));
+            for (const std::int64_t slot : *left) {
+                if (more.size() == listed_)
+                    break;
+                more.push_back(Place(slot));
+            }
+            *count += static_cast<std::int64_t>(left->size());
+            const auto earlier = [](const SlotPlace& p, const SlotPlace& q) {
+                return p.offset < q.offset;
+            };
+            std::vector<SlotPlace> merged;
+            std::merge(places->begin(), places->end(), more.begin(), more.end(),
+                       std::back_inserter(merged), earlier);
+            merged.resize(std::min(merged.size(), listed_));
+            *places = std::move(merged);
         }
     }
 
+    void MatchUnequal() {
+        MatchKept(unequalA_, unequalB_, report_.onlyInACount, report_.onlyInA, report_.onlyInBCount,
+                  report_.onlyInB);
+    }
+
     // Too many records differ to keep: the smaller file's records counted by hash, the larger's
-    // taken from the counts, what is left of the smaller's found again.
-    bool ByCounts() {
+    // taken from the counts, what is left of the smaller's found again. A record whose hash is
+    // counted with other bytes is kept apart (with the hash, they are as rare as the key makes
+    // them) and matched at the end by its bytes.
+    void ByCounts() {
         report_.a.records = 0;
         report_.b.records = 0;
         const bool aSmaller = a_.Blocks() < b_.Blocks();
@@ -278,28 +495,60 @@ private:
         BlockFile& larger = aSmaller ? b_ : a_;
         DiffSide& smallerSide = aSmaller ? report_.a : report_.b;
         DiffSide& largerSide = aSmaller ? report_.b : report_.a;
+        std::vector<Keyed> apartSmaller;
+        std::vector<Keyed> apartLarger;
+        const auto counted = [&](const RecordCounts& counts, std::size_t at,
+                                 const std::uint8_t* record) {
+            return std::memcmp(smaller.RecordAt(counts.Slot(at)), record, RecordSize) == 0;
+        };
         RecordCounts counts(smaller.Blocks() * Slots);
-        if (!EachRecord(smaller, [&](std::int64_t, const std::uint8_t* record) {
-                counts.Add(RecordHash(record));
-                ++smallerSide.records;
-            }))
-            return false;
+        EachRecord(smaller, counts, [&](std::int64_t slot, const std::uint8_t* record,
+                                        std::uint64_t hash) {
+            ++smallerSide.records;
+            const std::size_t at = counts.Find(hash);
+            if (counts.Free(at) || counted(counts, at, record))
+                counts.Add(at, hash, slot);
+            else
+                apartSmaller.push_back({hash, slot});
+        });
         std::int64_t& onlyInLarger = aSmaller ? report_.onlyInBCount : report_.onlyInACount;
         std::vector<SlotPlace>& largerPlaces = aSmaller ? report_.onlyInB : report_.onlyInA;
-        if (!EachRecord(larger, [&](std::int64_t slot, const std::uint8_t* record) {
-                ++largerSide.records;
-                if (!counts.Take(RecordHash(record)))
-                    Note(onlyInLarger, largerPlaces, Place(slot));
-            }))
-            return false;
-        if (counts.Remaining() == 0)
-            return true;
+        EachRecord(larger, counts, [&](std::int64_t slot, const std::uint8_t* record,
+                                       std::uint64_t hash) {
+            ++largerSide.records;
+            const std::size_t at = counts.Find(hash);
+            if (!counts.Free(at) && !counted(counts, at, record)) {
+                apartLarger.push_back({hash, slot});
+            } else if (counts.Free(at) || !counts.Take(at)) {
+                ++onlyInLarger;
+                if (largerPlaces.size() < listed_)
+                    largerPlaces.push_back(Place(slot));
+            }
+        });
         std::int64_t& onlyInSmaller = aSmaller ? report_.onlyInACount : report_.onlyInBCount;
         std::vector<SlotPlace>& smallerPlaces = aSmaller ? report_.onlyInA : report_.onlyInB;
-        return EachRecord(smaller, [&](std::int64_t slot, const std::uint8_t* record) {
-            if (counts.Take(RecordHash(record)))
-                Note(onlyInSmaller, smallerPlaces, Place(slot));
-        });
+        if (counts.Remaining() > 0) {
+            // The records kept apart are in slot order: they are passed over here.
+            auto apart = apartSmaller.begin();
+            EachRecord(smaller, counts, [&](std::int64_t slot, const std::uint8_t*,
+                                            std::uint64_t hash) {
+                if (apart != apartSmaller.end() && apart->slot == slot) {
+                    ++apart;
+                    return;
+                }
+                if (counts.Take(counts.Find(hash))) {
+                    ++onlyInSmaller;
+                    if (smallerPlaces.size() < listed_)
+                        smallerPlaces.push_back(Place(slot));
+                }
+            });
+        }
+        if (aSmaller)
+            MatchKept(apartSmaller, apartLarger, onlyInSmaller, smallerPlaces, onlyInLarger,
+                      largerPlaces);
+        else
+            MatchKept(apartLarger, apartSmaller, onlyInLarger, largerPlaces, onlyInSmaller,
+                      smallerPlaces);
     }
 
     // A block only one file has: its records are in that file alone, by place.
@@ -322,7 +571,7 @@ private:
             const std::size_t at = BlockHeaderSize + static_cast<std::size_t>(r) * RecordSize;
             if (std::memcmp(a + at, b + at, RecordSize) == 0) {
                 ++report_.samePlace;
-                if (!LeftOut(a + at)) {
+                if (IsRecord(a + at)) {
                     ++report_.a.records;
                     ++report_.b.records;
                 }
@@ -361,28 +610,40 @@ private:
         return change;
     }
 
-    DiffReport Failed() {
-        DiffReport failed;
-        failed.error = error_;
-        return failed;
-    }
-
     BlockFile a_;
     BlockFile b_;
     const TranslationTable* table_;
     std::size_t listed_;
     std::size_t mostKept_;
+    RecordHasher hasher_;
     DiffReport report_;
-    std::string error_;
     std::vector<Keyed> unequalA_;
     std::vector<Keyed> unequalB_;
 };
 
 } // namespace
 
+RecordHasher KeyedRecordHasher() {
+    std::array<std::uint64_t, 2> key{};
+    auto* const bytes = reinterpret_cast<std::uint8_t*>(key.data());
+    for (std::size_t got = 0; got < sizeof key;) {
+        const ssize_t n = ::getrandom(bytes + got, sizeof key - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw std::runtime_error(std::string("no random key: ") + std::strerror(errno));
+        got += static_cast<std::size_t>(n);
+    }
+    return [key](const std::uint8_t* record) {
+        return SipHash13(record, key[0], key[1]);
+    };
+}
+
 DiffReport DiffFiles(const std::string& a, const std::string& b, std::int32_t inputType,
-                     std::size_t listed, std::size_t mostKept) {
-    return Differ(a, b, inputType, listed, mostKept).Run();
+                     std::size_t listed, std::size_t mostKept, RecordHasher hasher) {
+    if (!hasher)
+        hasher = KeyedRecordHasher();
+    return Differ(a, b, inputType, listed, mostKept, std::move(hasher)).Run();
 }
 
 } // namespace orvalo

@@ -3,16 +3,17 @@
 // `orvalo --diff A B`: two call-record files compared record by record, in two ways. By
 // position: each record slot both files have, equal or changed (with the fields that differ),
 // headers that differ, and slots one file has beyond the other. By content: the records (all 60
-// bytes, slots left out with field 1 = "F" not counted) of one file that the other lacks,
-// counted as multisets, so that records moved to other slots are no difference. The files are
-// read side by side a run of blocks at a time: a record equal at the same place in both pairs
-// off with itself, so only the records of slots that differ are matched by a hash of each.
-// Plain C++.
+// bytes; slots left out with field 1 = "F" and empty slots are no records) of one file that the
+// other lacks, counted as multisets, so that records moved to other slots are no difference.
+// The files are read side by side a run of blocks at a time: a record equal at the same place in
+// both pairs off with itself, so only the records of slots that differ are matched, by a keyed
+// hash of each, and two records count as the same only when their bytes are. Plain C++.
 
 #include "CallRecords.h"
 #include "FileCheck.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,7 +46,7 @@ struct DiffSide {
     std::string path;
     std::int64_t size = 0;
     std::int64_t blocks = 0;
-    std::int64_t records = 0; // slots not left out (field 1 other than "F")
+    std::int64_t records = 0; // slots neither left out (field 1 "F") nor empty
     std::int64_t trailingBytes = 0;
 };
 
@@ -82,10 +83,20 @@ struct DiffReport {
 // differ, each record of the smaller file is counted by its hash instead, in two more passes.
 inline constexpr std::size_t MostKeptRecords = std::size_t{1} << 21;
 
+// A hash of a record's 60 bytes. Records that share one are told apart by their bytes, so a
+// hash only decides how fast the comparison is, never what it finds.
+using RecordHasher = std::function<std::uint64_t(const std::uint8_t* record)>;
+
+// SipHash-1-3 under a key drawn at random for each call: nobody who writes the files can make
+// different records share a hash.
+[[nodiscard]] RecordHasher KeyedRecordHasher();
+
 // Compares the files at `a` and `b`, listing up to `listed` entries of each list (all are
-// counted). Characters are translated from EBCDIC for `inputType` AlcatelEbcdic.
+// counted). Characters are translated from EBCDIC for `inputType` AlcatelEbcdic. Records are
+// hashed by `hasher`, by KeyedRecordHasher() when it is empty.
 [[nodiscard]] DiffReport DiffFiles(const std::string& a, const std::string& b,
                                    std::int32_t inputType, std::size_t listed = MaxListedProblems,
-                                   std::size_t mostKept = MostKeptRecords);
+                                   std::size_t mostKept = MostKeptRecords,
+                                   RecordHasher hasher = {});
 
 } // namespace orvalo

@@ -8,6 +8,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orvalo;
 using namespace testing_support;
@@ -34,10 +35,12 @@ void Put(Bytes& file, std::size_t offset, std::string_view text) {
 
 class DiffTest : public BatchRunTest {
 protected:
-    DiffReport Diff(const Bytes& a, const Bytes& b, std::size_t mostKept) {
+    DiffReport Diff(const Bytes& a, const Bytes& b, std::size_t mostKept,
+                    RecordHasher hasher = {}) {
         WriteFile(dir_ / "a.cdr", a);
         WriteFile(dir_ / "b.cdr", b);
-        return DiffFiles(dir_ / "a.cdr", dir_ / "b.cdr", AlcatelAscii, MaxListedProblems, mostKept);
+        return DiffFiles(dir_ / "a.cdr", dir_ / "b.cdr", AlcatelAscii, MaxListedProblems, mostKept,
+                         std::move(hasher));
     }
 };
 
@@ -142,33 +145,64 @@ TEST_F(DiffTest, ByPositionAndByContent) {
          {},
          {{3, 1, 2 * 2048 + 8}}},
         {"an empty file", [](Bytes& a, Bytes&) { a.clear(); }, 0, 0, 0, 0, 102, 0, 102, {}, {}},
+        // Empty slots are no records, whatever fills the other file's slots there.
+        {"empty slots against slots left out",
+         [](Bytes& a, Bytes& b) {
+             for (std::size_t r = 2; r < 34; ++r) {
+                 std::fill_n(a.begin() + Record(2, r), 60, 0);
+                 std::fill_n(b.begin() + Record(2, r), 60, ' ');
+                 Put(b, Record(2, r), "F");
+             }
+         },
+         70,
+         32,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {},
+         {}},
     };
     // Both ways of matching by content: the records of differing slots kept, or none kept and
-    // the files counted.
-    for (const std::size_t mostKept : {MostKeptRecords, std::size_t{0}}) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.what << ", kept " << mostKept);
-            Bytes a = base;
-            Bytes b = base;
-            c.make(a, b);
-            const DiffReport report = Diff(a, b, mostKept);
-            ASSERT_FALSE(report.error);
-            EXPECT_EQ(report.samePlace, c.same);
-            EXPECT_EQ(report.changedCount, c.changed);
-            EXPECT_EQ(report.headerCount, c.headers);
-            EXPECT_EQ(report.onlyInACount, c.onlyInA);
-            EXPECT_EQ(report.onlyInBCount, c.onlyInB);
-            EXPECT_EQ(report.slotsOnlyInA, c.slotsOnlyInA);
-            EXPECT_EQ(report.slotsOnlyInB, c.slotsOnlyInB);
-            if (c.onlyInA <= 1) {
-                EXPECT_EQ(report.onlyInA, c.placesA);
+    // the files counted; under the keyed hash, and under hashes that different records share
+    // (every record one hash, or a hash of field 1 alone), which must change nothing.
+    const std::vector<std::pair<const char*, RecordHasher>> hashers = {
+        {"keyed", {}},
+        {"one hash",
+         [](const std::uint8_t*) {
+             return std::uint64_t{7};
+         }},
+        {"field 1", [](const std::uint8_t* record) {
+             return std::uint64_t{record[0]};
+         }}};
+    for (const auto& [hashing, hasher] : hashers)
+        for (const std::size_t mostKept : {MostKeptRecords, std::size_t{0}}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.what << ", kept " << mostKept << ", " << hashing);
+                Bytes a = base;
+                Bytes b = base;
+                c.make(a, b);
+                const DiffReport report = Diff(a, b, mostKept, hasher);
+                ASSERT_FALSE(report.error);
+                EXPECT_EQ(report.samePlace, c.same);
+                EXPECT_EQ(report.changedCount, c.changed);
+                EXPECT_EQ(report.headerCount, c.headers);
+                EXPECT_EQ(report.onlyInACount, c.onlyInA);
+                EXPECT_EQ(report.onlyInBCount, c.onlyInB);
+                EXPECT_EQ(report.slotsOnlyInA, c.slotsOnlyInA);
+                EXPECT_EQ(report.slotsOnlyInB, c.slotsOnlyInB);
+                if (c.onlyInA <= 1) {
+                    EXPECT_EQ(report.onlyInA, c.placesA);
+                }
+                if (c.onlyInB <= 1) {
+                    EXPECT_EQ(report.onlyInB, c.placesB);
+                }
+                EXPECT_EQ(report.Same(),
+                          c.changed + c.headers + c.slotsOnlyInA + c.slotsOnlyInB == 0);
             }
-            if (c.onlyInB <= 1) {
-                EXPECT_EQ(report.onlyInB, c.placesB);
-            }
-            EXPECT_EQ(report.Same(), c.changed + c.headers + c.slotsOnlyInA + c.slotsOnlyInB == 0);
         }
-    }
 }
 
 TEST_F(DiffTest, TheHumanReportAndTheExitStatus) {
@@ -234,4 +268,29 @@ TEST_F(DiffTest, ListsAreCutButEverythingIsCounted) {
     EXPECT_EQ(report.onlyInACount, 10);
     EXPECT_EQ(report.onlyInA.size(), 3u);
     EXPECT_EQ(report.changedPerBlock, (std::vector<std::int64_t>{0, 10, 0, 0}));
+}
+
+TEST_F(DiffTest, JsonNamesAFileThatIsNotUtf8ByItsBytes) {
+    const std::string oddName = dir_ / "caf\xE9.cdr"; // Latin-1, not UTF-8
+    WriteFile(oddName, Calls(1));
+    WriteFile(dir_ / "b.cdr", Calls(1));
+    ASSERT_EQ(Run({"--diff", oddName, dir_ / "b.cdr", "--input-type", "ascii", "--report", "json"}),
+              0);
+    const nlohmann::json report = nlohmann::json::parse(out_.str());
+    std::string hex;
+    for (const char c : oddName) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", static_cast<unsigned char>(c));
+        hex += digits;
+    }
+    EXPECT_EQ(report["a"]["path_bytes"], hex);
+    EXPECT_FALSE(report["b"].contains("path_bytes"));
+}
+
+TEST(RecordHashing, EachComparisonHasAKeyOfItsOwn) {
+    const Bytes record(60, 'A');
+    const RecordHasher first = KeyedRecordHasher();
+    const RecordHasher second = KeyedRecordHasher();
+    EXPECT_EQ(first(record.data()), first(record.data()));
+    EXPECT_NE(first(record.data()), second(record.data()));
 }
