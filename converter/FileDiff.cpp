@@ -2,9 +2,9 @@
 
 #include "LargePages.h"
 #include "RecordChecks.h"
+#include "RecordFile.h"
 #include "RecordTable.h"
 #include "Translate.h"
-#include "UniqueFd.h"
 
 #include <algorithm>
 #include <array>
@@ -25,15 +25,10 @@ namespace orvalo {
 namespace {
 
 constexpr auto Block = static_cast<std::int64_t>(BlockSize);
-constexpr std::int64_t BlocksPerRead = 256;
+constexpr std::int64_t BlocksPerRead = RecordFile::RunBlocks;
 constexpr auto Slots = static_cast<int>(RecordsPerBlock);
 
 using Record = std::array<std::uint8_t, RecordSize>;
-
-// A file that could not be read, the message naming it and why.
-struct ReadFailure : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // SipHash-1-3 of a record's 60 bytes under a 128-bit key (words read little-endian, as the
 // machines this runs on store them).
@@ -161,81 +156,6 @@ private:
     std::int64_t remaining_ = 0;
 };
 
-// A file read a run of whole blocks at a time, and single records through a small cache of
-// blocks, so that records read in about the order of the file cost one read a few blocks.
-class BlockFile {
-public:
-    explicit BlockFile(const std::string& path)
-        : path_(path) {}
-
-    // False, with `error` naming the file and why, when it cannot be read.
-    bool Open(DiffSide& side, std::string& error) {
-        std::string failure;
-        fd_ = platform::OpenRegularFile(path_, failure);
-        struct stat info {};
-        if (!fd_.IsOpen() || ::fstat(fd_.Get(), &info) != 0) {
-            error =
-                fd_.IsOpen() ? "cannot read \"" + path_ + "\": " + std::strerror(errno) : failure;
-            return false;
-        }
-        side.path = path_;
-        side.size = info.st_size;
-        side.blocks = info.st_size / Block;
-        side.trailingBytes = info.st_size % Block;
-        blocks_ = side.blocks;
-        buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
-        return true;
-    }
-
-    [[nodiscard]] std::int64_t Blocks() const { return blocks_; }
-
-    // Blocks `first` to `first + count` (inside the file). Throws ReadFailure.
-    const std::uint8_t* Read(std::int64_t first, std::int64_t count) {
-        ReadAt(buffer_.get(), first, count);
-        return buffer_.get();
-    }
-
-    // The record at `slot` (inside the file), valid until the next call. Throws ReadFailure.
-    const std::uint8_t* RecordAt(std::int64_t slot) {
-        const std::int64_t block = slot / Slots;
-        const std::int64_t line = block / LineBlocks;
-        if (lines_ == nullptr) {
-            lines_ = std::make_unique_for_overwrite<std::uint8_t[]>(Lines * LineBlocks * BlockSize);
-            tags_.assign(Lines, -1);
-        }
-        const auto index = static_cast<std::size_t>(line % Lines);
-        std::uint8_t* const bytes = lines_.get() + index * LineBlocks * BlockSize;
-        if (tags_[index] != line) {
-            tags_[index] = -1;
-            const std::int64_t first = line * LineBlocks;
-            ReadAt(bytes, first, std::min(LineBlocks, blocks_ - first));
-            tags_[index] = line;
-        }
-        return bytes + (block - line * LineBlocks) * Block + BlockHeaderSize +
-               static_cast<std::size_t>(slot % Slots) * RecordSize;
-    }
-
-private:
-    static constexpr std::int64_t LineBlocks = 4;
-    static constexpr std::size_t Lines = 1024; // 8 MiB
-
-    void ReadAt(std::uint8_t* into, std::int64_t first, std::int64_t count) {
-        const auto bytes = static_cast<std::size_t>(count * Block);
-        const long long got = platform::ReadFullyAt(fd_.Get(), into, bytes, first * Block);
-        if (got != static_cast<long long>(bytes))
-            throw ReadFailure(
-                "cannot read \"" + path_ +
-                "\": " + (got >= 0 ? std::string("the file got shorter") : std::strerror(errno)));
-    }
-
-    std::string path_;
-    platform::UniqueFd fd_;
-    std::int64_t blocks_ = 0;
-    std::unique_ptr<std::uint8_t[]> buffer_;
-    std::unique_ptr<std::uint8_t[]> lines_;
-    std::vector<std::int64_t> tags_; // the line each holds, -1 for none
-};
-
 class Differ {
     // A record kept for matching by content.
     struct Keyed {
@@ -244,38 +164,33 @@ class Differ {
     };
 
 public:
-    Differ(const std::string& a, const std::string& b, std::int32_t inputType, std::size_t listed,
+    Differ(RecordFile& a, RecordFile& b, std::int32_t inputType, std::size_t listed,
            std::size_t mostKept, RecordHasher hasher)
         : a_(a)
         , b_(b)
         , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr)
         , listed_(listed)
         , mostKept_(mostKept)
-        , hasher_(std::move(hasher)) {}
-
-    DiffReport Run() {
-        std::string error;
-        if (!a_.Open(report_.a, error) || !b_.Open(report_.b, error)) {
-            report_ = DiffReport{};
-            report_.error = error;
-            return std::move(report_);
+        , hasher_(std::move(hasher)) {
+        for (auto [file, side] : {std::pair{&a_, &report_.a}, std::pair{&b_, &report_.b}}) {
+            side->path = file->Path();
+            side->size = file->Size();
+            side->blocks = file->Blocks();
+            side->trailingBytes = file->Size() % Block;
         }
-        try {
-            // Records equal at the same place pair off by content too: only the others are
-            // matched, when they are few enough to hold; else the files are matched through
-            // counts.
-            ByPosition();
-            if (unequalA_.size() + unequalB_.size() <= mostKept_) {
-                MatchUnequal();
-            } else {
-                unequalA_ = {};
-                unequalB_ = {};
-                ByCounts();
-            }
-        } catch (const ReadFailure& failure) {
-            DiffReport failed;
-            failed.error = failure.what();
-            return failed;
+    }
+
+    // Throws RecordFileError.
+    DiffReport Run() {
+        // Records equal at the same place pair off by content too: only the others are matched,
+        // when they are few enough to hold; else the files are matched through counts.
+        ByPosition();
+        if (unequalA_.size() + unequalB_.size() <= mostKept_) {
+            MatchUnequal();
+        } else {
+            unequalA_ = {};
+            unequalB_ = {};
+            ByCounts();
         }
         return std::move(report_);
     }
@@ -304,7 +219,7 @@ private:
     }
 
     // Whether the record at `slotA` of A has the bytes of the one at `slotB` of B.
-    bool SameRecord(BlockFile& fileA, std::int64_t slotA, BlockFile& fileB, std::int64_t slotB) {
+    bool SameRecord(RecordFile& fileA, std::int64_t slotA, RecordFile& fileB, std::int64_t slotB) {
         Record first;
         std::copy_n(fileA.RecordAt(slotA), RecordSize, first.begin());
         return std::memcmp(first.data(), fileB.RecordAt(slotB), RecordSize) == 0;
@@ -314,7 +229,7 @@ private:
     // `counts` are fetched into the cache before any is looked up, so that the look-ups wait for
     // memory side by side rather than one after another.
     template <typename Each>
-    void EachRecord(BlockFile& file, const RecordCounts& counts, Each&& each) {
+    void EachRecord(RecordFile& file, const RecordCounts& counts, Each&& each) {
         std::array<std::uint64_t, RecordsPerBlock> hashes{};
         for (std::int64_t first = 0; first < file.Blocks(); first += BlocksPerRead) {
             const std::int64_t count = std::min(BlocksPerRead, file.Blocks() - first);
@@ -386,7 +301,7 @@ private:
         while (!restA.empty() && !restB.empty()) {
             Record named;
             std::copy_n(a_.RecordAt(restA.front()), RecordSize, named.begin());
-            const auto split = [&named](BlockFile& file, std::vector<std::int64_t>& rest) {
+            const auto split = [&named](RecordFile& file, std::vector<std::int64_t>& rest) {
                 std::vector<std::int64_t> same;
                 std::vector<std::int64_t> other;
                 for (const std::int64_t slot : rest)
@@ -491,8 +406,8 @@ private:
         report_.a.records = 0;
         report_.b.records = 0;
         const bool aSmaller = a_.Blocks() < b_.Blocks();
-        BlockFile& smaller = aSmaller ? a_ : b_;
-        BlockFile& larger = aSmaller ? b_ : a_;
+        RecordFile& smaller = aSmaller ? a_ : b_;
+        RecordFile& larger = aSmaller ? b_ : a_;
         DiffSide& smallerSide = aSmaller ? report_.a : report_.b;
         DiffSide& largerSide = aSmaller ? report_.b : report_.a;
         std::vector<Keyed> apartSmaller;
@@ -502,46 +417,46 @@ private:
             return std::memcmp(smaller.RecordAt(counts.Slot(at)), record, RecordSize) == 0;
         };
         RecordCounts counts(smaller.Blocks() * Slots);
-        EachRecord(smaller, counts, [&](std::int64_t slot, const std::uint8_t* record,
-                                        std::uint64_t hash) {
-            ++smallerSide.records;
-            const std::size_t at = counts.Find(hash);
-            if (counts.Free(at) || counted(counts, at, record))
-                counts.Add(at, hash, slot);
-            else
-                apartSmaller.push_back({hash, slot});
-        });
+        EachRecord(smaller, counts,
+                   [&](std::int64_t slot, const std::uint8_t* record, std::uint64_t hash) {
+                       ++smallerSide.records;
+                       const std::size_t at = counts.Find(hash);
+                       if (counts.Free(at) || counted(counts, at, record))
+                           counts.Add(at, hash, slot);
+                       else
+                           apartSmaller.push_back({hash, slot});
+                   });
         std::int64_t& onlyInLarger = aSmaller ? report_.onlyInBCount : report_.onlyInACount;
         std::vector<SlotPlace>& largerPlaces = aSmaller ? report_.onlyInB : report_.onlyInA;
-        EachRecord(larger, counts, [&](std::int64_t slot, const std::uint8_t* record,
-                                       std::uint64_t hash) {
-            ++largerSide.records;
-            const std::size_t at = counts.Find(hash);
-            if (!counts.Free(at) && !counted(counts, at, record)) {
-                apartLarger.push_back({hash, slot});
-            } else if (counts.Free(at) || !counts.Take(at)) {
-                ++onlyInLarger;
-                if (largerPlaces.size() < listed_)
-                    largerPlaces.push_back(Place(slot));
-            }
-        });
+        EachRecord(larger, counts,
+                   [&](std::int64_t slot, const std::uint8_t* record, std::uint64_t hash) {
+                       ++largerSide.records;
+                       const std::size_t at = counts.Find(hash);
+                       if (!counts.Free(at) && !counted(counts, at, record)) {
+                           apartLarger.push_back({hash, slot});
+                       } else if (counts.Free(at) || !counts.Take(at)) {
+                           ++onlyInLarger;
+                           if (largerPlaces.size() < listed_)
+                               largerPlaces.push_back(Place(slot));
+                       }
+                   });
         std::int64_t& onlyInSmaller = aSmaller ? report_.onlyInACount : report_.onlyInBCount;
         std::vector<SlotPlace>& smallerPlaces = aSmaller ? report_.onlyInA : report_.onlyInB;
         if (counts.Remaining() > 0) {
             // The records kept apart are in slot order: they are passed over here.
             auto apart = apartSmaller.begin();
-            EachRecord(smaller, counts, [&](std::int64_t slot, const std::uint8_t*,
-                                            std::uint64_t hash) {
-                if (apart != apartSmaller.end() && apart->slot == slot) {
-                    ++apart;
-                    return;
-                }
-                if (counts.Take(counts.Find(hash))) {
-                    ++onlyInSmaller;
-                    if (smallerPlaces.size() < listed_)
-                        smallerPlaces.push_back(Place(slot));
-                }
-            });
+            EachRecord(smaller, counts,
+                       [&](std::int64_t slot, const std::uint8_t*, std::uint64_t hash) {
+                           if (apart != apartSmaller.end() && apart->slot == slot) {
+                               ++apart;
+                               return;
+                           }
+                           if (counts.Take(counts.Find(hash))) {
+                               ++onlyInSmaller;
+                               if (smallerPlaces.size() < listed_)
+                                   smallerPlaces.push_back(Place(slot));
+                           }
+                       });
         }
         if (aSmaller)
             MatchKept(apartSmaller, apartLarger, onlyInSmaller, smallerPlaces, onlyInLarger,
@@ -610,8 +525,8 @@ private:
         return change;
     }
 
-    BlockFile a_;
-    BlockFile b_;
+    RecordFile& a_;
+    RecordFile& b_;
     const TranslationTable* table_;
     std::size_t listed_;
     std::size_t mostKept_;
@@ -643,7 +558,15 @@ DiffReport DiffFiles(const std::string& a, const std::string& b, std::int32_t in
                      std::size_t listed, std::size_t mostKept, RecordHasher hasher) {
     if (!hasher)
         hasher = KeyedRecordHasher();
-    return Differ(a, b, inputType, listed, mostKept, std::move(hasher)).Run();
+    try {
+        RecordFile fileA(a);
+        RecordFile fileB(b);
+        return Differ(fileA, fileB, inputType, listed, mostKept, std::move(hasher)).Run();
+    } catch (const RecordFileError& failure) {
+        DiffReport failed;
+        failed.error = failure.what();
+        return failed;
+    }
 }
 
 } // namespace orvalo
