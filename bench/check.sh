@@ -69,3 +69,22 @@ for at in range(0, size, mmap.PAGESIZE):
     memory[at] = 1
 print(f"first touch of {size >> 20} MiB of new memory: {time.perf_counter() - start:.3f}s")
 PY
+
+# A file delivered twice, the commonest repeat: every record of 64 MiB repeats once. Goal: at
+# most 2 × the same check with --no-duplicates, and the peak memory under 64 MiB plus 24 bytes
+# a record (the hashes, then a tally of each repeated hash; places only of the listed repeats).
+"$bin/cdrgen" --ascii --blocks 32768 --seed 4 "$work/once.cdr"
+cp "$work/once.cdr" "$work/twice.cdr"
+with="" without="" peak=""
+for _ in 1 2 3; do
+  without=$(min "$(seconds ./orvalo --check "$work/once.cdr" "$work/twice.cdr" --input-type ascii --no-duplicates)" "$without")
+  /usr/bin/time -f '%e %M' -o "$work/time" ./orvalo --check "$work/once.cdr" "$work/twice.cdr" --input-type ascii --report json > /dev/null || true
+  read -r seconds kib < <(tail -n 1 "$work/time")
+  with=$(min "$seconds" "$with")
+  peak=$(max "$kib" "$peak")
+done
+echo "check of a file given twice: ${with}s, without the search for repeats ${without}s, peak ${peak} KiB"
+ratio=$(ratio "$with" "$without")
+goal "check of a file given twice vs without the search" "$ratio" "<= 2" "$(verdict "$ratio" 2 "<=")"
+limit=$((64 * 1024 + 2 * 32768 * 34 * 24 / 1024))
+goal "check of a file given twice, peak memory (KiB)" "$peak" "< $limit" "$(verdict "$peak" "$limit" "<")"

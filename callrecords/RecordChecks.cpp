@@ -79,6 +79,16 @@ SlotKind ClassifySlot(RecordBytes raw, RecordBytes translated) {
     return translated[0] == 'F' ? SlotKind::LeftOut : SlotKind::Record;
 }
 
+bool HoldsRecord(const std::uint8_t* raw, const TranslationTable* table) {
+    const std::uint8_t first = table != nullptr ? (*table)[raw[0]] : raw[0];
+    if (raw[0] != 0 && first != ' ')
+        return first != 'F';
+    std::array<std::uint8_t, RecordSize> translated;
+    for (std::size_t i = 0; i < RecordSize; ++i)
+        translated[i] = table != nullptr ? (*table)[raw[i]] : raw[i];
+    return ClassifySlot(RecordBytes(raw, RecordSize), translated) == SlotKind::Record;
+}
+
 namespace {
 
 // Eight bytes at a time (SWAR): whether any byte is below n, or above n.

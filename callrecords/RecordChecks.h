@@ -23,6 +23,10 @@ enum class SlotKind { Record, LeftOut, Empty };
 // `raw` as read, `translated` after translation (the same bytes for ASCII input). Empty: all
 // bytes 0x00 as read, or every character byte a space after translation.
 [[nodiscard]] SlotKind ClassifySlot(RecordBytes raw, RecordBytes translated);
+// Whether the slot `raw` (as read) holds a record, its characters translated by `table` (null:
+// they stand as read): ClassifySlot, translating the whole slot only where its first byte
+// leaves it open.
+[[nodiscard]] bool HoldsRecord(const std::uint8_t* raw, const TranslationTable* table);
 
 struct RecordProblem {
     int field = 0; // 1 to 14; 0 for the block header

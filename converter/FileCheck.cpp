@@ -1,7 +1,10 @@
 #include "FileCheck.h"
 
 #include "LargePages.h"
+#include "RadixSort.h"
 #include "RecordChecks.h"
+#include "RecordFile.h"
+#include "RecordTable.h"
 #include "Translate.h"
 #include "UniqueFd.h"
 #include "Workers.h"
@@ -12,6 +15,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <list>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -267,6 +271,7 @@ std::vector<std::uint64_t> RepeatedHashes(const std::vector<RecordHashes>& files
         std::vector<std::uint64_t> table;
         std::vector<std::uint8_t> seen; // 1: met once, 2: said to repeat
         for (std::size_t g = first; g < last; ++g) {
+            const std::size_t before = repeated.size();
             std::size_t total = 0;
             for (const RecordHashes& file : files)
                 total += file.starts[g + 1] - file.starts[g];
@@ -291,6 +296,10 @@ std::vector<std::uint64_t> RepeatedHashes(const std::vector<RecordHashes>& files
                     }
                 }
             }
+            // Sorted a group at a time, while it is in the cache: the groups follow in order.
+            platform::RadixSort(
+                repeated.data() + before, repeated.size() - before,
+                [](std::uint64_t hash) { return hash; }, std::less<>{}, false, 6);
         }
         return repeated;
     };
@@ -299,81 +308,310 @@ std::vector<std::uint64_t> RepeatedHashes(const std::vector<RecordHashes>& files
     std::vector<std::uint64_t> repeated = groups(0, 128);
     second.join();
     repeated.insert(repeated.end(), upper.begin(), upper.end()); // the upper groups sort higher
-    std::sort(repeated.begin(), repeated.end());
     return repeated;
 }
+
+namespace {
+
+// The inputs, open for reading single records: the last few used stay open.
+class OpenInputs {
+public:
+    explicit OpenInputs(const std::vector<std::string>& paths)
+        : paths_(paths) {}
+
+    // The record at `slot` of input `file`, valid until the next call. Throws RecordFileError.
+    const std::uint8_t* RecordAt(std::size_t file, std::int64_t slot) {
+        auto open = std::find_if(open_.begin(), open_.end(),
+                                 [file](const auto& entry) { return entry.first == file; });
+        if (open == open_.end()) {
+            if (open_.size() == MostOpen)
+                open_.pop_back();
+            open_.emplace_front(file, std::make_unique<RecordFile>(paths_[file], CachedBlocks));
+            open = open_.begin();
+        } else if (open != open_.begin()) {
+            open_.splice(open_.begin(), open_, open);
+            open = open_.begin();
+        }
+        return open->second->RecordAt(slot);
+    }
+
+private:
+    static constexpr std::size_t MostOpen = 8;
+    static constexpr std::size_t CachedBlocks = 1024; // 2 MiB each
+
+    const std::vector<std::string>& paths_;
+    std::list<std::pair<std::size_t, std::unique_ptr<RecordFile>>> open_; // the latest first
+};
+
+// Where a record is among the inputs: its input above SlotBits, its slot below.
+constexpr int SlotBits = 40;
+
+std::uint64_t Position(std::size_t file, std::int64_t slot) {
+    return static_cast<std::uint64_t>(file) << SlotBits | static_cast<std::uint64_t>(slot);
+}
+
+std::size_t FileOf(std::uint64_t position) {
+    return static_cast<std::size_t>(position >> SlotBits);
+}
+
+std::int64_t SlotOf(std::uint64_t position) {
+    return static_cast<std::int64_t>(position & ((std::uint64_t{1} << SlotBits) - 1));
+}
+
+RepeatedRecord::Place PlaceOf(std::uint64_t position) {
+    const std::int64_t slot = SlotOf(position);
+    const auto slots = static_cast<std::int64_t>(RecordsPerBlock);
+    return {FileOf(position), slot / slots + 1, static_cast<int>(slot % slots) + 1,
+            SlotOffset(slot)};
+}
+
+// The search for the records whose hash repeats, in two more readings of the inputs. First every
+// record is counted: for each hash, the records equal to its first record beside the hash with
+// the place of that first record, records of other bytes under the same hash (as rare as two
+// records sharing a hash) apart by their bytes. Then the first
+// records to be listed are chosen, and only their places are gathered, reading the inputs until
+// every place of them is found.
+class RepeatSearch {
+public:
+    RepeatSearch(const std::vector<std::string>& inputs, const TranslationTable* table,
+                 const std::vector<std::uint64_t>& repeated, std::size_t listed)
+        : paths_(inputs)
+        , inputs_(inputs)
+        , table_(table)
+        , capacity_(repeated.size() * 4 / 3 + 1)
+        , tallies_(capacity_)
+        , listed_(listed) {
+        // The repeated hashes come sorted, and a hash's home rises with it: filled in order.
+        for (const std::uint64_t hash : repeated) {
+            std::size_t at = Home(hash);
+            while (tallies_[at].hash != 0)
+                at = at + 1 == capacity_ ? 0 : at + 1;
+            tallies_[at].hash = hash;
+        }
+    }
+
+    RepeatedRecords Run() {
+        CountAll();
+        ChooseListed();
+        if (!chosen_.empty())
+            GatherPlaces();
+        RepeatedRecords report;
+        const auto add = [&report](std::int64_t places) {
+            if (places < 2)
+                return;
+            ++report.records;
+            report.places += places;
+        };
+        for (const Tally& tally : tallies_)
+            add(tally.count);
+        for (const auto& [bytes, other] : others_)
+            add(other.count);
+        report.listed.reserve(chosen_.size());
+        for (Chosen& chosen : chosen_)
+            report.listed.push_back(std::move(chosen.record));
+        return report;
+    }
+
+private:
+    static constexpr std::int64_t BatchBlocks = 1024; // 2 MiB of records a batch
+    static constexpr std::size_t LookAhead = 16;
+
+    // A record under a repeated hash and how many are equal to it.
+    struct Tally {
+        std::uint64_t hash = 0;  // 0: a free place
+        std::uint64_t first = 0; // the position of the first record, plus one; 0: none yet
+        std::int64_t count = 0;
+    };
+
+    // A record to be listed: its bytes as read, and as reported with its places.
+    struct Chosen {
+        std::uint64_t hash;
+        std::array<std::uint8_t, RecordSize> raw;
+        RepeatedRecord record;
+        std::int64_t count;
+    };
+
+    [[nodiscard]] std::size_t Home(std::uint64_t hash) const {
+        return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * capacity_) >> 64);
+    }
+
+    // The tally of `hash`, or null when it does not repeat.
+    Tally* Find(std::uint64_t hash) {
+        for (std::size_t at = Home(hash);; at = at + 1 == capacity_ ? 0 : at + 1) {
+            if (tallies_[at].hash == hash)
+                return &tallies_[at];
+            if (tallies_[at].hash == 0)
+                return nullptr;
+        }
+    }
+
+    void CountAll() {
+        const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BatchBlocks * BlockSize);
+        batch_ = buffer.get();
+        std::vector<std::uint64_t> hashes;
+        for (std::size_t file = 0; file < paths_.size(); ++file) {
+            RecordFile input(paths_[file], 0);
+            batchFile_ = file;
+            for (batchFirst_ = 0; batchFirst_ < input.Blocks(); batchFirst_ += BatchBlocks) {
+                batchCount_ = std::min(BatchBlocks, input.Blocks() - batchFirst_);
+                input.ReadBlocks(batchFirst_, batchCount_, batch_);
+                const auto slots = static_cast<std::uint32_t>(batchCount_) * RecordsPerBlock;
+                hashes.resize(slots);
+                for (std::uint32_t i = 0; i < slots; ++i)
+                    hashes[i] = RecordHash(BatchRecord(i));
+                const std::int64_t firstSlot =
+                    batchFirst_ * static_cast<std::int64_t>(RecordsPerBlock);
+                for (std::uint32_t i = 0; i < slots; ++i) {
+                    // The table fetched a little ahead: its look-ups wait for memory side by
+                    // side rather than one after another.
+                    if (i + LookAhead < slots)
+                        __builtin_prefetch(&tallies_[Home(hashes[i + LookAhead])]);
+                    Tally* const tally = Find(hashes[i]);
+                    const std::uint8_t* raw = BatchRecord(i);
+                    if (tally != nullptr && HoldsRecord(raw, table_))
+                        Count(*tally, raw, Position(file, firstSlot + i));
+                }
+            }
+        }
+        batch_ = nullptr;
+    }
+
+    const std::uint8_t* BatchRecord(std::uint32_t index) const {
+        return batch_ + index / RecordsPerBlock * BlockSize + BlockHeaderSize +
+               index % RecordsPerBlock * RecordSize;
+    }
+
+    // The bytes of the record at `position`: from the batch in hand when it is there.
+    const std::uint8_t* BytesAt(std::uint64_t position) {
+        const std::int64_t slot = SlotOf(position);
+        const std::int64_t first = batchFirst_ * static_cast<std::int64_t>(RecordsPerBlock);
+        if (batch_ != nullptr && FileOf(position) == batchFile_ && slot >= first &&
+            slot < first + batchCount_ * static_cast<std::int64_t>(RecordsPerBlock))
+            return BatchRecord(static_cast<std::uint32_t>(slot - first));
+        return inputs_.RecordAt(FileOf(position), slot);
+    }
+
+    void Count(Tally& tally, const std::uint8_t* raw, std::uint64_t position) {
+        if (tally.first == 0) {
+            tally.first = position + 1;
+            tally.count = 1;
+            return;
+        }
+        if (std::memcmp(BytesAt(tally.first - 1), raw, RecordSize) == 0) {
+            ++tally.count;
+            return;
+        }
+        auto [other, isNew] =
+            others_.try_emplace(std::string(reinterpret_cast<const char*>(raw), RecordSize));
+        if (isNew)
+            other->second = {tally.hash, position + 1, 0};
+        ++other->second.count;
+    }
+
+    // The first `listed_` records that repeat, by the place they were first found.
+    void ChooseListed() {
+        // The latest of those chosen so far on top.
+        std::vector<std::pair<std::uint64_t, const Tally*>> heap;
+        const auto consider = [&](const Tally& tally) {
+            if (tally.count < 2 || listed_ == 0)
+                return;
+            if (heap.size() == listed_) {
+                if (tally.first >= heap.front().first)
+                    return;
+                std::pop_heap(heap.begin(), heap.end());
+                heap.pop_back();
+            }
+            heap.emplace_back(tally.first, &tally);
+            std::push_heap(heap.begin(), heap.end());
+        };
+        for (const Tally& tally : tallies_)
+            consider(tally);
+        for (const auto& [bytes, other] : others_)
+            consider(other);
+        std::sort_heap(heap.begin(), heap.end());
+        chosen_.reserve(heap.size());
+        for (const auto& [first, tally] : heap) {
+            Chosen chosen{tally->hash, {}, {}, tally->count};
+            std::copy_n(inputs_.RecordAt(FileOf(first - 1), SlotOf(first - 1)), RecordSize,
+                        chosen.raw.begin());
+            chosen.record.bytes.assign(reinterpret_cast<const char*>(chosen.raw.data()),
+                                       RecordSize);
+            if (table_ != nullptr)
+                TranslateBytes(reinterpret_cast<std::uint8_t*>(chosen.record.bytes.data()),
+                               RecordSize, *table_);
+            chosen_.push_back(std::move(chosen));
+        }
+    }
+
+    // Reads the inputs again for the places of the records chosen, until all are found.
+    void GatherPlaces() {
+        // The chosen by hash: open addressing over their indexes, a hash's entries side by side.
+        std::size_t size = 16;
+        while (size < 2 * chosen_.size())
+            size *= 2;
+        std::vector<std::uint32_t> byHash(size, NoChosen);
+        const std::size_t mask = size - 1;
+        std::int64_t missing = 0;
+        for (std::uint32_t i = 0; i < chosen_.size(); ++i) {
+            std::size_t at = chosen_[i].hash & mask;
+            while (byHash[at] != NoChosen)
+                at = (at + 1) & mask;
+            byHash[at] = i;
+            missing += chosen_[i].count;
+        }
+        for (std::size_t file = 0; file < paths_.size() && missing > 0; ++file) {
+            RecordFile input(paths_[file], 0);
+            for (std::int64_t first = 0; first < input.Blocks() && missing > 0;
+                 first += RecordFile::RunBlocks) {
+                const std::int64_t count = std::min(RecordFile::RunBlocks, input.Blocks() - first);
+                const std::uint8_t* blocks = input.Read(first, count);
+                for (std::int64_t s = 0; s < count * static_cast<std::int64_t>(RecordsPerBlock);
+                     ++s) {
+                    const std::uint8_t* raw = blocks + s / RecordsPerBlock * BlockSize +
+                                              BlockHeaderSize + s % RecordsPerBlock * RecordSize;
+                    const std::uint64_t hash = RecordHash(raw);
+                    for (std::size_t at = hash & mask; byHash[at] != NoChosen;
+                         at = (at + 1) & mask) {
+                        Chosen& chosen = chosen_[byHash[at]];
+                        if (chosen.hash != hash ||
+                            std::memcmp(chosen.raw.data(), raw, RecordSize) != 0 ||
+                            !HoldsRecord(raw, table_))
+                            continue;
+                        chosen.record.places.push_back(PlaceOf(Position(
+                            file, first * static_cast<std::int64_t>(RecordsPerBlock) + s)));
+                        --missing;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    static constexpr std::uint32_t NoChosen = ~std::uint32_t{0};
+
+    const std::vector<std::string>& paths_;
+    OpenInputs inputs_;
+    const TranslationTable* table_;
+    std::size_t capacity_;
+    std::vector<Tally> tallies_;                    // open addressing by hash
+    std::unordered_map<std::string, Tally> others_; // by the record's bytes
+    std::size_t listed_;
+    std::vector<Chosen> chosen_; // in the order first found
+    // The batch in hand while counting.
+    std::uint8_t* batch_ = nullptr;
+    std::size_t batchFile_ = 0;
+    std::int64_t batchFirst_ = 0;
+    std::int64_t batchCount_ = 0;
+};
+
+} // namespace
 
 RepeatedRecords FindRepeatedRecords(const std::vector<std::string>& inputs, std::int32_t inputType,
                                     const std::vector<std::uint64_t>& repeated,
                                     std::size_t listed) {
-    // The records of each repeated hash by their bytes: two different records that share a
-    // hash are told apart, and one seen once is no repeat.
-    std::vector<RepeatedRecord> found;
-    std::vector<std::string> foundRaw; // the bytes as read of each found record
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> byHash;
-    const TranslationTable* table = inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr;
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
-    for (std::size_t file = 0; file < inputs.size(); ++file) {
-        std::string failure;
-        const platform::UniqueFd fd = platform::OpenRegularFile(inputs[file], failure);
-        if (!fd.IsOpen())
-            throw std::runtime_error(failure);
-        for (std::int64_t first = 0;; first += static_cast<std::int64_t>(BlocksPerRead)) {
-            const long long got =
-                platform::ReadFully(fd.Get(), buffer.get(), BlocksPerRead * BlockSize);
-            if (got < 0)
-                throw std::runtime_error("cannot read \"" + inputs[file] +
-                                         "\": " + std::strerror(errno));
-            const auto blocks =
-                static_cast<std::int64_t>(static_cast<std::size_t>(got) / BlockSize);
-            for (std::int64_t b = 0; b < blocks; ++b) {
-                for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
-                    const std::size_t at =
-                        static_cast<std::size_t>(b) * BlockSize + BlockHeaderSize + r * RecordSize;
-                    const std::uint8_t* raw = buffer.get() + at;
-                    const std::uint64_t hash = RecordHash(raw);
-                    if (!std::binary_search(repeated.begin(), repeated.end(), hash))
-                        continue;
-                    std::array<std::uint8_t, RecordSize> translated;
-                    std::copy_n(raw, RecordSize, translated.begin());
-                    if (table != nullptr)
-                        TranslateBytes(translated.data(), RecordSize, *table);
-                    if (ClassifySlot(RecordBytes(raw, RecordSize), translated) != SlotKind::Record)
-                        continue;
-                    const std::string bytes(reinterpret_cast<const char*>(raw), RecordSize);
-                    std::vector<std::size_t>& same = byHash[hash];
-                    auto known = std::find_if(same.begin(), same.end(),
-                                              [&](std::size_t i) { return foundRaw[i] == bytes; });
-                    if (known == same.end()) {
-                        same.push_back(found.size());
-                        foundRaw.push_back(bytes);
-                        found.push_back(
-                            {std::string(reinterpret_cast<const char*>(translated.data()),
-                                         RecordSize),
-                             {}});
-                        known = same.end() - 1;
-                    }
-                    const std::int64_t block = first + b;
-                    found[*known].places.push_back(
-                        {file, block + 1, static_cast<int>(r) + 1,
-                         block * static_cast<std::int64_t>(BlockSize) +
-                             static_cast<std::int64_t>(BlockHeaderSize + r * RecordSize)});
-                }
-            }
-            if (static_cast<std::size_t>(got) < BlocksPerRead * BlockSize)
-                break;
-        }
-    }
-    RepeatedRecords report;
-    for (RepeatedRecord& record : found) {
-        if (record.places.size() < 2)
-            continue;
-        ++report.records;
-        report.places += static_cast<std::int64_t>(record.places.size());
-        if (report.listed.size() < listed)
-            report.listed.push_back(std::move(record));
-    }
-    return report;
+    return RepeatSearch(inputs, inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr, repeated,
+                        listed)
+        .Run();
 }
 
 FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, std::size_t listed,

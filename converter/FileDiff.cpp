@@ -207,16 +207,7 @@ private:
     }
 
     // Slots left out (field 1 "F") and empty slots are no records, as for the check.
-    bool IsRecord(const std::uint8_t* raw) const {
-        const std::uint8_t first = table_ != nullptr ? (*table_)[raw[0]] : raw[0];
-        if (raw[0] != 0 && first != ' ')
-            return first != 'F';
-        Record translated;
-        std::copy_n(raw, RecordSize, translated.begin());
-        if (table_ != nullptr)
-            TranslateBytes(translated.data(), RecordSize, *table_);
-        return ClassifySlot(RecordBytes(raw, RecordSize), translated) == SlotKind::Record;
-    }
+    bool IsRecord(const std::uint8_t* raw) const { return HoldsRecord(raw, table_); }
 
     // Whether the record at `slotA` of A has the bytes of the one at `slotB` of B.
     bool SameRecord(RecordFile& fileA, std::int64_t slotA, RecordFile& fileB, std::int64_t slotB) {

@@ -29,7 +29,7 @@ RecordFile::RecordFile(const std::string& path, std::size_t cachedBlocks)
 const std::uint8_t* RecordFile::Read(std::int64_t first, std::int64_t count) {
     if (run_ == nullptr)
         run_ = std::make_unique_for_overwrite<std::uint8_t[]>(RunBlocks * BlockSize);
-    ReadAt(run_.get(), first, count);
+    ReadBlocks(first, count, run_.get());
     return run_.get();
 }
 
@@ -47,14 +47,14 @@ const std::uint8_t* RecordFile::RecordAt(std::int64_t slot) {
     if (tags_[index] != line) {
         tags_[index] = -1; // a failed read leaves no line behind
         const std::int64_t first = line * LineBlocks;
-        ReadAt(bytes, first, std::min(LineBlocks, Blocks() - first));
+        ReadBlocks(first, std::min(LineBlocks, Blocks() - first), bytes);
         tags_[index] = line;
     }
     return bytes + (block - line * LineBlocks) * Block + BlockHeaderSize +
            static_cast<std::size_t>(slot % slots) * RecordSize;
 }
 
-void RecordFile::ReadAt(std::uint8_t* into, std::int64_t first, std::int64_t count) {
+void RecordFile::ReadBlocks(std::int64_t first, std::int64_t count, std::uint8_t* into) {
     const auto bytes = static_cast<std::size_t>(count * Block);
     const long long got = platform::ReadFullyAt(fd_.Get(), into, bytes, first * Block);
     if (got != static_cast<long long>(bytes))

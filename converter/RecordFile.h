@@ -37,14 +37,15 @@ public:
     const std::uint8_t* Read(std::int64_t first, std::int64_t count);
     static constexpr std::int64_t RunBlocks = 256;
 
+    // Blocks `first` to `first + count` (inside the file) into `into`. Throws RecordFileError.
+    void ReadBlocks(std::int64_t first, std::int64_t count, std::uint8_t* into);
+
     // The record at `slot` (inside the file), valid until the next call. Throws
     // RecordFileError.
     const std::uint8_t* RecordAt(std::int64_t slot);
 
 private:
     static constexpr std::int64_t LineBlocks = 4;
-
-    void ReadAt(std::uint8_t* into, std::int64_t first, std::int64_t count);
 
     std::string path_;
     platform::UniqueFd fd_;

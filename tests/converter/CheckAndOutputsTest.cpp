@@ -155,6 +155,51 @@ TEST_F(CheckTest, RecordsRepeatedWithinAndAcrossFiles) {
     EXPECT_EQ(Run({"--convert", one, "--no-duplicates"}), 2);
 }
 
+TEST_F(CheckTest, RecordsSharingAHashAreToldApartByTheirBytes) {
+    // Flipping the top bit of the record's first word and bit 2 of its third leaves the hash as
+    // it was (so does the same with its second and fourth words): X, Y and Z share one hash.
+    Bytes file = SoundBlock();
+    for (int r = 0; r < 34; ++r)
+        Put(file, 8 + static_cast<std::size_t>(r) * 60 + 49,
+            std::string(1, static_cast<char>('A' + r % 26)) + std::to_string(r / 26));
+    const Bytes x(file.begin() + 8, file.begin() + 68);
+    Bytes y = x;
+    y[7] ^= 0x80;
+    y[19] ^= 0x04;
+    Bytes z = x;
+    z[15] ^= 0x80;
+    z[27] ^= 0x04;
+    ASSERT_EQ(RecordHash(y.data()), RecordHash(x.data()));
+    ASSERT_EQ(RecordHash(z.data()), RecordHash(x.data()));
+    // Slots 1 to 6: X Y X Z Y Y.
+    const Bytes* order[] = {&x, &y, &x, &z, &y, &y};
+    for (std::size_t r = 0; r < 6; ++r)
+        std::copy(order[r]->begin(), order[r]->end(), file.begin() + 8 + r * 60);
+    WriteFile(dir_ / "a.cdr", file);
+    const std::string path = dir_ / "a.cdr";
+
+    const FileReport checked = CheckFile(path, AlcatelAscii, -1, 0, true);
+    const std::vector<std::uint64_t> repeated = RepeatedHashes({checked.recordHashes});
+    ASSERT_EQ(repeated, std::vector<std::uint64_t>{RecordHash(x.data())});
+    for (const std::size_t listed : {std::size_t{0}, std::size_t{1}, std::size_t{10}}) {
+        SCOPED_TRACE(listed);
+        const RepeatedRecords found = FindRepeatedRecords({path}, AlcatelAscii, repeated, listed);
+        EXPECT_EQ(found.records, 2);
+        EXPECT_EQ(found.places, 5);
+        ASSERT_EQ(found.listed.size(), std::min<std::size_t>(listed, 2));
+        if (listed == 0)
+            continue;
+        EXPECT_EQ(found.listed[0].bytes, std::string(x.begin(), x.end()));
+        EXPECT_EQ(found.listed[0].places,
+                  (std::vector<RepeatedRecord::Place>{{0, 1, 1, 8}, {0, 1, 3, 128}}));
+        if (listed == 1)
+            continue;
+        EXPECT_EQ(found.listed[1].bytes, std::string(y.begin(), y.end()));
+        EXPECT_EQ(found.listed[1].places, (std::vector<RepeatedRecord::Place>{
+                                              {0, 1, 2, 68}, {0, 1, 5, 248}, {0, 1, 6, 308}}));
+    }
+}
+
 TEST_F(CheckTest, TwentyProblemLinesAndTheRestCounted) {
     Bytes file = SoundBlock();
     for (int r = 0; r < 25; ++r)
