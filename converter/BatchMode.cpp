@@ -3,6 +3,7 @@
 #include "CheckReports.h"
 #include "Conversion.h"
 #include "DataFiles.h"
+#include "DescriptorLimit.h"
 #include "DiffReports.h"
 #include "FileCheck.h"
 #include "FormRules.h"
@@ -465,10 +466,23 @@ BatchPlan PlanBatch(const BatchOptions& options) {
 
 namespace {
 
-unsigned JobCount(const BatchOptions& options, std::size_t files) {
+// Files a job may hold open at once: a conversion its input, its output, and what naming the
+// output takes; a check or a database input its input.
+constexpr std::size_t ConversionDescriptors = 4;
+constexpr std::size_t ReadingDescriptors = 2;
+// Kept for what the run opens besides its jobs (the standard streams, tables, a database).
+constexpr std::size_t SpareDescriptors = 32;
+
+// As many jobs as asked for (one per processor by default), no more than there are files, and
+// no more than the files the process may open allow, so that no file fails for want of one.
+unsigned JobCount(const BatchOptions& options, std::size_t files, std::size_t descriptorsPerJob) {
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    return static_cast<unsigned>(std::min<std::size_t>(
-        options.jobs != 0 ? options.jobs : processors, std::max<std::size_t>(files, 1)));
+    const std::size_t free = platform::FreeDescriptors();
+    const std::size_t fit = std::max<std::size_t>(
+        free > SpareDescriptors ? (free - SpareDescriptors) / descriptorsPerJob : 1, 1);
+    return static_cast<unsigned>(
+        std::min({static_cast<std::size_t>(options.jobs != 0 ? options.jobs : processors),
+                  std::max<std::size_t>(files, 1), fit}));
 }
 
 } // namespace
@@ -489,7 +503,7 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
         std::vector<RecordHashes> hashes; // of each file
         CheckFilesInOrder(
             options.inputs, options.inputType, ListedProblems(options.report),
-            JobCount(options, options.inputs.size()),
+            JobCount(options, options.inputs.size(), ReadingDescriptors),
             [&](FileReport& file) {
                 hashes.push_back(std::move(file.recordHashes));
                 report->File(file);
@@ -546,7 +560,8 @@ int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostrea
     bool anyFailed = false;
     for (const auto& [database, inputs] : databases) {
         WriteRecordDatabase(
-            database, inputs, options.inputType, options.replace, JobCount(options, inputs.size()),
+            database, inputs, options.inputType, options.replace,
+            JobCount(options, inputs.size(), ReadingDescriptors),
             [&](const SqliteOutcome& outcome) {
                 if (!outcome.succeeded) {
                     anyFailed = true;
@@ -639,8 +654,7 @@ int RunBatch(const BatchOptions& given, std::ostream& out, std::ostream& err,
     };
 
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers =
-        std::min<std::size_t>(options.jobs != 0 ? options.jobs : processors, plan.jobs.size());
+    const std::size_t workers = JobCount(options, plan.jobs.size(), ConversionDescriptors);
     // One file's run, the same as a single conversion; its failure touches no other file.
     const auto convert = [&](const BatchJob& job) {
         FileFacts facts;

@@ -389,6 +389,34 @@ TEST(ProgramTest, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
         EXPECT_EQ(ReadFile(dir / name), expected) << name;
 }
 
+TEST(ProgramTest, MoreJobsThanFilesMayBeOpenAreLoweredToFit) {
+    if (Shell("command -v prlimit >/dev/null") != 0)
+        GTEST_SKIP() << "needs prlimit";
+    TempDir dir;
+    cdrgen::GeneratorOptions options;
+    options.blocks = 64;
+    const Bytes input = cdrgen::GenerateFile(options);
+    std::string inputs;
+    for (int i = 0; i < 120; ++i) {
+        const std::string name = "in" + std::to_string(i) + ".cdr";
+        WriteFile(dir / name, input);
+        inputs += " " + Quoted(dir / name);
+    }
+    // Without lowering, a hundred jobs opening their files at once ran out of descriptors.
+    // Under 24:48, the soft limit is raised to the hard one first.
+    for (const char* limit : {"16:16", "24:48"}) {
+        SCOPED_TRACE(limit);
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::create_directory(dir / "out");
+        const std::string run =
+            "prlimit --nofile=" + std::string(limit) + " " + Orvalo() + " --quiet -j 100000 ";
+        EXPECT_EQ(Shell(run + "--convert" + inputs + " --output-dir " + Quoted(dir / "out")), 0);
+        EXPECT_EQ(Names(dir / "out").size(), 120u);
+        EXPECT_EQ(Shell(run + "--no-duplicates --check" + inputs + " >/dev/null"), 0);
+    }
+    EXPECT_EQ(ReadFile(dir / "out/in7.txt"), ReferenceText(dir / "in7.cdr", dir));
+}
+
 TEST(ProgramTest, AClosedStandardStreamIsAnErrorNotAFile) {
     TempDir dir;
     WriteFile(dir / "kept.txt", std::string("kept"));
