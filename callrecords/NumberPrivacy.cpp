@@ -9,6 +9,7 @@
 #include <openssl/core_names.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/kdf.h>
 #include <openssl/params.h>
 #include <openssl/rand.h>
 #include <sys/stat.h>
@@ -31,9 +32,8 @@ std::string Quoted(const std::string& path) {
     return "\"" + path + "\"";
 }
 
-void FreeMac(evp_mac_ctx_st* context) {
-    EVP_MAC_CTX_free(context);
-}
+// What the tokens' key is derived for: another use of the same secret gets another key.
+constexpr char TokenKeyInfo[] = "orvalo subscriber number tokens, FF1-AES-256";
 
 } // namespace
 
@@ -125,56 +125,62 @@ void WriteNewKeyFile(const std::string& path) {
         fail(errno);
 }
 
+std::array<std::uint8_t, 32> TokenCipherKey(const PrivacyKey& key) {
+    std::array<std::uint8_t, 32> derived{};
+    EVP_KDF* const hkdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
+    EVP_KDF_CTX* const context = hkdf != nullptr ? EVP_KDF_CTX_new(hkdf) : nullptr;
+    EVP_KDF_free(hkdf); // the context holds its own reference
+    char digest[] = "SHA256";
+    const auto secret = key.Bytes();
+    const OSSL_PARAM params[] = {
+        OSSL_PARAM_construct_utf8_string(OSSL_KDF_PARAM_DIGEST, digest, 0),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_KEY,
+                                          const_cast<std::uint8_t*>(secret.data()), secret.size()),
+        OSSL_PARAM_construct_octet_string(OSSL_KDF_PARAM_INFO, const_cast<char*>(TokenKeyInfo),
+                                          sizeof TokenKeyInfo - 1),
+        OSSL_PARAM_construct_end()};
+    const bool derivedWell =
+        context != nullptr && EVP_KDF_derive(context, derived.data(), derived.size(), params) == 1;
+    EVP_KDF_CTX_free(context);
+    if (!derivedWell)
+        throw std::runtime_error("HKDF-SHA-256 is not available from libcrypto");
+    return derived;
+}
+
 NumberHider::NumberHider(NumberPrivacy privacy)
-    : privacy_(std::move(privacy))
-    , mac_(nullptr, &FreeMac) {
+    : privacy_(std::move(privacy)) {
     if (privacy_.mode != NumberPrivacy::Mode::Tokens)
         return;
     if (privacy_.key == nullptr)
         throw std::invalid_argument("tokens need a key");
-    EVP_MAC* const hmac = EVP_MAC_fetch(nullptr, "HMAC", nullptr);
-    if (hmac != nullptr) {
-        mac_.reset(EVP_MAC_CTX_new(hmac));
-        EVP_MAC_free(hmac); // the context holds its own reference
-    }
-    char digest[] = "SHA256";
-    const OSSL_PARAM params[] = {OSSL_PARAM_construct_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                 OSSL_PARAM_construct_end()};
-    const auto key = privacy_.key->Bytes();
-    if (mac_ == nullptr || EVP_MAC_init(mac_.get(), key.data(), key.size(), params) != 1)
-        throw std::runtime_error("HMAC-SHA-256 is not available from libcrypto");
+    std::array<std::uint8_t, 32> key = TokenCipherKey(*privacy_.key);
+    ff1_ = std::make_unique<Ff1>(key, 10);
+    OPENSSL_cleanse(key.data(), key.size());
 }
 
 NumberHider::~NumberHider() = default;
 
 std::string NumberHider::Token(std::string_view digits) {
-    // HMAC-SHA-256 of the digits, its bytes taken as decimal digits: a byte below 250 gives
-    // its value modulo 10 (the bytes above are passed over, so every digit is equally likely);
-    // should a MAC run out, the next is the MAC of the last.
-    std::array<unsigned char, EVP_MAX_MD_SIZE> block{};
-    std::size_t blockSize = 0;
-    const auto mac = [&](const unsigned char* data, std::size_t size) {
-        // A null key starts again under the key already set.
-        if (EVP_MAC_init(mac_.get(), nullptr, 0, nullptr) != 1 ||
-            EVP_MAC_update(mac_.get(), data, size) != 1 ||
-            EVP_MAC_final(mac_.get(), block.data(), &blockSize, block.size()) != 1)
-            throw std::runtime_error("HMAC-SHA-256 failed in libcrypto");
-    };
-    mac(reinterpret_cast<const unsigned char*>(digits.data()), digits.size());
-    std::string token;
-    token.reserve(digits.size());
-    std::size_t at = 0;
-    while (token.size() < digits.size()) {
-        if (at == blockSize) {
-            const std::array<unsigned char, EVP_MAX_MD_SIZE> last = block;
-            mac(last.data(), blockSize);
-            at = 0;
-        }
-        const unsigned char byte = block[at++];
-        if (byte < 250)
-            token.push_back(static_cast<char>('0' + byte % 10));
+    std::array<std::uint16_t, Ff1::MostNumerals> numerals{};
+    if (digits.empty() || digits.size() > numerals.size())
+        throw std::invalid_argument("a number of 1 to " + std::to_string(numerals.size()) +
+                                    " digits");
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        numerals[i] = static_cast<std::uint16_t>(digits[i] - '0');
+    if (digits.size() == 1) {
+        // "0d" walked through FF1's cycle of two digits until it is below ten again.
+        std::array<std::uint16_t, 2> pair{0, numerals[0]};
+        do
+            ff1_->Encrypt(pair);
+        while (pair[0] != 0);
+        numerals[0] = pair[1];
+    } else {
+        ff1_->Encrypt(std::span(numerals).first(digits.size()));
     }
-    OPENSSL_cleanse(block.data(), block.size());
+    std::string token(digits.size(), '0');
+    for (std::size_t i = 0; i < digits.size(); ++i)
+        token[i] = static_cast<char>('0' + numerals[i]);
+    OPENSSL_cleanse(numerals.data(), sizeof numerals);
     return token;
 }
 
@@ -210,13 +216,57 @@ void NumberHider::Apply(std::span<std::uint8_t, RecordSize> record) {
 }
 
 void NumberHider::ApplyToBlocks(std::uint8_t* blocks, std::size_t count) {
-    if (!Active())
+    if (privacy_.mode != NumberPrivacy::Mode::Tokens) {
+        for (std::size_t b = 0; b < count && Active(); ++b) {
+            for (std::size_t r = 0; r < RecordsPerBlock; ++r)
+                Apply(std::span<std::uint8_t, RecordSize>(
+                    blocks + b * BlockSize + BlockHeaderSize + r * RecordSize, RecordSize));
+        }
         return;
-    for (std::size_t b = 0; b < count; ++b) {
-        for (std::size_t r = 0; r < RecordsPerBlock; ++r)
-            Apply(std::span<std::uint8_t, RecordSize>(
-                blocks + b * BlockSize + BlockHeaderSize + r * RecordSize, RecordSize));
     }
+    // Every number of the blocks encrypted side by side: one call into libcrypto a round for
+    // all of them costs far less than one a round for each.
+    struct Number {
+        std::uint8_t* field;
+        std::size_t length;
+        std::size_t first; // of its digits in `digits`
+    };
+    std::vector<Number> numbers;
+    std::vector<std::uint16_t> digits;
+    for (std::size_t b = 0; b < count; ++b) {
+        for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+            std::uint8_t* const record = blocks + b * BlockSize + BlockHeaderSize + r * RecordSize;
+            for (const RecordField& field : PrivateFields) {
+                std::uint8_t* const bytes = record + field.offset;
+                const std::size_t first = digits.size();
+                for (std::size_t i = 0; i < field.length; ++i) {
+                    if (IsDigit(bytes[i]))
+                        digits.push_back(static_cast<std::uint16_t>(bytes[i] - '0'));
+                }
+                if (digits.size() - first == 1) {
+                    digits.pop_back(); // too few for FF1: by itself
+                    HideField(bytes, field.length);
+                } else if (digits.size() > first) {
+                    numbers.push_back({bytes, field.length, first});
+                }
+            }
+        }
+    }
+    std::vector<std::span<std::uint16_t>> strings;
+    strings.reserve(numbers.size());
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+        const std::size_t end = n + 1 < numbers.size() ? numbers[n + 1].first : digits.size();
+        strings.emplace_back(digits.data() + numbers[n].first, end - numbers[n].first);
+    }
+    ff1_->EncryptEach(strings);
+    for (std::size_t n = 0; n < numbers.size(); ++n) {
+        std::size_t next = 0;
+        for (std::size_t i = 0; i < numbers[n].length; ++i) {
+            if (IsDigit(numbers[n].field[i]))
+                numbers[n].field[i] = static_cast<std::uint8_t>('0' + strings[n][next++]);
+        }
+    }
+    OPENSSL_cleanse(digits.data(), digits.size() * sizeof(std::uint16_t));
 }
 
 } // namespace orvalo

@@ -1,12 +1,15 @@
 #pragma once
 
 // Subscriber numbers kept private in what leaves the converter: fields 3 and 4 of a translated
-// record either masked after their first digits or replaced by keyed tokens (HMAC-SHA-256 under
-// a secret key, through libcrypto) that cannot be turned back without the key. Both keep the
-// fields' length and the "F" padding. Plain C++.
+// record either masked after their first digits or replaced by keyed tokens that cannot be
+// turned back without the key: the digits encrypted by FF1 over AES-256 (through libcrypto), its
+// key derived from the secret key by HKDF-SHA-256, so that different numbers of one length never
+// share a token. Both keep the fields' length and the "F" padding. Plain C++.
 
 #include "CallRecords.h"
+#include "Ff1.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,8 +18,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-struct evp_mac_ctx_st;
 
 namespace orvalo {
 
@@ -72,7 +73,7 @@ private:
 // Never replaces a file. Throws KeyFileError saying why it could not.
 void WriteNewKeyFile(const std::string& path);
 
-// Applies a NumberPrivacy to records. Holds what a run of tokens needs (a keyed MAC context), so
+// Applies a NumberPrivacy to records. Holds what a run of tokens needs (a cipher context), so
 // each thread has one of its own.
 class NumberHider {
 public:
@@ -88,15 +89,20 @@ public:
     // Every record of `count` translated blocks; the headers are left alone.
     void ApplyToBlocks(std::uint8_t* blocks, std::size_t count);
 
-    // The token of a number's digits: as many decimal digits, the same for the same digits
-    // under the same key.
+    // The token of a number's digits (1 to Ff1::MostNumerals of them): as many decimal
+    // digits, the same for the same digits under the same key, different for different digits
+    // of the same length. A single digit, too few for FF1, is encrypted as two digits until the
+    // result is one again (cycle walking), which keeps the ten one to one.
     [[nodiscard]] std::string Token(std::string_view digits);
 
 private:
     void HideField(std::uint8_t* field, std::size_t length);
 
     NumberPrivacy privacy_;
-    std::unique_ptr<evp_mac_ctx_st, void (*)(evp_mac_ctx_st*)> mac_;
+    std::unique_ptr<Ff1> ff1_;
 };
+
+// The AES-256 key of the tokens: HKDF-SHA-256 of the secret key, through libcrypto.
+[[nodiscard]] std::array<std::uint8_t, 32> TokenCipherKey(const PrivacyKey& key);
 
 } // namespace orvalo

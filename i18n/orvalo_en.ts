@@ -82,8 +82,11 @@
   --pseudonymize KEYFILE
                        текстовые выходы и отчёты проверки: номера полей 3 и 4
                        заменяются токенами из стольких же цифр, одинаковыми для
-                       одного номера при одном ключе (HMAC-SHA-256); KEYFILE
-                       должен быть доступен только владельцу (режим 0600)
+                       одного номера при одном ключе и разными для разных номеров
+                       одной длины (FF1 над AES-256); номерам короче 6 цифр мало
+                       значений, чтобы скрыться за токеном, им лучше подходит
+                       --mask-numbers; KEYFILE должен быть доступен только
+                       владельцу (режим 0600)
   --new-key KEYFILE    записать новый случайный ключ (32 байта, режим 0600) в
                        KEYFILE, которого ещё не должно быть
   --lang ru|en         язык окна, отчётов и сообщений (по умолчанию - язык
@@ -157,8 +160,11 @@ input.
   --pseudonymize KEYFILE
                        text outputs and check reports: the numbers of fields 3
                        and 4 become tokens of as many digits, the same for the
-                       same number under the same key (HMAC-SHA-256); KEYFILE
-                       must be private to its owner (mode 0600)
+                       same number under the same key and different for
+                       different numbers of one length (FF1 over AES-256);
+                       numbers of fewer than 6 digits have too few values to
+                       hide behind a token, --mask-numbers suits them better;
+                       KEYFILE must be private to its owner (mode 0600)
   --new-key KEYFILE    write a new random key (32 bytes, mode 0600) to KEYFILE,
                        which must not exist
   --lang ru|en         the language of the window, the reports and the messages
