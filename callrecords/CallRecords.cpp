@@ -26,6 +26,12 @@ void LoadTable(TranslationTable& table, const std::filesystem::path& folder, con
 
 } // namespace
 
+TranslationTable ReadTranslationTable(const std::filesystem::path& folder, const char* name) {
+    TranslationTable table{};
+    LoadTable(table, folder, name);
+    return table;
+}
+
 void LoadTranslationTables(const std::filesystem::path& folder) {
     LoadTable(EbcdicToAscii, folder, EbcdicToAsciiFileName);
     LoadTable(AsciiToEbcdic, folder, AsciiToEbcdicFileName);

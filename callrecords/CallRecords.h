@@ -96,6 +96,11 @@ public:
 // entries.
 void LoadTranslationTables(const std::filesystem::path& folder = {});
 
+// The table in the file `name` of `folder`, read as LoadTranslationTables reads it into a table
+// of zeros, without touching the process-wide tables. Throws FileError.
+[[nodiscard]] TranslationTable ReadTranslationTable(const std::filesystem::path& folder,
+                                                    const char* name);
+
 // Size, block count and record count of an input file, in 64-bit arithmetic so that files past
 // 2 GiB show their true figures.
 struct FileFacts {

@@ -445,10 +445,16 @@ std::int64_t TableRow::Offset() const {
 
 TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw, bool ebcdic,
                    NumberHider* hider, std::vector<std::string>* reasons) {
+    return DecodeRow(slot, raw, ebcdic ? &EbcdicToAscii : nullptr, hider, reasons);
+}
+
+TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw,
+                   const TranslationTable* ebcdicTable, NumberHider* hider,
+                   std::vector<std::string>* reasons) {
     std::array<std::uint8_t, RecordSize> translated;
     std::copy(raw.begin(), raw.end(), translated.begin());
-    if (ebcdic)
-        TranslateRecord(translated, EbcdicToAscii);
+    if (ebcdicTable != nullptr)
+        TranslateRecord(translated, *ebcdicTable);
     TableRow row;
     row.slot = slot;
     row.leftOut = translated[0] == 'F';

@@ -64,6 +64,10 @@ struct TableRow {
 [[nodiscard]] TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw,
                                  bool ebcdic, NumberHider* hider = nullptr,
                                  std::vector<std::string>* reasons = nullptr);
+// The same, EBCDIC translated by `ebcdicTable` (null: the record is ASCII).
+[[nodiscard]] TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw,
+                                 const TranslationTable* ebcdicTable, NumberHider* hider = nullptr,
+                                 std::vector<std::string>* reasons = nullptr);
 
 // The check rules' reasons for a record, each "Поле N: …" (UTF-8); none for a slot that holds
 // no record.

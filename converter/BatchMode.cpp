@@ -492,8 +492,9 @@ unsigned JobCount(const BatchOptions& options, std::size_t files, std::size_t de
 
 int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
               const BatchContext& context) {
-    const bool fromStream = std::find(options.inputs.begin(), options.inputs.end(),
-                                      StandardStream) != options.inputs.end();
+    const bool fromStream =
+        context.check.dashIsStandardInput && std::find(options.inputs.begin(), options.inputs.end(),
+                                                       StandardStream) != options.inputs.end();
     if (fromStream && context.inputClosed) {
         err << "orvalo: standard input is closed\n";
         return ExitFailure;
@@ -511,14 +512,17 @@ int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
                 hashes.push_back(std::move(file.recordHashes));
                 report->File(file);
             },
-            repeats);
+            repeats, context.check);
+        if (context.check.Stopped())
+            throw CheckStopped();
         if (repeats) {
             const std::vector<std::uint64_t> repeated = RepeatedHashes(hashes);
             hashes = {};
             RepeatedRecords found =
-                repeated.empty() ? RepeatedRecords{}
-                                 : FindRepeatedRecords(options.inputs, options.inputType, repeated,
-                                                       ListedProblems(options.report));
+                repeated.empty()
+                    ? RepeatedRecords{}
+                    : FindRepeatedRecords(options.inputs, options.inputType, repeated,
+                                          ListedProblems(options.report), context.check);
             NumberHider hider(options.privacy);
             for (RepeatedRecord& record : found.listed)
                 hider.Apply(std::span<std::uint8_t, RecordSize>(

@@ -5,6 +5,7 @@
 
 #include "CallRecords.h"
 #include "CheckReports.h"
+#include "FileCheck.h"
 #include "NumberPrivacy.h"
 #include "RecordRows.h"
 
@@ -87,6 +88,9 @@ struct BatchContext {
     // or written.
     bool inputClosed = false;
     bool outputClosed = false;
+    // The check's table, what "-" names and what stops it, for fronts other than the command
+    // line.
+    CheckControl check;
 };
 
 // Converts every input and reports: a report per converted file on `out` (on `err` when the

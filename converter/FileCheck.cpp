@@ -75,9 +75,9 @@ void GroupHashes(RecordHashes& grouped) {
 
 class Checker {
 public:
-    Checker(FileReport& report, std::int32_t inputType, std::size_t listed, bool hashes)
+    Checker(FileReport& report, const TranslationTable* table, std::size_t listed, bool hashes)
         : report_(report)
-        , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr)
+        , table_(table)
         , listed_(listed)
         , hashes_(hashes) {}
 
@@ -373,11 +373,13 @@ RepeatedRecord::Place PlaceOf(std::uint64_t position) {
 // every place of them is found.
 class RepeatSearch {
 public:
-    RepeatSearch(const std::vector<std::string>& inputs, const TranslationTable* table,
-                 const std::vector<std::uint64_t>& repeated, std::size_t listed)
+    RepeatSearch(const std::vector<std::string>& inputs, const CheckControl& control,
+                 std::int32_t inputType, const std::vector<std::uint64_t>& repeated,
+                 std::size_t listed)
         : paths_(inputs)
         , inputs_(inputs)
-        , table_(table)
+        , control_(control)
+        , table_(control.TableFor(inputType))
         , capacity_(repeated.size() * 4 / 3 + 1)
         , tallies_(capacity_)
         , listed_(listed) {
@@ -453,6 +455,8 @@ private:
             RecordFile input(paths_[file], 0);
             batchFile_ = file;
             for (batchFirst_ = 0; batchFirst_ < input.Blocks(); batchFirst_ += BatchBlocks) {
+                if (control_.Stopped())
+                    throw CheckStopped();
                 batchCount_ = std::min(BatchBlocks, input.Blocks() - batchFirst_);
                 input.ReadBlocks(batchFirst_, batchCount_, batch_);
                 const auto slots = static_cast<std::uint32_t>(batchCount_) * RecordsPerBlock;
@@ -563,6 +567,8 @@ private:
             RecordFile input(paths_[file], 0);
             for (std::int64_t first = 0; first < input.Blocks() && missing > 0;
                  first += RecordFile::RunBlocks) {
+                if (control_.Stopped())
+                    throw CheckStopped();
                 const std::int64_t count = std::min(RecordFile::RunBlocks, input.Blocks() - first);
                 const std::uint8_t* blocks = input.Read(first, count);
                 for (std::int64_t s = 0; s < count * static_cast<std::int64_t>(RecordsPerBlock);
@@ -591,6 +597,7 @@ private:
 
     const std::vector<std::string>& paths_;
     OpenInputs inputs_;
+    const CheckControl& control_;
     const TranslationTable* table_;
     std::size_t capacity_;
     std::vector<Tally> tallies_;                    // open addressing by hash
@@ -607,15 +614,19 @@ private:
 } // namespace
 
 RepeatedRecords FindRepeatedRecords(const std::vector<std::string>& inputs, std::int32_t inputType,
-                                    const std::vector<std::uint64_t>& repeated,
-                                    std::size_t listed) {
-    return RepeatSearch(inputs, inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr, repeated,
-                        listed)
-        .Run();
+                                    const std::vector<std::uint64_t>& repeated, std::size_t listed,
+                                    const CheckControl& control) {
+    return RepeatSearch(inputs, control, inputType, repeated, listed).Run();
+}
+
+const TranslationTable* CheckControl::TableFor(std::int32_t inputType) const {
+    if (inputType != AlcatelEbcdic)
+        return nullptr;
+    return ebcdicTable != nullptr ? ebcdicTable : &EbcdicToAscii;
 }
 
 FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, std::size_t listed,
-                     bool hashes) {
+                     bool hashes, const CheckControl& control) {
     FileReport report;
     report.path = path;
     platform::UniqueFd own;
@@ -635,10 +646,16 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
         report.recordHashes.hashes.reserve(most);
         platform::PreferLargePages(report.recordHashes.hashes.data(), most * sizeof(std::uint64_t));
     }
-    Checker checker(report, inputType, listed, hashes);
+    Checker checker(report, control.TableFor(inputType), listed, hashes);
     std::int64_t block = 0;
     std::size_t pending = 0; // bytes in the buffer not yet a whole block
     for (;;) {
+        if (control.Stopped()) {
+            report = FileReport{};
+            report.path = path;
+            report.error = StoppedError;
+            return report;
+        }
         const long long got =
             platform::ReadFully(fd, buffer.get() + pending, BlocksPerRead * BlockSize - pending);
         if (got < 0) {
@@ -669,7 +686,8 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
 
 void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inputType,
                        std::size_t listed, unsigned jobs,
-                       const std::function<void(FileReport&)>& take, bool hashes) {
+                       const std::function<void(FileReport&)>& take, bool hashes,
+                       const CheckControl& control) {
     std::mutex turn;
     std::condition_variable turnChanged;
     std::size_t taken = 0;
@@ -680,8 +698,9 @@ void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inpu
             const std::string& input = inputs[i];
             FileReport file;
             try {
-                file =
-                    CheckFile(input, inputType, input == "-" ? STDIN_FILENO : -1, listed, hashes);
+                file = CheckFile(input, inputType,
+                                 input == "-" && control.dashIsStandardInput ? STDIN_FILENO : -1,
+                                 listed, hashes, control);
             } catch (const std::bad_alloc&) {
                 file = FileReport{};
                 file.path = input;

@@ -6,9 +6,11 @@
 #include "CallRecords.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,27 @@ struct FileReport {
     }
 };
 
+// What a check may be given besides its inputs.
+struct CheckControl {
+    // EBCDIC read through this table; null: the loaded one (EbcdicToAscii).
+    const TranslationTable* ebcdicTable = nullptr;
+    // Whether the input "-" is standard input; else it is the file of that name.
+    bool dashIsStandardInput = true;
+    // Set by another thread to stop the check: a file in hand ends with the error
+    // StoppedError, the search for repeats throws CheckStopped.
+    const std::atomic<bool>* stop = nullptr;
+
+    [[nodiscard]] bool Stopped() const { return stop != nullptr && stop->load(); }
+    [[nodiscard]] const TranslationTable* TableFor(std::int32_t inputType) const;
+};
+
+inline constexpr const char* StoppedError = "stopped";
+
+struct CheckStopped : std::runtime_error {
+    CheckStopped()
+        : std::runtime_error(StoppedError) {}
+};
+
 // A file's problems are listed up to this many; all are counted.
 inline constexpr std::size_t MaxListedProblems = 100000;
 
@@ -101,21 +124,24 @@ struct RepeatedRecords {
 [[nodiscard]] RepeatedRecords FindRepeatedRecords(const std::vector<std::string>& inputs,
                                                   std::int32_t inputType,
                                                   const std::vector<std::uint64_t>& repeated,
-                                                  std::size_t listed = MaxListedProblems);
+                                                  std::size_t listed = MaxListedProblems,
+                                                  const CheckControl& control = {});
 
 // Checks the file at `path`, or the open stream `fd` (named `path`) when it is not -1, listing
 // up to `listed` problems. The characters are translated from EBCDIC first for `inputType`
 // AlcatelEbcdic.
 // With `hashes`, the report holds each record's hash too.
 [[nodiscard]] FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd = -1,
-                                   std::size_t listed = MaxListedProblems, bool hashes = false);
+                                   std::size_t listed = MaxListedProblems, bool hashes = false,
+                                   const CheckControl& control = {});
 
-// Checks `inputs` ("-": standard input), up to `jobs` at once, and hands each report to `take`
-// in the order of the inputs, as soon as it and those before it are done: no more reports are
-// held than files are checked at once. A file that runs out of memory is reported as a
-// failure; what `take` throws ends the run and is thrown on.
+// Checks `inputs` ("-": standard input, unless `control` says otherwise), up to `jobs` at once, and
+// hands each report to `take` in the order of the inputs, as soon as it and those before it are
+// done: no more reports are held than files are checked at once. A file that runs out of memory is
+// reported as a failure; what `take` throws ends the run and is thrown on.
 void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inputType,
                        std::size_t listed, unsigned jobs,
-                       const std::function<void(FileReport&)>& take, bool hashes = false);
+                       const std::function<void(FileReport&)>& take, bool hashes = false,
+                       const CheckControl& control = {});
 
 } // namespace orvalo

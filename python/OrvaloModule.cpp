@@ -12,9 +12,12 @@
 
 #include <Python.h>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <pybind11/numpy.h>
@@ -23,6 +26,7 @@
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 #include <vector>
@@ -39,9 +43,15 @@ constexpr std::size_t BlocksPerRead = 256;
 const char* const FieldNames[FieldCount] = {"f1", "f2", "f3",  "f4",  "f5",  "f6",  "f7",
                                             "f8", "f9", "f10", "f11", "f12", "f13", "f14"};
 
+// The EBCDIC table a call reads through, loaded from a folder once and kept by every reader
+// that started with it: loading another never changes what a reader in hand decodes with.
+struct Tables {
+    std::shared_ptr<const TranslationTable> ebcdicToAscii;
+};
+
 // What every reading function is given.
 struct ReadOptions {
-    bool ebcdic = true;
+    std::shared_ptr<const TranslationTable> ebcdic; // null: the records are ASCII
     bool skipped = false;
     NumberPrivacy privacy;
 };
@@ -52,6 +62,31 @@ bool IsEbcdic(const std::string& inputType) {
     if (inputType == "ascii")
         return false;
     throw py::value_error("input_type takes \"ebcdic\" or \"ascii\", not \"" + inputType + "\"");
+}
+
+// The table for `inputType`: EBCDIC needs `tables`.
+std::shared_ptr<const TranslationTable> TableFor(const std::string& inputType,
+                                                 const std::optional<Tables>& tables) {
+    if (!IsEbcdic(inputType))
+        return nullptr;
+    if (!tables || tables->ebcdicToAscii == nullptr)
+        throw py::value_error("EBCDIC records need the translation tables");
+    return tables->ebcdicToAscii;
+}
+
+// A path as Python shows it (its repr, bytes that are not UTF-8 as escapes), for messages.
+std::string Shown(const std::string& path) {
+    const py::object text = py::reinterpret_steal<py::object>(
+        PyUnicode_DecodeFSDefaultAndSize(path.data(), static_cast<Py_ssize_t>(path.size())));
+    if (!text)
+        throw py::error_already_set();
+    return py::repr(text).cast<std::string>();
+}
+
+// Raises KeyboardInterrupt (or what a signal handler raised) when a signal came.
+void CheckSignals() {
+    if (PyErr_CheckSignals() != 0)
+        throw py::error_already_set();
 }
 
 // Raises the OSError subclass Python has for `error` (FileNotFoundError, PermissionError…).
@@ -82,10 +117,10 @@ NumberPrivacy PrivacyFrom(const std::optional<long long>& maskNumbers,
     return {};
 }
 
-ReadOptions OptionsFrom(const std::string& inputType, bool skipped,
-                        const std::optional<long long>& maskNumbers,
+ReadOptions OptionsFrom(const std::string& inputType, const std::optional<Tables>& tables,
+                        bool skipped, const std::optional<long long>& maskNumbers,
                         const std::optional<std::string>& keyFile) {
-    return {IsEbcdic(inputType), skipped, PrivacyFrom(maskNumbers, keyFile)};
+    return {TableFor(inputType, tables), skipped, PrivacyFrom(maskNumbers, keyFile)};
 }
 
 // Opens a regular file for reading, or raises what Python raises for it.
@@ -97,7 +132,7 @@ platform::UniqueFd OpenInput(const std::string& path) {
     if (::fstat(fd.Get(), &info) != 0)
         RaiseOsError(errno, path);
     if (!S_ISREG(info.st_mode))
-        throw py::value_error("\"" + path + "\" is not a regular file");
+        throw py::value_error(Shown(path) + " is not a regular file");
     return fd;
 }
 
@@ -144,45 +179,65 @@ py::list Reasons(const std::vector<std::string>& reasons) {
     return list;
 }
 
-// Decodes the records of whole blocks, calling `take(row, reasons)` for each slot that is read
-// (every slot with `skipped`, else those the converter's CSV holds), with its problems' reasons.
-// `firstSlot` is the slot number of the first record given.
-template <typename Take>
+// A record decoded, with its problems' reasons.
+struct DecodedRow {
+    TableRow row;
+    std::vector<std::string> reasons;
+};
+
+// Decodes the records of whole blocks into `rows`: every slot with `skipped`, else those the
+// converter's CSV holds. `firstSlot` is the slot number of the first record given. Needs no
+// Python, so it runs without the GIL.
 void DecodeBlocks(const std::uint8_t* blocks, std::size_t count, std::int64_t firstSlot,
-                  const ReadOptions& options, NumberHider& hider, Take&& take) {
+                  const ReadOptions& options, NumberHider& hider, std::vector<DecodedRow>& rows) {
+    rows.clear();
     for (std::size_t b = 0; b < count; ++b) {
         for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
             const std::span<const std::uint8_t, RecordSize> raw(
                 blocks + b * BlockSize + BlockHeaderSize + r * RecordSize, RecordSize);
             const std::int64_t slot =
                 firstSlot + static_cast<std::int64_t>(b * RecordsPerBlock + r);
-            std::vector<std::string> reasons;
-            const TableRow row = DecodeRow(slot, raw, options.ebcdic, &hider, &reasons);
-            if (row.leftOut && !options.skipped)
+            DecodedRow decoded;
+            decoded.row = DecodeRow(slot, raw, options.ebcdic.get(), &hider, &decoded.reasons);
+            if (decoded.row.leftOut && !options.skipped)
                 continue;
-            take(row, reasons);
+            rows.push_back(std::move(decoded));
         }
     }
 }
 
 // Reads the whole blocks of a file from block `first`, up to `most` of them (-1: all), a read
-// at a time, calling `take(blocks, count, firstBlock)`.
+// at a time, and decodes each read without the GIL; then `take(rows)` for each, with the GIL,
+// and a signal raises. A read is a few milliseconds of work, so Ctrl+C is felt at once.
 template <typename Take>
-void ReadBlocks(const std::string& path, std::int64_t first, std::int64_t most, Take&& take) {
+void ReadRows(const std::string& path, std::int64_t first, std::int64_t most,
+              const ReadOptions& options, NumberHider& hider, Take&& take) {
     const platform::UniqueFd fd = OpenInput(path);
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+    std::vector<DecodedRow> rows;
     std::int64_t block = first;
     while (most < 0 || block < first + most) {
         std::size_t wanted = BlocksPerRead;
         if (most >= 0)
             wanted = static_cast<std::size_t>(
                 std::min<std::int64_t>(static_cast<std::int64_t>(wanted), first + most - block));
-        const long long got = platform::ReadFullyAt(fd.Get(), buffer.get(), wanted * BlockSize,
-                                                    block * static_cast<std::int64_t>(BlockSize));
+        long long got = 0;
+        int error = 0;
+        {
+            py::gil_scoped_release released;
+            got = platform::ReadFullyAt(fd.Get(), buffer.get(), wanted * BlockSize,
+                                        block * static_cast<std::int64_t>(BlockSize));
+            error = errno;
+            if (got >= 0)
+                DecodeBlocks(buffer.get(), static_cast<std::size_t>(got) / BlockSize,
+                             block * static_cast<std::int64_t>(RecordsPerBlock), options, hider,
+                             rows);
+        }
         if (got < 0)
-            RaiseOsError(errno, path);
+            RaiseOsError(error, path);
+        take(rows);
+        CheckSignals();
         const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
-        take(buffer.get(), whole, block);
         block += static_cast<std::int64_t>(whole);
         if (whole < wanted)
             break;
@@ -223,7 +278,7 @@ public:
                 const TableRow row =
                     DecodeRow(firstBlock_ * static_cast<std::int64_t>(RecordsPerBlock) +
                                   static_cast<std::int64_t>(at),
-                              raw, options_.ebcdic, hider_.get(), &reasons);
+                              raw, options_.ebcdic.get(), hider_.get(), &reasons);
                 if (row.leftOut && !options_.skipped)
                     continue;
                 return RecordDict(row, reasons, cache_);
@@ -231,10 +286,15 @@ public:
             if (ended_)
                 throw py::stop_iteration();
             firstBlock_ = nextBlock_;
-            const long long got =
-                platform::ReadFully(fd_.Get(), buffer_.get(), BlocksPerRead * BlockSize);
+            long long got = 0;
+            int error = 0;
+            {
+                py::gil_scoped_release released;
+                got = platform::ReadFully(fd_.Get(), buffer_.get(), BlocksPerRead * BlockSize);
+                error = errno;
+            }
             if (got < 0)
-                RaiseOsError(errno, path_);
+                RaiseOsError(error, path_);
             const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
             ended_ = whole < BlocksPerRead;
             nextBlock_ += static_cast<std::int64_t>(whole);
@@ -329,19 +389,21 @@ private:
     std::array<TextCache, FieldCount> caches_;
 };
 
-void LoadTables(const std::vector<std::string>& folders) {
+Tables LoadTables(const std::vector<std::string>& folders) {
     std::vector<std::filesystem::path> paths(folders.begin(), folders.end());
     try {
-        LoadTranslationTables(FindDataFolder(paths, EbcdicToAsciiFileName));
+        return {std::make_shared<const TranslationTable>(ReadTranslationTable(
+            FindDataFolder(paths, EbcdicToAsciiFileName), EbcdicToAsciiFileName))};
     } catch (const FileError& error) {
         throw py::value_error(std::string("translation table: ") + error.what());
     }
 }
 
-py::dict ReadColumns(const std::string& path, const std::string& inputType, bool skipped,
+py::dict ReadColumns(const std::string& path, const std::string& inputType,
+                     std::optional<Tables> tables, bool skipped,
                      std::optional<long long> maskNumbers, std::optional<std::string> keyFile,
                      std::int64_t firstBlock, std::int64_t blockCount) {
-    const ReadOptions options = OptionsFrom(inputType, skipped, maskNumbers, keyFile);
+    const ReadOptions options = OptionsFrom(inputType, tables, skipped, maskNumbers, keyFile);
     if (firstBlock < 0)
         throw py::value_error("first_block cannot be negative");
     NumberHider hider(options.privacy);
@@ -352,20 +414,18 @@ py::dict ReadColumns(const std::string& path, const std::string& inputType, bool
     if (blockCount >= 0)
         blocks = std::min(blocks, blockCount);
     Columns columns(static_cast<std::size_t>(std::max<std::int64_t>(blocks, 0)) * RecordsPerBlock);
-    ReadBlocks(path, firstBlock, blockCount,
-               [&](const std::uint8_t* blocks, std::size_t count, std::int64_t first) {
-                   DecodeBlocks(blocks, count, first * static_cast<std::int64_t>(RecordsPerBlock),
-                                options, hider,
-                                [&](const TableRow& row, const std::vector<std::string>& reasons) {
-                                    columns.Add(row, reasons);
-                                });
-               });
+    ReadRows(path, firstBlock, blockCount, options, hider,
+             [&](const std::vector<DecodedRow>& rows) {
+                 for (const DecodedRow& decoded : rows)
+                     columns.Add(decoded.row, decoded.reasons);
+             });
     return columns.Take();
 }
 
-py::list DecodeBytes(py::bytes data, const std::string& inputType, bool skipped,
-                     std::optional<long long> maskNumbers, std::optional<std::string> keyFile) {
-    const ReadOptions options = OptionsFrom(inputType, skipped, maskNumbers, keyFile);
+py::list DecodeBytes(py::bytes data, const std::string& inputType, std::optional<Tables> tables,
+                     bool skipped, std::optional<long long> maskNumbers,
+                     std::optional<std::string> keyFile) {
+    const ReadOptions options = OptionsFrom(inputType, tables, skipped, maskNumbers, keyFile);
     const std::string_view bytes = data;
     if (bytes.size() % BlockSize != 0)
         throw py::value_error("decode_blocks takes whole blocks of 2048 bytes; " +
@@ -375,16 +435,26 @@ py::list DecodeBytes(py::bytes data, const std::string& inputType, bool skipped,
     NumberHider hider(options.privacy);
     TextCache cache;
     py::list records;
-    DecodeBlocks(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size() / BlockSize, 0,
-                 options, hider, [&](const TableRow& row, const std::vector<std::string>& reasons) {
-                     records.append(RecordDict(row, reasons, cache));
-                 });
+    std::vector<DecodedRow> rows;
+    const auto* blocks = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const std::size_t count = bytes.size() / BlockSize;
+    for (std::size_t first = 0; first < count; first += BlocksPerRead) {
+        {
+            // `data` holds the bytes, which nothing can change.
+            py::gil_scoped_release released;
+            DecodeBlocks(blocks + first * BlockSize, std::min(BlocksPerRead, count - first),
+                         static_cast<std::int64_t>(first * RecordsPerBlock), options, hider, rows);
+        }
+        for (const DecodedRow& decoded : rows)
+            records.append(RecordDict(decoded.row, decoded.reasons, cache));
+        CheckSignals();
+    }
     return records;
 }
 
 std::string CheckJson(const std::vector<std::string>& paths, const std::string& inputType,
-                      bool duplicates, std::optional<long long> maskNumbers,
-                      std::optional<std::string> keyFile) {
+                      std::optional<Tables> tables, bool duplicates,
+                      std::optional<long long> maskNumbers, std::optional<std::string> keyFile) {
     BatchOptions options;
     options.check = true;
     options.report = ReportFormat::Json;
@@ -392,16 +462,49 @@ std::string CheckJson(const std::vector<std::string>& paths, const std::string& 
     options.inputType = IsEbcdic(inputType) ? AlcatelEbcdic : AlcatelAscii;
     options.repeats = duplicates;
     options.privacy = PrivacyFrom(maskNumbers, keyFile);
+    const std::shared_ptr<const TranslationTable> table = TableFor(inputType, tables);
     if (paths.empty())
         throw py::value_error("check needs at least one file");
     for (const std::string& path : paths)
         (void)OpenInput(path); // what cannot be read is raised, not reported
     std::ostringstream out;
     std::ostringstream err;
-    {
-        py::gil_scoped_release released;
-        (void)RunChecks(options, out, err, {});
+    // The check runs on a thread of its own while this one, without the GIL, looks for signals
+    // every 50 ms: Ctrl+C stops the check and raises.
+    std::atomic<bool> stop{false};
+    BatchContext context;
+    context.check.ebcdicTable = table.get();
+    context.check.dashIsStandardInput = false; // here a path is always a path
+    context.check.stop = &stop;
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread check([&] {
+        try {
+            (void)RunChecks(options, out, err, context);
+            done.set_value();
+        } catch (...) {
+            done.set_exception(std::current_exception());
+        }
+    });
+    for (;;) {
+        bool ended = false;
+        {
+            py::gil_scoped_release released;
+            ended = finished.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
+        }
+        if (ended)
+            break;
+        if (PyErr_CheckSignals() != 0) {
+            stop = true;
+            {
+                py::gil_scoped_release released;
+                check.join();
+            }
+            throw py::error_already_set();
+        }
     }
+    check.join();
+    finished.get();
     if (!err.str().empty())
         throw py::value_error(err.str().substr(0, err.str().find_last_not_of('\n') + 1));
     return out.str();
@@ -414,23 +517,26 @@ PYBIND11_MODULE(_orvalo, module) {
     module.attr("BLOCK_SIZE") = BlockSize;
     module.attr("RECORD_SIZE") = RecordSize;
     module.attr("RECORDS_PER_BLOCK") = RecordsPerBlock;
+    py::class_<Tables>(module, "Tables");
     module.def("load_tables", &LoadTables, py::arg("folders"),
-               "Loads the translation tables from the first of the folders that holds them.");
+               "The translation tables of the first of the folders that holds them.");
     py::class_<RecordReader>(module, "RecordReader")
-        .def(py::init([](std::string path, const std::string& inputType, bool skipped,
+        .def(py::init([](std::string path, const std::string& inputType,
+                         std::optional<Tables> tables, bool skipped,
                          std::optional<long long> maskNumbers, std::optional<std::string> keyFile) {
                  return RecordReader(std::move(path),
-                                     OptionsFrom(inputType, skipped, maskNumbers, keyFile));
+                                     OptionsFrom(inputType, tables, skipped, maskNumbers, keyFile));
              }),
-             py::arg("path"), py::arg("input_type"), py::arg("skipped"), py::arg("mask_numbers"),
-             py::arg("pseudonymize"))
+             py::arg("path"), py::arg("input_type"), py::arg("tables"), py::arg("skipped"),
+             py::arg("mask_numbers"), py::arg("pseudonymize"))
         .def("__iter__", [](RecordReader& reader) -> RecordReader& { return reader; })
         .def("__next__", &RecordReader::Next);
     module.def("read_columns", &ReadColumns, py::arg("path"), py::arg("input_type"),
-               py::arg("skipped"), py::arg("mask_numbers"), py::arg("pseudonymize"),
-               py::arg("first_block") = 0, py::arg("block_count") = -1);
+               py::arg("tables"), py::arg("skipped"), py::arg("mask_numbers"),
+               py::arg("pseudonymize"), py::arg("first_block") = 0, py::arg("block_count") = -1);
     module.def("decode_blocks", &DecodeBytes, py::arg("data"), py::arg("input_type"),
-               py::arg("skipped"), py::arg("mask_numbers"), py::arg("pseudonymize"));
-    module.def("check_json", &CheckJson, py::arg("paths"), py::arg("input_type"),
+               py::arg("tables"), py::arg("skipped"), py::arg("mask_numbers"),
+               py::arg("pseudonymize"));
+    module.def("check_json", &CheckJson, py::arg("paths"), py::arg("input_type"), py::arg("tables"),
                py::arg("duplicates"), py::arg("mask_numbers"), py::arg("pseudonymize"));
 }

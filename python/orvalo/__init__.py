@@ -11,7 +11,13 @@ of as many digits, the same for the same number under the same key (``orvalo --n
 writes one). The two exclude each other.
 
 The translation tables are looked for as the converter looks for them: in ``tables`` when it is
-given, else the current directory, the installed ``share/orvalo``, then beside this module.
+given, else the current directory, the installed ``share/orvalo``, then beside this module. A
+reader keeps the tables it started with, whatever later calls load.
+
+A path may be given as ``str`` (names that are not UTF-8 as ``os.listdir`` and ``glob`` give
+them), ``bytes`` or any ``os.PathLike``, as ``open()`` takes it; it is always a path ("-" is the
+file of that name). Long calls let other Python threads run while they work and stop with
+KeyboardInterrupt at Ctrl+C.
 """
 
 import gc as _gc
@@ -25,28 +31,35 @@ __all__ = ["read", "read_frame", "decode_blocks", "check", "COLUMNS"]
 #: The columns of every record, in order.
 COLUMNS = ["block", "record", "offset"] + [f"f{n}" for n in range(1, 15)] + ["problems"]
 
-_loaded_from = None
+# The tables of each list of folders asked for, loaded once; nothing loaded later changes them.
+_tables_of = {}
 
 
-def _use_tables(tables, input_type):
-    """Loads the translation tables, once per folder asked for, where EBCDIC needs them."""
-    global _loaded_from
+def _tables(tables, input_type):
+    """The translation tables where EBCDIC needs them, else None."""
     if input_type != "ebcdic":
-        return
+        return None
     here = _os.path.dirname(_os.path.abspath(__file__))
     if tables is not None:
-        folders = [_os.fspath(tables)]
+        folders = (_os.fsencode(tables),)
     else:
         # <prefix>/lib/python3/dist-packages/orvalo → <prefix>/share/orvalo
         prefix = _os.path.normpath(_os.path.join(here, "..", "..", "..", ".."))
-        folders = ["", _os.path.join(prefix, "share", "orvalo"), here]
-    if folders != _loaded_from:
-        _orvalo.load_tables(folders)
-        _loaded_from = folders
+        folders = (b"", _os.fsencode(_os.path.join(prefix, "share", "orvalo")),
+                   _os.fsencode(here))
+    loaded = _tables_of.get(folders)
+    if loaded is None:
+        loaded = _tables_of.setdefault(folders, _orvalo.load_tables(list(folders)))
+    return loaded
+
+
+def _path(path):
+    """A path as the system takes it: the bytes open() would use."""
+    return _os.fsencode(path)
 
 
 def _key_path(pseudonymize):
-    return None if pseudonymize is None else _os.fspath(pseudonymize)
+    return None if pseudonymize is None else _path(pseudonymize)
 
 
 def read(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,
@@ -61,9 +74,8 @@ def read(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=Non
     Raises FileNotFoundError or PermissionError for a file that cannot be opened, ValueError
     for a file that is not a regular file, a missing table or a bad argument.
     """
-    _use_tables(tables, input_type)
-    return _orvalo.RecordReader(_os.fspath(path), input_type, skipped, mask_numbers,
-                                _key_path(pseudonymize))
+    return _orvalo.RecordReader(_path(path), input_type, _tables(tables, input_type), skipped,
+                                mask_numbers, _key_path(pseudonymize))
 
 
 def _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first_block=0,
@@ -72,13 +84,13 @@ def _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first_
         import pandas
     except ImportError as error:
         raise ImportError("orvalo.read_frame needs pandas (Debian: python3-pandas)") from error
-    _use_tables(tables, input_type)
+    loaded = _tables(tables, input_type)
     # Millions of new lists (the problems) would wake the collector over and over, each time
     # to walk every one of them: nothing made here can form a cycle.
     collecting = _gc.isenabled()
     _gc.disable()
     try:
-        columns = _orvalo.read_columns(_os.fspath(path), input_type, skipped, mask_numbers,
+        columns = _orvalo.read_columns(_path(path), input_type, loaded, skipped, mask_numbers,
                                        _key_path(pseudonymize), first_block, block_count)
         return pandas.DataFrame(columns, columns=COLUMNS, copy=False)
     finally:
@@ -102,9 +114,8 @@ def decode_blocks(data, input_type="ebcdic", skipped=False, tables=None, mask_nu
     ``offset`` counts from the start of ``data``. Raises ValueError when ``data`` is not a
     whole number of blocks.
     """
-    _use_tables(tables, input_type)
-    return _orvalo.decode_blocks(bytes(data), input_type, skipped, mask_numbers,
-                                 _key_path(pseudonymize))
+    return _orvalo.decode_blocks(bytes(data), input_type, _tables(tables, input_type), skipped,
+                                 mask_numbers, _key_path(pseudonymize))
 
 
 def check(paths, input_type="ebcdic", duplicates=True, tables=None, mask_numbers=None,
@@ -115,9 +126,9 @@ def check(paths, input_type="ebcdic", duplicates=True, tables=None, mask_numbers
     hour, the problems found and, with ``duplicates``, the records repeated within or across
     the files.
     """
-    _use_tables(tables, input_type)
     if isinstance(paths, (str, bytes, _os.PathLike)):
         paths = [paths]
-    report = _orvalo.check_json([_os.fspath(p) for p in paths], input_type, duplicates,
-                                mask_numbers, _key_path(pseudonymize))
+    report = _orvalo.check_json([_path(p) for p in paths], input_type,
+                                _tables(tables, input_type), duplicates, mask_numbers,
+                                _key_path(pseudonymize))
     return _json.loads(report)

@@ -79,5 +79,15 @@ class DaskTest(unittest.TestCase):
         self.assertEqual(rows, [r for r in expected if r[0] in self.files[:3]])
 
 
+    def test_a_name_that_is_not_utf8_reads_on_the_workers(self):
+        folder = tempfile.mkdtemp(dir=self.dir.name)
+        raw = os.path.join(os.fsencode(folder), b"d\xe9j\xe0.cdr")
+        with open(self.files[0], "rb") as f, open(raw, "wb") as g:
+            g.write(f.read())
+        (listed,) = [os.path.join(folder, n) for n in os.listdir(folder)]
+        frame = orvalo.dask.read_records([listed], tables=DATA).compute()
+        expected = [r for r in self.csv_rows() if r[0] == self.files[0]]
+        self.assertEqual([r[1:] for r in self.frame_rows(frame)], [r[1:] for r in expected])
+
 if __name__ == "__main__":
     unittest.main()

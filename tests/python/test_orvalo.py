@@ -156,6 +156,84 @@ class ModuleTest(unittest.TestCase):
             with self.assertRaises(PermissionError):
                 orvalo.read(locked)
 
+    def test_every_path_open_takes_is_a_path(self):
+        # A name that is not UTF-8, as os.listdir gives it (surrogate escapes), as bytes and as
+        # a PathLike; and "-", which is the file of that name, never standard input.
+        folder = tempfile.mkdtemp(dir=self.dir.name)
+        with open(self.path, "rb") as f:
+            content = f.read()
+        raw = os.path.join(os.fsencode(folder), b"caf\xe9.cdr")
+        with open(raw, "wb") as f:
+            f.write(content)
+        with open(os.path.join(folder, "-"), "wb") as f:
+            f.write(content)
+        (listed,) = [os.path.join(folder, n) for n in os.listdir(folder) if n != "-"]
+        expected = self.read()
+        import pathlib
+        for path in (listed, raw, pathlib.Path(listed)):
+            self.assertEqual(list(orvalo.read(path, tables=DATA)), expected)
+            self.assertEqual(len(orvalo.read_frame(path, tables=DATA)), len(expected))
+            self.assertEqual(orvalo.check(path, tables=DATA)["files"][0]["size"], len(content))
+        here = os.getcwd()
+        os.chdir(folder)
+        try:
+            self.assertEqual(orvalo.check("-", tables=DATA)["files"][0]["size"], len(content))
+            self.assertEqual(list(orvalo.read("-", tables=DATA)), expected)
+        finally:
+            os.chdir(here)
+
+    def test_a_reader_keeps_the_tables_it_started_with(self):
+        # Tables B read every byte as "Z": a later call with them must not reach a reader that
+        # started with the real ones.
+        other = tempfile.mkdtemp(dir=self.dir.name)
+        for name in ("ebcdic-ascii", "ascii-ebcdic"):
+            with open(os.path.join(other, name), "wb") as f:
+                f.write(b"Z" * 256)
+        expected = self.read()
+        reader = orvalo.read(self.path, tables=DATA)
+        first = next(reader)
+        self.assertEqual(set(orvalo.read_frame(self.path, tables=other)["f2"]), {"ZZZ"})
+        orvalo.check(self.path, tables=other)
+        self.assertEqual([first] + list(reader), expected)
+
+    def test_long_calls_let_other_threads_run_and_stop_at_ctrl_c(self):
+        import _thread
+        import threading
+        import time
+        big = os.path.join(self.dir.name, "big.cdr")
+        subprocess.run([CDRGEN, "--ascii", "--blocks", "16384", big], check=True)
+        again = os.path.join(self.dir.name, "big-again.cdr")
+        with open(big, "rb") as f, open(again, "wb") as g:
+            g.write(f.read())
+        calls = {"read_frame": lambda: orvalo.read_frame(big, input_type="ascii"),
+                 "check": lambda: orvalo.check([big, again], input_type="ascii")}
+        for name, call in calls.items():
+            with self.subTest(name):
+                # Another thread counts while the call works.
+                ticks = []
+                done = threading.Event()
+
+                def count():
+                    while not done.is_set():
+                        ticks.append(1)
+                        time.sleep(0.001)
+                counter = threading.Thread(target=count)
+                counter.start()
+                start = time.monotonic()
+                call()
+                whole = time.monotonic() - start
+                done.set()
+                counter.join()
+                self.assertGreater(len(ticks), whole * 100)
+                # Ctrl+C (as the interpreter takes it) a tenth of the way in.
+                timer = threading.Timer(whole / 10, _thread.interrupt_main)
+                start = time.monotonic()
+                timer.start()
+                with self.assertRaises(KeyboardInterrupt):
+                    call()
+                    time.sleep(whole)  # the interrupt came only after the call
+                self.assertLess(time.monotonic() - start, whole / 10 + max(whole / 2, 0.2))
+
     def test_frames_without_pandas_say_what_is_missing(self):
         saved = sys.modules.get("pandas")
         sys.modules["pandas"] = None  # an import of it now fails
