@@ -43,14 +43,22 @@ done
 "$bin/cdrgen" --ascii --blocks 131072 --seed 2 "$work/day1.cdr"
 "$bin/cdrgen" --ascii --blocks 131072 --seed 3 "$work/day2.cdr"
 cat "$work/day1.cdr" "$work/day2.cdr" > /dev/null
-with="" without="" peak=""
-for _ in 1 2 3; do
-  without=$(min "$(seconds ./orvalo --check "$work/day1.cdr" "$work/day2.cdr" --input-type ascii --no-duplicates)" "$without")
-  /usr/bin/time -f '%e %M' -o "$work/time" ./orvalo --check "$work/day1.cdr" "$work/day2.cdr" --input-type ascii > /dev/null || true
-  read -r seconds kib < <(tail -n 1 "$work/time")
-  with=$(min "$seconds" "$with")
-  peak=$(max "$kib" "$peak")
-done
+# with_and_without FILE... [-- OPTION...]: the best of three checks of the files with the search
+# for repeats and without it, in $with and $without, and the peak memory with it in $peak.
+with_and_without() {
+  local files=() options=()
+  while (($#)) && [[ $1 != -- ]]; do files+=("$1"); shift; done
+  (($#)) && shift && options=("$@")
+  with="" without="" peak=""
+  for _ in 1 2 3; do
+    without=$(min "$(seconds ./orvalo --check "${files[@]}" --input-type ascii --no-duplicates)" "$without")
+    /usr/bin/time -f '%e %M' -o "$work/time" ./orvalo --check "${files[@]}" --input-type ascii "${options[@]}" > /dev/null || true
+    read -r seconds kib < <(tail -n 1 "$work/time")
+    with=$(min "$seconds" "$with")
+    peak=$(max "$kib" "$peak")
+  done
+}
+with_and_without "$work/day1.cdr" "$work/day2.cdr"
 echo "check of two days: ${with}s, without the search for repeats ${without}s, peak ${peak} KiB"
 ratio=$(ratio "$with" "$without")
 goal "check with the search for repeats vs without" "$ratio" "<= 1.3" "$(verdict "$ratio" 1.3 "<=")"
@@ -75,14 +83,7 @@ PY
 # a record (the hashes, then a tally of each repeated hash; places only of the listed repeats).
 "$bin/cdrgen" --ascii --blocks 32768 --seed 4 "$work/once.cdr"
 cp "$work/once.cdr" "$work/twice.cdr"
-with="" without="" peak=""
-for _ in 1 2 3; do
-  without=$(min "$(seconds ./orvalo --check "$work/once.cdr" "$work/twice.cdr" --input-type ascii --no-duplicates)" "$without")
-  /usr/bin/time -f '%e %M' -o "$work/time" ./orvalo --check "$work/once.cdr" "$work/twice.cdr" --input-type ascii --report json > /dev/null || true
-  read -r seconds kib < <(tail -n 1 "$work/time")
-  with=$(min "$seconds" "$with")
-  peak=$(max "$kib" "$peak")
-done
+with_and_without "$work/once.cdr" "$work/twice.cdr" -- --report json
 echo "check of a file given twice: ${with}s, without the search for repeats ${without}s, peak ${peak} KiB"
 ratio=$(ratio "$with" "$without")
 goal "check of a file given twice vs without the search" "$ratio" "<= 2" "$(verdict "$ratio" 2 "<=")"
