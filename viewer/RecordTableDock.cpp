@@ -128,7 +128,8 @@ TRecordRows::TRecordRows(RecordRowSource& source, QWidget* parent)
     }
     connect(titles_, &QHeaderView::sectionClicked, this, &TRecordRows::TitleClicked);
     connect(titles_, &QHeaderView::sectionResized, this, [this](int column, int, int size) {
-        SetColWidth(column, std::max(size - GridLineWidth(), 1));
+        if (!titles_->isSectionHidden(column) && size > 0) // hiding sizes a title to nothing
+            SetColWidth(column, std::max(size - GridLineWidth(), 1));
     });
     setViewportMargins(0, titles_->sizeHint().height(), 0, 0);
     SetRowCount(source_.RowCount());
@@ -160,10 +161,10 @@ void TRecordRows::resizeEvent(QResizeEvent* event) {
 }
 
 void TRecordRows::TopLeftChanged() {
-    int offset = 0;
-    for (int column = 0; column < LeftCol(); ++column)
-        offset += ColWidth(column) + GridLineWidth();
-    titles_->setOffset(offset);
+    // The fixed columns stay put and the grid shows the others from LeftCol(): so do the titles,
+    // those scrolled out of sight hidden rather than the whole strip moved.
+    for (int column = FixedCols(); column < ColCount(); ++column)
+        titles_->setSectionHidden(column, column < LeftCol());
 }
 
 void TRecordRows::ShowSortMark(int column, orvalo::SortOrder order) {

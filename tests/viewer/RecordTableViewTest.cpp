@@ -124,6 +124,36 @@ TEST_F(RecordTableViewTest, TheCaretAndTheRowsFollowEachOther) {
     EXPECT_FALSE(Table().isVisible());
 }
 
+TEST_F(RecordTableViewTest, EachTitleStandsOverItsColumnWhereverTheRowsScroll) {
+    Open(Sample(40));
+    ShowTable();
+    Table().resize(500, 300);
+    Settle();
+    Rows().SelectOnly(0);
+    const auto titlesMatch = [&] {
+        const QRect firstRow = Rows().CellRect(Rows().LeftCol(), Rows().TopRow());
+        for (int column = 0; column < Rows().ColCount(); ++column) {
+            const QRect cell = Rows().CellRect(column, Rows().TopRow());
+            if (cell.isEmpty() || (column >= Rows().FixedCols() && column < Rows().LeftCol()))
+                continue;
+            SCOPED_TRACE(column);
+            // The title under the middle of the cell is the column's, and the click sorts it.
+            EXPECT_EQ(Rows().Titles()->logicalIndexAt(cell.center().x()), column);
+            EXPECT_EQ(Rows().Titles()->sectionViewportPosition(column), cell.left());
+        }
+        return firstRow.isValid();
+    };
+    EXPECT_TRUE(titlesMatch());
+    for (int i = 0; i < 30; ++i)
+        QTest::keyClick(&Rows(), Qt::Key_Down);
+    EXPECT_GT(Rows().TopRow(), 0);
+    EXPECT_TRUE(titlesMatch());
+    Rows().SetLeftCol(Rows().FixedCols() + 3);
+    EXPECT_TRUE(titlesMatch());
+    Rows().SetLeftCol(Rows().FixedCols());
+    EXPECT_TRUE(titlesMatch());
+}
+
 TEST_F(RecordTableViewTest, FilterCancelSortAndReset) {
     Open(Sample(8, 3));
     ShowTable();
