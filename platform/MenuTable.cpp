@@ -1,10 +1,14 @@
 #include "MenuTable.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <algorithm>
 
 namespace platform {
@@ -107,6 +111,46 @@ const MenuTable::Entry* MenuTable::EntryFor(const QKeySequence& key) const {
     return nullptr;
 }
 
+namespace {
+
+// A widget text is typed into.
+bool IsTextBox(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
+           qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
+}
+
+// A key a text box uses: to select, copy, cut, paste, undo, move within its line, or Esc.
+bool IsTextBoxKey(const QKeyEvent* key) {
+    for (const QKeySequence::StandardKey standard :
+         {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+          QKeySequence::Undo, QKeySequence::Redo, QKeySequence::MoveToStartOfLine,
+          QKeySequence::MoveToEndOfLine, QKeySequence::SelectStartOfLine,
+          QKeySequence::SelectEndOfLine, QKeySequence::MoveToPreviousWord,
+          QKeySequence::MoveToNextWord, QKeySequence::SelectPreviousWord,
+          QKeySequence::SelectNextWord, QKeySequence::DeleteStartOfWord,
+          QKeySequence::DeleteEndOfWord}) {
+        if (key->matches(standard))
+            return true;
+    }
+    switch (key->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Insert:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
 bool MenuTable::eventFilter(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     if (type != QEvent::KeyPress && type != QEvent::ShortcutOverride)
@@ -115,6 +159,16 @@ bool MenuTable::eventFilter(QObject* watched, QEvent* event) {
     if (widget == nullptr || widget->window() != window_)
         return false;
     auto* key = static_cast<QKeyEvent*>(event);
+    // In a text box the keys of text are the box's: claimed from the shortcuts, handed to the
+    // box, and dropped where the box leaves one (an Esc) rather than passed up to the window.
+    if (QWidget* focus = QApplication::focusWidget();
+        focus != nullptr && focus->window() == window_ && IsTextBox(focus) && IsTextBoxKey(key)) {
+        if (type == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return watched != focus;
+    }
     // The keypad's keys count as the main keys (its Ins and Del among them).
     const QKeyCombination combination(key->modifiers() & ~Qt::KeypadModifier,
                                       static_cast<Qt::Key>(key->key()));

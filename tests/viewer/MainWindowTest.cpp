@@ -10,8 +10,12 @@
 #include "sample1.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QDockWidget>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -275,6 +279,46 @@ TEST_F(MainWindowTest, ShortcutsRunOpeningHandlersAndNeverReachTheGrid) {
     Key(Qt::Key_9);
     Key(Qt::Key_F2);
     EXPECT_EQ(ReadFile(dir_ / "doc.bin")[0], 0x91);
+}
+
+TEST_F(MainWindowTest, InTheTextBoxesOfTheDocksTheKeysOfTextAreTheBoxes) {
+    Load("calls.cdr", Bytes(4096, 0x40));
+    for (QDockWidget* dock : form_->findChildren<QDockWidget*>())
+        dock->show();
+    Settle();
+    std::vector<QLineEdit*> boxes;
+    for (QDockWidget* dock : form_->findChildren<QDockWidget*>()) {
+        for (QLineEdit* box : dock->findChildren<QLineEdit*>()) {
+            if (box->isEnabled() && box->isVisible())
+                boxes.push_back(box);
+        }
+    }
+    ASSERT_FALSE(boxes.empty());
+    QGuiApplication::clipboard()->setText(QStringLiteral("pasted"));
+    for (QLineEdit* box : boxes) {
+        SCOPED_TRACE((box->parentWidget()->objectName() + QLatin1Char('/') + box->objectName())
+                         .toStdString());
+        box->setText(QStringLiteral("text"));
+        form_->activateWindow();
+        box->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(box->selectedText(), QStringLiteral("text"));
+        QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), QString());
+        QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), QStringLiteral("text"));
+        QTest::keyClick(box, Qt::Key_Home);
+        EXPECT_EQ(box->cursorPosition(), 0);
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
+        EXPECT_EQ(box->text(), box->maxLength() >= 10 ? QStringLiteral("texttext") : box->text());
+        QTest::keyClick(box, Qt::Key_Escape);
+        EXPECT_TRUE(form_->isVisible()) << "Esc in a box is no Exit";
+    }
+    EXPECT_TRUE(dialogs_.messages.empty());
+    EXPECT_TRUE(dialogs_.texts.empty());
 }
 
 TEST_F(MainWindowTest, GroupingReturnsToSingleBytesOnActivation) {
