@@ -1,14 +1,17 @@
 #include "Dialogs.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeDatabase>
@@ -19,6 +22,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 
 namespace platform {
 
@@ -230,6 +234,25 @@ SaveFileAnswer SystemDialogs::ChooseFileAndTypeToSave(QWidget* owner, const QStr
             static_cast<int>(std::max<qsizetype>(filters.indexOf(dialog.selectedNameFilter()), 0))};
 }
 
+void FitTitle(QDialog& dialog) {
+    // The title bar's font is the window manager's; the application's bold font is as wide as
+    // most. Room is left for the bar's icon and its three buttons.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    constexpr int BarButtons = 160;
+    const int wanted = QFontMetrics(font).horizontalAdvance(dialog.windowTitle()) + BarButtons;
+    // A dialog whose layout sets its size (an input box does, once shown) is widened through
+    // its text.
+    auto* label = dialog.findChild<QLabel*>();
+    if (label == nullptr) {
+        dialog.setMinimumWidth(std::max(dialog.minimumSizeHint().width(), wanted));
+        return;
+    }
+    const QStyle* style = dialog.style();
+    label->setMinimumWidth(wanted - style->pixelMetric(QStyle::PM_LayoutLeftMargin) -
+                           style->pixelMetric(QStyle::PM_LayoutRightMargin));
+}
+
 std::optional<QString> SystemDialogs::AskText(QWidget* owner, const QString& caption,
                                               const QString& prompt, const QString& text) {
     QInputDialog dialog(owner);
@@ -238,6 +261,7 @@ std::optional<QString> SystemDialogs::AskText(QWidget* owner, const QString& cap
     dialog.setTextValue(text);
     if (auto* edit = dialog.findChild<QLineEdit*>())
         edit->setMaxLength(255);
+    FitTitle(dialog);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.textValue();

@@ -133,6 +133,10 @@ public:
 [[nodiscard]] std::unique_ptr<QFileDialog>
 MakeFileDialog(QWidget* owner, const QString& title, const QString& folder, const QString& filter);
 
+// Widens a small dialog so that its whole title shows in the window's title bar, the bar's
+// buttons beside it: a box of a short prompt would otherwise cut its title off.
+void FitTitle(QDialog& dialog);
+
 // Keeps Qt's file dialogs from reading or writing the user's settings; called before any file
 // dialog is made.
 void KeepFileDialogsForTheRun();

@@ -5,6 +5,8 @@
 #include "TestFiles.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QInputDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -30,4 +32,21 @@ TEST(MessageBoxTest, ABoxWithoutACaptionCarriesTheProgramsName) {
     // The desktop entry knows the window by the same name.
     const std::string entry = testing_support::ReadText(DATA_DIR "/desktop/bytevis.desktop");
     EXPECT_NE(entry.find("\nStartupWMClass=" + std::string(BytevisName) + "\n"), std::string::npos);
+}
+
+TEST(MessageBoxTest, ASmallBoxIsAsWideAsItsTitle) {
+    for (const QString title :
+         {QStringLiteral("Перейти по адресу..."), QStringLiteral("Перейти к записи..."),
+          QStringLiteral("Go to address...")}) {
+        QInputDialog dialog;
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(QStringLiteral("($ - HEX)"));
+        platform::FitTitle(dialog);
+        dialog.show();
+        QFont bold = QApplication::font("QMdiSubWindowTitleBar");
+        bold.setBold(true);
+        EXPECT_GT(dialog.width(), QFontMetrics(bold).horizontalAdvance(title) + 100)
+            << title.toStdString();
+        dialog.hide();
+    }
 }
