@@ -330,24 +330,31 @@ std::optional<bool> TBytevisor::SaveInPlace(const std::filesystem::path& target)
     if (!file.IsOpen())
         return std::nullopt;
     std::optional<std::vector<bytegrid::ByteRange>> ranges = Document.ChangesInPlace(file.Get());
-    if (!ranges || std::filesystem::exists(bytegrid::JournalPath(target)))
+    std::error_code ignored;
+    if (!ranges || std::filesystem::exists(
+                       std::filesystem::symlink_status(bytegrid::JournalPath(target), ignored)))
         return std::nullopt; // the whole file is written, as for any other save
     bytegrid::InPlaceSave save(target, std::move(file), std::move(*ranges));
     const std::int64_t bytes = save.Bytes();
     bool saved = false;
+    bool refused = false;
     // Keeping the old bytes can be stopped; once the file is being written it is not.
     if (!RunLongWork(bytegrid::WorkKind::Saving, target, [&](bytegrid::WorkControl& control) {
             const auto step = [&](std::int64_t done) {
                 control.Step(done, bytes);
             };
-            if (!save.WriteJournal(step))
+            if (!save.WriteJournal(step)) {
+                refused = save.JournalRefused();
                 return;
+            }
             control.Step(bytes, bytes);
             saved = save.WriteChanges([this](std::int64_t offset, std::span<std::uint8_t> out) {
                 Document.Read(offset, out);
             });
         }))
         return false;
+    if (refused)
+        return std::nullopt; // the file is untouched: written whole, as for any other save
     SaveError_ = save.Error();
     return saved;
 }

@@ -1,5 +1,7 @@
 #include "InPlaceSave.h"
 
+#include "JournalIndex.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -44,6 +46,10 @@ struct FileId {
     std::uint64_t inode = 0;
     friend bool operator==(const FileId&, const FileId&) = default;
 };
+
+FileKey KeyOf(const FileId& id) {
+    return {id.device, id.inode};
+}
 
 std::optional<FileId> IdOf(int fd) {
     struct stat info {};
@@ -120,11 +126,18 @@ struct Journal {
     std::vector<JournalEntry> entries;
 };
 
-// Reads a journal through, checking every part of it against the checksum at its end.
+// Reads a journal through, checking every part of it against the checksum at its end. What the
+// journal says of itself is checked before its bytes are read: it must name the file (`file`,
+// when known) and hold ranges in order inside it, so a damaged or planted journal is told
+// before much of it is read; `progress` hears of the bytes read (and may throw to stop).
 class JournalReader {
 public:
-    explicit JournalReader(int fd)
-        : fd_(fd) {}
+    JournalReader(int fd, std::int64_t size, std::optional<FileId> file,
+                  const JournalProgress& progress)
+        : fd_(fd)
+        , size_(size)
+        , file_(file)
+        , progress_(progress) {}
 
     Journal Read() {
         Journal journal;
@@ -136,15 +149,21 @@ public:
         std::int64_t count = 0;
         if (!Take(&journal.id, sizeof journal.id) || !Take(&count, sizeof count))
             return Ended();
+        if (file_ && *file_ != journal.id)
+            return {JournalState::Foreign, {}, {}};
+        std::int64_t end = 0; // of the last range
         for (std::int64_t i = 0; i < count; ++i) {
             JournalEntry entry;
             if (!Take(&entry.range, sizeof entry.range))
                 return Ended();
             const ByteRange& range = entry.range;
-            if (range.offset < 0 || range.length < 0 || range.offset > journal.id.size ||
+            if (range.offset < end || range.length < 0 || range.offset > journal.id.size ||
                 range.length > journal.id.size - range.offset)
                 return {JournalState::Foreign, {}, {}};
+            end = range.offset + range.length;
             entry.at = position_;
+            if (range.length > size_ - position_) // more than the journal holds: cut short
+                return {JournalState::Incomplete, {}, {}};
             if (!Skip(range.length))
                 return Ended();
             journal.entries.push_back(entry);
@@ -171,6 +190,8 @@ private:
         if (summed)
             checksum_.Add({static_cast<const std::uint8_t*>(value), size});
         position_ += static_cast<std::int64_t>(size);
+        if (progress_ && size >= Chunk)
+            progress_(position_, size_);
         return true;
     }
     bool Skip(std::int64_t length) {
@@ -186,29 +207,53 @@ private:
     }
 
     int fd_;
+    std::int64_t size_;
+    std::optional<FileId> file_;
+    const JournalProgress& progress_;
     Checksum checksum_;
     std::int64_t position_ = 0;
     bool ended_ = false;
 };
 
-// The journal beside `file` and what it says; `fileFd`, when open, is the file itself.
-Journal Inspect(const std::filesystem::path& journalPath, int fileFd) {
-    const platform::UniqueFd fd(::open(journalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+// The journal at `journalPath` and what it says; `fileFd`, when open, is the file itself. Only
+// a journal of this user's own making counts: a regular file of this user, readable and
+// writable by nobody else, as a save makes it. Any other is somebody else's and left alone.
+Journal Inspect(const std::filesystem::path& journalPath, int fileFd,
+                const JournalProgress& progress = {}) {
+    const platform::UniqueFd fd(
+        ::open(journalPath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen())
         return {errno == ENOENT ? JournalState::None : JournalState::Foreign, {}, {}};
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        (info.st_mode & 07777) != 0600)
         return {JournalState::Foreign, {}, {}};
-    Journal journal = JournalReader(fd.Get()).Read();
-    if (journal.state == JournalState::Complete && IdOf(fileFd) != journal.id)
+    const std::optional<FileId> file = IdOf(fileFd);
+    Journal journal =
+        JournalReader(fd.Get(), static_cast<std::int64_t>(info.st_size), file, progress).Read();
+    if (journal.state == JournalState::Complete && file != journal.id)
         journal.state = JournalState::Foreign;
     return journal;
 }
 
+// Where the journal of the file open as `fileFd` (at `file`) is: beside the name, or, where
+// none is, where the index says the file's journal was left under another of its names.
+std::filesystem::path JournalOf(const std::filesystem::path& file, int fileFd) {
+    const std::filesystem::path beside = JournalPath(file);
+    struct stat info {};
+    if (::lstat(beside.c_str(), &info) == 0)
+        return beside;
+    if (const std::optional<FileId> id = IdOf(fileFd))
+        if (std::optional<std::filesystem::path> noted = FindJournal(KeyOf(*id)))
+            return *noted;
+    return beside;
+}
+
 // Writes the old bytes of a complete journal back into `file`, flushes it and removes the
 // journal.
-bool PutBack(const std::filesystem::path& journalPath, int file) {
-    const Journal journal = Inspect(journalPath, file);
+bool PutBack(const std::filesystem::path& journalPath, int file,
+             const JournalProgress& progress = {}) {
+    const Journal journal = Inspect(journalPath, file, progress);
     if (journal.state != JournalState::Complete) {
         errno = EINVAL;
         return false;
@@ -234,7 +279,11 @@ bool PutBack(const std::filesystem::path& journalPath, int file) {
             done += static_cast<std::int64_t>(n);
         }
     }
-    return ::fsync(file) == 0 && Remove(journalPath);
+    if (::fsync(file) != 0 || !Remove(journalPath))
+        return false;
+    if (const std::optional<FileId> id = IdOf(file))
+        ForgetJournal(KeyOf(*id));
+    return true;
 }
 
 } // namespace
@@ -251,8 +300,8 @@ InPlaceSave::InPlaceSave(std::filesystem::path path, platform::UniqueFd file,
     , ranges_(std::move(ranges)) {}
 
 InPlaceSave::~InPlaceSave() {
-    if (journalWritten_ && !changing_)
-        Remove(journal_);
+    if (journalWritten_ && !changing_ && Remove(journal_) && key_)
+        ForgetJournal(*key_);
 }
 
 std::int64_t InPlaceSave::Bytes() const {
@@ -271,10 +320,17 @@ bool InPlaceSave::WriteJournal(const platform::CopyProgress& progress) {
     const std::optional<FileId> id = IdOf(file_.Get());
     if (!id)
         return Fail();
+    // Noted first: a journal left by a crash is always in the index too.
+    key_ = KeyOf(*id);
+    RememberJournal(*key_, journal_);
     platform::UniqueFd journal(
         ::open(journal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!journal.IsOpen())
-        return Fail();
+    if (!journal.IsOpen()) {
+        Fail();
+        journalRefused_ = true;
+        ForgetJournal(*key_);
+        return false;
+    }
     journalWritten_ = true; // from here on it is ours: gone again unless the changes follow
     JournalWriter out(journal.Get());
     const auto count = static_cast<std::int64_t>(ranges_.size());
@@ -332,25 +388,40 @@ bool InPlaceSave::WriteChanges(const RangeReader& read) {
         errno = failure.code().value();
         written = false;
     }
-    if (written)
-        return Remove(journal_) || Fail();
+    if (written) {
+        if (!Remove(journal_))
+            return Fail();
+        ForgetJournal(*key_);
+        return true;
+    }
     Fail();
     PutBack(journal_, file_.Get()); // when even this fails, the journal is there for the next open
     return false;
 }
 
-JournalState InspectJournal(const std::filesystem::path& file) {
+JournalState InspectJournal(const std::filesystem::path& file, const JournalProgress& progress) {
     const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    return Inspect(JournalPath(file), fd.Get()).state;
+    return Inspect(JournalOf(file, fd.Get()), fd.Get(), progress).state;
 }
 
-bool RollBack(const std::filesystem::path& file) {
+bool RollBack(const std::filesystem::path& file, const JournalProgress& progress) {
     const platform::UniqueFd fd(::open(file.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
-    return fd.IsOpen() && PutBack(JournalPath(file), fd.Get());
+    return fd.IsOpen() && PutBack(JournalOf(file, fd.Get()), fd.Get(), progress);
 }
 
 bool DiscardJournal(const std::filesystem::path& file) {
-    return Remove(JournalPath(file));
+    // Only a journal of this user's making that never touched the file, or one the user chose
+    // to drop, goes; somebody else's stays where it is.
+    const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const std::filesystem::path journal = JournalOf(file, fd.Get());
+    const JournalState state = Inspect(journal, fd.Get()).state;
+    if (state != JournalState::Incomplete && state != JournalState::Complete)
+        return state == JournalState::None;
+    if (!Remove(journal))
+        return false;
+    if (const std::optional<FileId> id = IdOf(fd.Get()))
+        ForgetJournal(KeyOf(*id));
+    return true;
 }
 
 } // namespace bytegrid

@@ -121,6 +121,42 @@ window; the file changes only when it is saved.
         <source>Ошибка ввода-вывода</source>
         <translation>Input/output error</translation>
     </message>
+    <message>
+        <source>Файл с таким именем уже есть</source>
+        <translation>A file of that name is there already</translation>
+    </message>
+    <message>
+        <source>На месте файла стоит ссылка</source>
+        <translation>A link stands in the file&apos;s place</translation>
+    </message>
+    <message>
+        <source>Нет такого файла или папки</source>
+        <translation>No such file or folder</translation>
+    </message>
+    <message>
+        <source>Это папка</source>
+        <translation>It is a folder</translation>
+    </message>
+    <message>
+        <source>Слишком длинное имя</source>
+        <translation>The name is too long</translation>
+    </message>
+    <message>
+        <source>Файл слишком велик</source>
+        <translation>The file is too large</translation>
+    </message>
+    <message>
+        <source>Файл занят</source>
+        <translation>The file is busy</translation>
+    </message>
+    <message>
+        <source>Открыто слишком много файлов</source>
+        <translation>Too many files are open</translation>
+    </message>
+    <message>
+        <source>Не хватает памяти</source>
+        <translation>Not enough memory</translation>
+    </message>
 </context>
 <context>
     <name>CompareCommands</name>

@@ -182,6 +182,27 @@ QString WriteFailureReason(int error) {
         return QCoreApplication::translate("CommandRules", "Превышена квота");
     case EIO:
         return QCoreApplication::translate("CommandRules", "Ошибка ввода-вывода");
+    case EEXIST:
+        return QCoreApplication::translate("CommandRules", "Файл с таким именем уже есть");
+    case ELOOP:
+        return QCoreApplication::translate("CommandRules", "На месте файла стоит ссылка");
+    case ENOENT:
+    case ENOTDIR:
+        return QCoreApplication::translate("CommandRules", "Нет такого файла или папки");
+    case EISDIR:
+        return QCoreApplication::translate("CommandRules", "Это папка");
+    case ENAMETOOLONG:
+        return QCoreApplication::translate("CommandRules", "Слишком длинное имя");
+    case EFBIG:
+        return QCoreApplication::translate("CommandRules", "Файл слишком велик");
+    case ETXTBSY:
+    case EBUSY:
+        return QCoreApplication::translate("CommandRules", "Файл занят");
+    case EMFILE:
+    case ENFILE:
+        return QCoreApplication::translate("CommandRules", "Открыто слишком много файлов");
+    case ENOMEM:
+        return QCoreApplication::translate("CommandRules", "Не хватает памяти");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }

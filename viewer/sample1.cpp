@@ -555,23 +555,46 @@ bool TForm1::OpenDocument(const std::filesystem::path& file) {
 }
 
 void TForm1::OfferRollBack(const std::filesystem::path& file) {
-    switch (bytegrid::InspectJournal(file)) {
+    // A large journal is read through the runner: its progress shows, and it can be stopped,
+    // leaving the journal as it is.
+    const auto step = [](bytegrid::WorkControl& control) {
+        return [&control](std::int64_t done, std::int64_t total) {
+            control.Step(done, total);
+        };
+    };
+    bytegrid::JournalState state = bytegrid::JournalState::None;
+    if (!Bytevisor1->RunLongWork(bytegrid::WorkKind::Loading, file,
+                                 [&](bytegrid::WorkControl& control) {
+                                     state = bytegrid::InspectJournal(file, step(control));
+                                 }))
+        return;
+    switch (state) {
     case bytegrid::JournalState::Incomplete:
         bytegrid::DiscardJournal(file); // cut short before the file was touched
         return;
     case bytegrid::JournalState::Complete:
         break;
     default:
-        return;
+        return; // somebody else's, or another file's: not ours to touch
     }
     const MessageAnswer answer = dialogs_.ShowMessage(
         this, {QCoreApplication::translate(
                    "TForm1", "Найден журнал незавершённого сохранения. Восстановить файл?"),
                QString(), MessageIcon::Question, MessageButtons::YesNo});
-    if (answer != MessageAnswer::Yes)
+    if (answer != MessageAnswer::Yes) {
         bytegrid::DiscardJournal(file); // the file stays as the cut-short save left it
-    else if (!bytegrid::RollBack(file))
-        ShowWriteError(QFile::decodeName(QByteArray::fromStdString(file.native())), errno);
+        return;
+    }
+    bool rolledBack = false;
+    int error = 0;
+    if (!Bytevisor1->RunLongWork(bytegrid::WorkKind::Saving, file,
+                                 [&](bytegrid::WorkControl& control) {
+                                     rolledBack = bytegrid::RollBack(file, step(control));
+                                     error = errno;
+                                 }))
+        return; // stopped while the journal was read: nothing was written
+    if (!rolledBack)
+        ShowWriteError(QFile::decodeName(QByteArray::fromStdString(file.native())), error);
 }
 
 bool TForm1::QuerySaveChanges() {

@@ -202,6 +202,21 @@ TEST_F(FileSafetyTest, ASaveInPlaceWritesTheOverwrittenBytesIntoTheSameFileWitho
     EXPECT_NE(inode(), before);
 }
 
+TEST_F(FileSafetyTest, WhereNoJournalCanBeMadeTheWholeFileIsSaved) {
+    // A link to nowhere at the journal's name: made by nobody, left alone, and no hindrance.
+    Load(Sequence(100));
+    const std::filesystem::path file = dir_ / "doc.bin";
+    std::filesystem::create_symlink(dir_ / "nowhere", bytegrid::JournalPath(file));
+    grid_->SaveChangesInPlace = true;
+    grid_->ChangeByte(grid_->ReadByte(5), 0x99, 0, 5);
+    ASSERT_TRUE(grid_->SaveToFile(file));
+    Bytes expected = Sequence(100);
+    expected[5] = 0x99;
+    EXPECT_EQ(ReadFile(file), expected);
+    EXPECT_TRUE(std::filesystem::is_symlink(bytegrid::JournalPath(file)));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "nowhere"));
+}
+
 TEST_F(FileSafetyTest, AStoppedSaveInPlaceLeavesTheFileAndNoJournal) {
     Load(Sequence(100));
     StoppingRunner stopping;

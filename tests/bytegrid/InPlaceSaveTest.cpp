@@ -8,6 +8,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <optional>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,7 +24,19 @@ platform::UniqueFd OpenFile(const std::filesystem::path& path, int flags) {
 
 class InPlaceSaveTest : public ::testing::Test {
 protected:
-    void SetUp() override { WriteFile(file_, original_); }
+    // The index of journals in a state folder of the test's own.
+    void SetUp() override {
+        if (const char* state = std::getenv("XDG_STATE_HOME"))
+            savedState_ = state;
+        ::setenv("XDG_STATE_HOME", (dir_.Path() / "state").c_str(), 1);
+        WriteFile(file_, original_);
+    }
+    void TearDown() override {
+        if (savedState_)
+            ::setenv("XDG_STATE_HOME", savedState_->c_str(), 1);
+        else
+            ::unsetenv("XDG_STATE_HOME");
+    }
 
     // The original with `changes` made.
     Bytes Changed(const std::vector<RangeChange>& changes) const {
@@ -39,6 +52,7 @@ protected:
     Bytes original_ = RandomBytes(5000, 3);
     std::vector<RangeChange> changes_ = {
         {10, Bytes(7, 0xAA)}, {2000, Bytes(300, 0xBB)}, {4999, Bytes(1, 0xCC)}};
+    std::optional<std::string> savedState_;
 };
 
 } // namespace
@@ -181,4 +195,91 @@ TEST_F(InPlaceSaveTest, AJournalOfAnotherFileOrADamagedOneIsNeverApplied) {
     }
     EXPECT_EQ(bytegrid::InspectJournal(file_), JournalState::Foreign);
     EXPECT_FALSE(bytegrid::RollBack(file_));
+}
+
+TEST_F(InPlaceSaveTest, AJournalNotOfThisUsersMakingIsLeftAlone) {
+    // A complete journal and one cut short, each given another mode, and (as root) another
+    // owner: never applied, never removed.
+    struct Case {
+        KilledAt at;
+        mode_t mode;
+        bool otherOwner;
+    };
+    std::vector<Case> cases = {{KilledAt::Data, 0644, false}, {KilledAt::Journal, 0640, false}};
+    if (::geteuid() == 0)
+        cases.insert(cases.end(), {{KilledAt::Data, 0600, true}, {KilledAt::Journal, 0600, true}});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.at == KilledAt::Data) << " " << c.mode);
+        std::filesystem::remove(journal_);
+        WriteFile(file_, original_);
+        KillInPlaceSave(file_, changes_, c.at, 1);
+        const Bytes left = ReadFile(file_);
+        ASSERT_EQ(::chmod(journal_.c_str(), c.mode), 0);
+        if (c.otherOwner)
+            ASSERT_EQ(::chown(journal_.c_str(), 65534, 65534), 0);
+        const Bytes journal = ReadFile(journal_);
+        EXPECT_EQ(bytegrid::InspectJournal(file_), JournalState::Foreign);
+        EXPECT_FALSE(bytegrid::RollBack(file_));
+        bytegrid::DiscardJournal(file_);
+        EXPECT_EQ(ReadFile(journal_), journal);
+        EXPECT_EQ(ReadFile(file_), left);
+    }
+}
+
+TEST_F(InPlaceSaveTest, AJournalIsJudgedByWhatItSaysBeforeItIsReadThrough) {
+    // A journal of another file says so in its first bytes: nothing more is read. A large one
+    // of this file is read a chunk at a time, and the reading can be stopped.
+    const std::int64_t size = std::int64_t{64} << 20;
+    ASSERT_EQ(::truncate(file_.c_str(), size), 0);
+    KillInPlaceSave(file_, {{0, Bytes(8 << 20, 1)}, {size - 8, Bytes(8, 2)}}, KilledAt::Data, 0);
+    int reports = 0;
+    const auto stopAtOnce = [&](std::int64_t, std::int64_t) {
+        ++reports;
+        throw std::runtime_error("stopped");
+    };
+    EXPECT_THROW((void)bytegrid::InspectJournal(file_, stopAtOnce), std::runtime_error);
+    EXPECT_EQ(reports, 1);
+    EXPECT_TRUE(std::filesystem::exists(journal_));
+    EXPECT_EQ(bytegrid::InspectJournal(file_), JournalState::Complete);
+
+    ASSERT_EQ(::truncate(file_.c_str(), size + 1), 0); // the file it names is no more
+    reports = 0;
+    EXPECT_EQ(bytegrid::InspectJournal(file_, [&](std::int64_t, std::int64_t) { ++reports; }),
+              JournalState::Foreign);
+    EXPECT_EQ(reports, 0);
+}
+
+TEST_F(InPlaceSaveTest, ASaveCutShortIsFoundUnderEveryNameOfTheFile) {
+    const std::filesystem::path second = dir_.Path() / "second-name.bin";
+    std::filesystem::create_hard_link(file_, second);
+    KillInPlaceSave(file_, changes_, KilledAt::Data, 2);
+    EXPECT_EQ(bytegrid::InspectJournal(second), JournalState::Complete);
+    ASSERT_TRUE(bytegrid::RollBack(second));
+    EXPECT_EQ(ReadFile(second), original_);
+    EXPECT_FALSE(std::filesystem::exists(journal_));
+    EXPECT_EQ(bytegrid::InspectJournal(file_), JournalState::None);
+    EXPECT_EQ(bytegrid::InspectJournal(second), JournalState::None);
+
+    // A journal never acted on, and one whose save ended well, leave nothing in the index.
+    {
+        bytegrid::InPlaceSave save(file_, OpenFile(file_, O_RDWR), {{0, 10}});
+        ASSERT_TRUE(save.WriteJournal());
+    }
+    bytegrid::InPlaceSave save(file_, OpenFile(file_, O_RDWR), {{0, 4}});
+    ASSERT_TRUE(save.WriteJournal());
+    ASSERT_TRUE(save.WriteChanges(
+        [](std::int64_t, std::span<std::uint8_t> out) { std::fill(out.begin(), out.end(), 7); }));
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_FALSE(bytegrid::FindJournal(
+        {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)}));
+}
+
+TEST_F(InPlaceSaveTest, AJournalThatCannotBeMadeIsSaidSo) {
+    std::filesystem::create_symlink(dir_.Path() / "nowhere", journal_);
+    bytegrid::InPlaceSave save(file_, OpenFile(file_, O_RDWR), {{0, 10}});
+    EXPECT_FALSE(save.WriteJournal());
+    EXPECT_TRUE(save.JournalRefused());
+    EXPECT_TRUE(std::filesystem::is_symlink(journal_));
+    EXPECT_EQ(ReadFile(file_), original_);
 }

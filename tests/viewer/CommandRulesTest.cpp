@@ -122,7 +122,7 @@ TEST(ProgramArgumentsTest, OnlyHelpAndVersionAreOptions) {
     }
 }
 
-TEST(WriteFailureReasonTest, OurWordsForTheCommonCausesTheSystemsForTheRest) {
+TEST(WriteFailureReasonTest, OurWordsForTheCausesOfFailedSavesTheSystemsForTheRest) {
     const std::pair<int, QString> cases[] = {
         {ENOSPC, QStringLiteral("Нет места на устройстве")},
         {EROFS, QStringLiteral("Файловая система только для чтения")},
@@ -130,7 +130,10 @@ TEST(WriteFailureReasonTest, OurWordsForTheCommonCausesTheSystemsForTheRest) {
         {EPERM, QStringLiteral("Нет прав на запись")},
         {EDQUOT, QStringLiteral("Превышена квота")},
         {EIO, QStringLiteral("Ошибка ввода-вывода")},
-        {EFBIG, QString::fromLocal8Bit(std::strerror(EFBIG))},
+        {EFBIG, QStringLiteral("Файл слишком велик")},
+        {EEXIST, QStringLiteral("Файл с таким именем уже есть")},
+        {EISDIR, QStringLiteral("Это папка")},
+        {EPROTO, QString::fromLocal8Bit(std::strerror(EPROTO))},
         {0, QString()},
     };
     for (const auto& [error, text] : cases)

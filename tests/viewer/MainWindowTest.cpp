@@ -133,9 +133,8 @@ TEST_F(MainWindowTest, AFailedSaveKeepsTheDocumentModifiedUnderItsName) {
     dialogs_.saveFiles.push_back(Path("folder"));
     form_->Speichernunter1Click();
     ASSERT_EQ(dialogs_.messages.size(), 1u);
-    EXPECT_EQ(dialogs_.messages[0].request.text, "Не могу записать файл\r\n" + Path("folder") +
-                                                     "\r\n" +
-                                                     QString::fromLocal8Bit(std::strerror(EISDIR)));
+    EXPECT_EQ(dialogs_.messages[0].request.text,
+              "Не могу записать файл\r\n" + Path("folder") + "\r\n" + QStringLiteral("Это папка"));
     EXPECT_EQ(dialogs_.messages[0].request.icon, platform::MessageIcon::Error);
     EXPECT_EQ(dialogs_.messages[0].request.caption, "");
     EXPECT_TRUE(Grid().Modified());
@@ -159,8 +158,7 @@ TEST_F(MainWindowTest, AFailedSaveSaysWhy) {
     std::signal(SIGXFSZ, oldHandler);
     ASSERT_EQ(dialogs_.messages.size(), 1u);
     EXPECT_EQ(dialogs_.messages[0].request.text, "Не могу записать файл\r\n" + Path("copy.bin") +
-                                                     "\r\n" +
-                                                     QString::fromLocal8Bit(std::strerror(EFBIG)));
+                                                     "\r\n" + QStringLiteral("Файл слишком велик"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "copy.bin"));
     EXPECT_TRUE(Grid().Modified());
 }

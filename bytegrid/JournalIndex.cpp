@@ -1,0 +1,162 @@
+#include "JournalIndex.h"
+
+#include "UniqueFd.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sstream>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace bytegrid {
+
+namespace {
+
+struct Entry {
+    FileKey key;
+    std::filesystem::path journal;
+};
+
+std::string Hex(const std::string& bytes) {
+    static constexpr char Digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += Digits[static_cast<unsigned char>(c) >> 4];
+        hex += Digits[static_cast<unsigned char>(c) & 0xF];
+    }
+    return hex;
+}
+
+std::optional<std::string> FromHex(const std::string& hex) {
+    if (hex.size() % 2 != 0)
+        return std::nullopt;
+    std::string bytes;
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        const auto digit = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        };
+        const int high = digit(hex[i]);
+        const int low = digit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return std::nullopt;
+        bytes += static_cast<char>(high << 4 | low);
+    }
+    return bytes;
+}
+
+// One line an entry: device, inode and the journal's path in hexadecimal (a path may hold any
+// byte but NUL). Lines that do not read so are passed over.
+std::vector<Entry> ReadEntries(int fd) {
+    std::string text;
+    char buffer[4096];
+    for (long long got; (got = platform::ReadFully(fd, buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (got < static_cast<long long>(sizeof buffer))
+            break;
+    }
+    std::vector<Entry> entries;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        Entry entry;
+        std::string hex;
+        if (!(fields >> entry.key.device >> entry.key.inode >> hex))
+            continue;
+        if (const std::optional<std::string> path = FromHex(hex))
+            entries.push_back({entry.key, *path});
+    }
+    return entries;
+}
+
+// Whether a journal stands at `journal` (a link there counts: it is looked at closely later).
+bool Stands(const std::filesystem::path& journal) {
+    struct stat info {};
+    return ::lstat(journal.c_str(), &info) == 0;
+}
+
+// Runs `change` on the entries under the index's lock and writes them back whole under a new
+// name, so that the index is never seen half written. Entries whose journal is gone are dropped
+// first (a journal is noted just before it is made).
+template <typename Change>
+void Update(Change&& change) {
+    const std::filesystem::path index = JournalIndexPath();
+    if (index.empty())
+        return;
+    std::error_code error;
+    std::filesystem::create_directories(index.parent_path(), error);
+    ::chmod(index.parent_path().c_str(), 0700);
+    const std::filesystem::path lockPath = index.string() + ".lock";
+    const platform::UniqueFd lock(
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX) != 0)
+        return;
+    std::vector<Entry> entries;
+    if (const platform::UniqueFd fd(::open(index.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        fd.IsOpen())
+        entries = ReadEntries(fd.Get());
+    std::erase_if(entries, [](const Entry& entry) { return !Stands(entry.journal); });
+    change(entries);
+    std::string text;
+    for (const Entry& entry : entries)
+        text += std::to_string(entry.key.device) + ' ' + std::to_string(entry.key.inode) + ' ' +
+                Hex(entry.journal.native()) + '\n';
+    const std::filesystem::path fresh = index.string() + ".new";
+    {
+        const platform::UniqueFd out(
+            ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.IsOpen() || !platform::WriteFully(out.Get(), text.data(), text.size()) ||
+            ::fsync(out.Get()) != 0) {
+            ::unlink(fresh.c_str());
+            return;
+        }
+    }
+    if (::rename(fresh.c_str(), index.c_str()) != 0)
+        ::unlink(fresh.c_str());
+}
+
+} // namespace
+
+std::filesystem::path JournalIndexPath() {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/')
+        return std::filesystem::path(state) / "bytevis" / "journals";
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+        return std::filesystem::path(home) / ".local" / "state" / "bytevis" / "journals";
+    return {};
+}
+
+void RememberJournal(FileKey key, const std::filesystem::path& journal) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(journal, error);
+    if (error)
+        return;
+    Update([&](std::vector<Entry>& entries) {
+        std::erase_if(entries, [&](const Entry& entry) { return entry.key == key; });
+        entries.push_back({key, absolute});
+    });
+}
+
+void ForgetJournal(FileKey key) {
+    Update([&](std::vector<Entry>& entries) {
+        std::erase_if(entries, [&](const Entry& entry) { return entry.key == key; });
+    });
+}
+
+std::optional<std::filesystem::path> FindJournal(FileKey key) {
+    const std::filesystem::path index = JournalIndexPath();
+    if (index.empty())
+        return std::nullopt;
+    const platform::UniqueFd fd(::open(index.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return std::nullopt;
+    for (const Entry& entry : ReadEntries(fd.Get())) {
+        if (entry.key == key)
+            return entry.journal;
+    }
+    return std::nullopt;
+}
+
+} // namespace bytegrid
