@@ -47,6 +47,10 @@ public:
 
     // Document
     [[nodiscard]] std::int64_t DataSize() const { return Document.Size(); }
+    // What another program did to the opened file since it was opened (PieceDocument).
+    [[nodiscard]] bytegrid::PieceDocument::SourceState OpenedFileState() const {
+        return Document.OpenedFileState();
+    }
     // The document's name as shown; FilePath() is the name as the file system spells it.
     [[nodiscard]] const QString& FileName() const { return FileName_; }
     [[nodiscard]] const std::filesystem::path& FilePath() const { return FilePath_; }

@@ -67,6 +67,25 @@ std::vector<Piece> PieceDocument::Replace(std::int64_t offset, std::int64_t leng
     return removed;
 }
 
+PieceDocument::SourceState PieceDocument::OpenedFileState() const {
+    std::int64_t needed = 0; // the end of the last byte taken from the file
+    for (const Piece& piece : pieces_.Pieces()) {
+        if (piece.source == PieceSource::File)
+            needed = std::max(needed, piece.start + piece.length);
+    }
+    if (needed == 0 || !opened_.exists)
+        return SourceState::Intact;
+    platform::FileStamp now = platform::FileStamp::Of(file_.Get());
+    // A file replaced under its name is let go by the name only: its change time moved, its
+    // bytes did not.
+    struct stat info {};
+    if (::fstat(file_.Get(), &info) == 0 && info.st_nlink == 0)
+        now.changedNs = opened_.changedNs;
+    if (now == opened_)
+        return SourceState::Intact;
+    return now.exists && now.size >= needed ? SourceState::Changed : SourceState::Shortened;
+}
+
 std::optional<std::vector<ByteRange>> PieceDocument::ChangesInPlace(int file) const {
     if (!opened_.exists || platform::FileStamp::Of(file) != opened_ || opened_.size != Size())
         return std::nullopt;

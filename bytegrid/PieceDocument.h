@@ -55,6 +55,12 @@ public:
     // since, of the document's size, and every piece of it at its own offset. Nothing otherwise.
     [[nodiscard]] std::optional<std::vector<ByteRange>> ChangesInPlace(int file) const;
 
+    // What became of the opened file since it was opened, as far as the document still takes
+    // bytes from it: untouched, changed by another program (the bytes the document did not
+    // change now read as that program left them), or cut short below them (some are gone).
+    enum class SourceState { Intact, Changed, Shortened };
+    [[nodiscard]] SourceState OpenedFileState() const;
+
 private:
     void ReadSource(PieceSource source, std::int64_t start, std::span<std::uint8_t> bytes);
 

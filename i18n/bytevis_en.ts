@@ -195,6 +195,14 @@ window; the file changes only when it is saved.
         <source>Файл на диске изменён другой программой после загрузки. Всё равно записать?</source>
         <translation>The file on disk was changed by another program after it was loaded. Save anyway?</translation>
     </message>
+    <message>
+        <source>Файл изменён другой программой после загрузки: байты, которых вы не меняли, теперь читаются из его новой версии. Всё равно продолжить?</source>
+        <translation>Another program changed the file after it was opened: the bytes you did not change now read as that program left them. Go on anyway?</translation>
+    </message>
+    <message>
+        <source>Файл изменён другой программой после загрузки и стал короче: байтов, которых вы не меняли, в нём больше нет. Загрузите файл заново.</source>
+        <translation>Another program cut the file short after it was opened: bytes you did not change are no longer there. Open the file again.</translation>
+    </message>
 </context>
 <context>
     <name>Printing</name>

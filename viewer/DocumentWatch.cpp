@@ -4,6 +4,7 @@
 #include "Dialogs.h"
 
 #include <QCoreApplication>
+#include <QFile>
 
 namespace {
 
@@ -29,6 +30,17 @@ QString SaveOverQuestion() {
         "Файл на диске изменён другой программой после загрузки. Всё равно записать?");
 }
 
+QString ChangedUnderTheDocument() {
+    return QCoreApplication::translate(
+        "DocumentWatch", "Файл изменён другой программой после загрузки: байты, которых вы не "
+                         "меняли, теперь читаются из его новой версии. Всё равно продолжить?");
+}
+QString BytesGone() {
+    return QCoreApplication::translate(
+        "DocumentWatch", "Файл изменён другой программой после загрузки и стал короче: байтов, "
+                         "которых вы не меняли, в нём больше нет. Загрузите файл заново.");
+}
+
 // Resets a flag when the scope ends, also by an exception.
 struct Raised {
     bool& flag;
@@ -44,12 +56,25 @@ struct Raised {
 DocumentWatch::DocumentWatch(QWidget& window, TBytevisor& grid, platform::Dialogs& dialogs)
     : window_(window)
     , grid_(grid)
-    , dialogs_(dialogs) {}
+    , dialogs_(dialogs) {
+    QObject::connect(&watcher_, &QFileSystemWatcher::fileChanged, &watcher_, [this] {
+        Check();
+        Watch(); // a file replaced under its name is watched again
+    });
+}
 
 void DocumentWatch::Remember(const std::optional<std::filesystem::path>& file) {
     file_ = file;
     stamp_ = file ? platform::FileStamp::Of(*file) : platform::FileStamp{};
     told_ = stamp_;
+    Watch();
+}
+
+void DocumentWatch::Watch() {
+    if (!watcher_.files().isEmpty())
+        watcher_.removePaths(watcher_.files());
+    if (file_ && stamp_.exists)
+        watcher_.addPath(QFile::decodeName(QByteArray::fromStdString(file_->native())));
 }
 
 void DocumentWatch::Check() {
@@ -85,7 +110,31 @@ void DocumentWatch::Check() {
     Remember(file_);
 }
 
-bool DocumentWatch::MaySaveOver(const std::filesystem::path& target) {
+bool DocumentWatch::MayUseOpenedFile() {
+    using State = bytegrid::PieceDocument::SourceState;
+    switch (grid_.OpenedFileState()) {
+    case State::Intact:
+        return true;
+    case State::Shortened:
+        dialogs_.ShowMessage(&window_,
+                             {BytesGone(), QString(), MessageIcon::Error, MessageButtons::Ok});
+        return false;
+    case State::Changed:
+        break;
+    }
+    return dialogs_.ShowMessage(&window_, {ChangedUnderTheDocument(), QString(),
+                                           MessageIcon::Question, MessageButtons::YesNo}) ==
+           MessageAnswer::Yes;
+}
+
+bool DocumentWatch::MayRead() {
+    return MayUseOpenedFile();
+}
+
+bool DocumentWatch::MaySave(const std::filesystem::path& target) {
+    // A change to the opened file is asked about once; it is the change of the file there too.
+    if (grid_.OpenedFileState() != bytegrid::PieceDocument::SourceState::Intact)
+        return MayUseOpenedFile();
     if (!file_ || target != *file_ || !stamp_.exists)
         return true;
     const platform::FileStamp now = platform::FileStamp::Of(target);

@@ -684,7 +684,7 @@ void TRecordTable::ExportRows() {
     const platform::SaveFileAnswer answer = dialogs_.ChooseFileAndTypeToSave(
         this, QCoreApplication::translate("RecordViews", "Сохранить строки как..."),
         {QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON Lines (*.jsonl)")}, exportFolder_);
-    if (answer.path.isEmpty())
+    if (answer.path.isEmpty() || (mayReadDocument && !mayReadDocument()))
         return;
     exportFolder_ = QFileInfo(answer.path).absolutePath();
     const QString suffix = QFileInfo(answer.path).suffix().toLower();

@@ -13,6 +13,7 @@
 
 #include <QDockWidget>
 #include <QPixmap>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -118,6 +119,9 @@ public:
     [[nodiscard]] QLineEdit* ToDay() const { return to_; }
     [[nodiscard]] QAction* OnlyProblems() const { return onlyProblems_; }
     [[nodiscard]] QAction* ShowLeftOut() const { return showLeftOut_; }
+
+    // Asked before the rows are read at length for an export; false stops it (none: go on).
+    std::function<bool()> mayReadDocument;
 
     // The filter's text gets the keyboard, all of it selected.
     void FocusFilter();

@@ -14,6 +14,7 @@
 #include "Printing.h"
 #include "ProgressRunner.h"
 #include "RecordPanel.h"
+#include "RecordTableDock.h"
 #include "ToolbarImages.h"
 #include "calch.h"
 #include "findf.h"
@@ -110,6 +111,9 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
         Bytevisor1StateChanged();
     });
     watch_ = std::make_unique<DocumentWatch>(*this, *Bytevisor1, dialogs_);
+    records_->Table().mayReadDocument = [this] {
+        return watch_->MayRead();
+    };
     longWork_ = std::make_unique<ProgressRunner>(dialogs_, this);
     Bytevisor1->SetWorkRunner(longWork_.get());
     records_->LoadTables(orvalo::DataFolders(orvalo::ProgramFolder()));
@@ -267,7 +271,10 @@ void TForm1::BuildMenus() {
     m.AddItem(file, "Speichernunter1", QCoreApplication::translate("TForm1", "Записать &как"),
               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F2), run(&TForm1::Speichernunter1Click));
     m.AddItem(file, "Compare1", QCoreApplication::translate("TForm1", "Сра&внить с файлом..."), {},
-              [this] { compare_->CompareClick(); });
+              [this] {
+                  if (watch_->MayRead())
+                      compare_->CompareClick();
+              });
     m.AddItem(file, "EndCompare1", QCoreApplication::translate("TForm1", "Закончить сравнение"), {},
               [this] { compare_->EndClick(); });
     m.AddSeparator(file);
@@ -635,7 +642,7 @@ bool TForm1::SaveAs() {
 }
 
 bool TForm1::SaveUnder(const std::filesystem::path& file) {
-    if (!watch_->MaySaveOver(file))
+    if (!watch_->MaySave(file))
         return false;
     if (Bytevisor1->SaveToFile(file)) {
         watch_->Remember(file);

@@ -543,7 +543,8 @@ TEST_F(MainWindowTest, AFileChangedByAnotherProgram) {
     EXPECT_EQ(asked.size(), 2u);
     EXPECT_EQ(Grid().DataSize(), 60);
 
-    // Modified: told once; saving over the other program's version asks first.
+    // Modified: told once. The file was cut short under the document: the bytes it did not
+    // change are gone, and no save may write zeros in their place.
     Grid().SetSelStart(0);
     Key(Qt::Key_Tab);
     Key('Q');
@@ -553,19 +554,99 @@ TEST_F(MainWindowTest, AFileChangedByAnotherProgram) {
     form_->FormActivate();
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_TRUE(asked[2].startsWith(QStringLiteral("Файл изменён другой программой.")));
-    form_->Speichern1Click();
-    ASSERT_EQ(asked.size(), 4u);
-    EXPECT_EQ(asked[3],
-              "Файл на диске изменён другой программой после загрузки. Всё равно записать?");
-    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), Bytes(20, 0x44)) << "No: the other version stays";
-    EXPECT_TRUE(Grid().Modified());
     answer = MessageAnswer::Yes;
     form_->Speichern1Click();
-    EXPECT_EQ(asked.size(), 5u);
-    EXPECT_EQ(std::filesystem::file_size(dir_ / "doc.bin"), 60u);
-    EXPECT_FALSE(Grid().Modified());
-    form_->FormActivate();
-    EXPECT_EQ(asked.size(), 5u) << "our own save is no change by another program";
+    ASSERT_EQ(asked.size(), 4u);
+    EXPECT_TRUE(asked[3].contains(QStringLiteral("стал короче"))) << asked[3].toStdString();
+    EXPECT_EQ(ReadFile(dir_ / "doc.bin"), Bytes(20, 0x44)) << "the other version stays";
+    EXPECT_TRUE(Grid().Modified());
+}
+
+TEST_F(MainWindowTest, TheBytesOfTheOpenedFileChangedUnderTheDocumentAreNeverWrittenSilently) {
+    const Bytes original = RandomBytes(64 * 1024, 5);
+    std::vector<QString> asked;
+    MessageAnswer answer = MessageAnswer::No;
+    dialogs_.onMessage = [&](const platform::MessageRequest& request) {
+        asked.push_back(request.text);
+        return answer;
+    };
+    const auto open = [&] {
+        WriteFile(dir_ / "doc.bin", original);
+        dialogs_.files.push_back(Path("doc.bin"));
+        form_->ffnen1Click();
+        Settle();
+        Key(Qt::Key_Tab);
+        Key('Q'); // a change of the document's own
+        asked.clear();
+    };
+    const auto saveAs = [&] {
+        std::filesystem::remove(dir_ / "copy.bin");
+        dialogs_.saveFiles.push_back(Path("copy.bin"));
+        form_->Speichernunter1Click();
+    };
+
+    // Cut short by another program: "Записать как" is refused, and so is a comparison.
+    open();
+    ASSERT_EQ(::truncate((dir_ / "doc.bin").c_str(), 4096), 0);
+    saveAs();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("стал короче")));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "copy.bin"));
+    const std::size_t requests = dialogs_.openRequests.size();
+    form_->Menus().Trigger(form_->Menus().Item("Compare1"));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(dialogs_.openRequests.size(), requests) << "no file was asked for";
+
+    // Overwritten in place: asked; No writes nothing, Yes writes what the document now reads.
+    Create({});
+    dialogs_.onMessage = [&](const platform::MessageRequest& request) {
+        asked.push_back(request.text);
+        return answer;
+    };
+    open();
+    WriteFile(dir_ / "doc.bin", Bytes(original.size(), 0x55));
+    saveAs();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(asked[0].contains(QStringLiteral("новой версии"))) << asked[0].toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "copy.bin"));
+    answer = MessageAnswer::Yes;
+    saveAs();
+    EXPECT_EQ(ReadFile(dir_ / "copy.bin").size(), original.size());
+
+    // Replaced under its name: the document's bytes are whole; the copy is written without a
+    // word, and saving over the other program's version asks first.
+    Create({});
+    dialogs_.onMessage = [&](const platform::MessageRequest& request) {
+        asked.push_back(request.text);
+        return answer;
+    };
+    open();
+    Bytes expected = original;
+    expected[0] = Grid().ReadByte(0);
+    WriteFile(dir_ / "new.bin", Bytes(100, 0x66));
+    std::filesystem::rename(dir_ / "new.bin", dir_ / "doc.bin");
+    saveAs();
+    for (const QString& text : asked) // at most told, as the watch tells, that the file changed
+        EXPECT_FALSE(text.contains(QStringLiteral("Всё равно"))) << text.toStdString();
+    EXPECT_EQ(ReadFile(dir_ / "copy.bin"), expected);
+}
+
+TEST_F(MainWindowTest, AChangeByAnotherProgramIsToldWhileTheWindowStaysActive) {
+    Load("doc.bin", Bytes(100, 0x11));
+    form_->ffnen1Click(); // nothing chosen: the document stays
+    dialogs_.files.push_back(Path("doc.bin"));
+    form_->ffnen1Click();
+    Settle();
+    std::vector<QString> asked;
+    dialogs_.onMessage = [&](const platform::MessageRequest& request) {
+        asked.push_back(request.text);
+        return MessageAnswer::No;
+    };
+    WriteFile(dir_ / "doc.bin", Bytes(50, 0x22));
+    // No activation: the system tells of the change.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, 5000));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], "Файл изменён другой программой. Загрузить заново?");
 }
 
 TEST_F(MainWindowTest, ARewriteThatPutsTheTimeBackIsNoticed) {
