@@ -264,6 +264,7 @@ bool TBytevisor::SaveToFile(const QString& name) {
 bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
     const platform::WaitCursor hourglass;
     SaveError_ = 0;
+    AclLost_ = false;
     if (const std::optional<bool> inPlace = SaveInPlace(target)) {
         if (*inPlace)
             AfterSave(target);
@@ -313,6 +314,7 @@ bool TBytevisor::SaveToFile(const std::filesystem::path& target) {
                 error = write.Error();
             else
                 saved = true;
+            AclLost_ = saved && write.AclLost();
         }))
         return false;
     if (!saved) {

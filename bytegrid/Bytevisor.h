@@ -94,6 +94,9 @@ public:
     // Why the last SaveToFile failed (an errno value); 0 when it did not fail or no reason is
     // known.
     [[nodiscard]] int SaveError() const { return SaveError_; }
+    // The last SaveToFile wrote a new file that could not take the old one's access control
+    // list: the file is saved, but who may use it changed.
+    [[nodiscard]] bool AclLost() const { return AclLost_; }
     static constexpr std::int64_t SearchStopped = -2;
 
     // Backups
@@ -369,6 +372,7 @@ private:
     bool Busy_ = false;
     bool WorkStopped_ = false;
     int SaveError_ = 0;
+    bool AclLost_ = false;
     QPixmap FrozenView_; // what the grid shows while long work runs
 
     // Glyphs drawn once per character and colour, then copied into cells.

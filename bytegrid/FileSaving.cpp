@@ -1,11 +1,14 @@
 #include "FileSaving.h"
 
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace bytegrid {
 
@@ -30,6 +33,30 @@ bool WriteInPlace(const ContentWriter& contents, UniqueFd& target) {
     const off_t end = ::lseek(target.Get(), 0, SEEK_CUR);
     return end >= 0 && ::ftruncate(target.Get(), end) == 0 && ::fsync(target.Get()) == 0 &&
            target.Close();
+}
+
+// Copies the extended attributes of the file `from` to `to` (the ACLs among them, which are
+// attributes too), as careful copying tools do. One the file system or our rights refuse is
+// passed over; false when an ACL is among them.
+bool CopyAttributes(int from, int to) {
+    std::vector<char> names(1024);
+    ssize_t listed = 0;
+    while ((listed = ::flistxattr(from, names.data(), names.size())) < 0 && errno == ERANGE)
+        names.resize(names.size() * 4);
+    if (listed <= 0)
+        return true;
+    bool aclsKept = true;
+    std::vector<char> value(1024);
+    for (const char* name = names.data(); name < names.data() + listed;
+         name += std::strlen(name) + 1) {
+        ssize_t size = 0;
+        while ((size = ::fgetxattr(from, name, value.data(), value.size())) < 0 && errno == ERANGE)
+            value.resize(value.size() * 4);
+        const bool acl = std::strncmp(name, "system.posix_acl_", 17) == 0;
+        if (size < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(size), 0) != 0)
+            aclsKept = aclsKept && !acl;
+    }
+    return aclsKept;
 }
 
 mode_t NewFileMode() {
@@ -120,6 +147,8 @@ void PendingWrite::Prepare(const std::filesystem::path& requested, LinkAtTarget 
         }
         if (::fchmod(fresh_.Get(), existing.st_mode & 07777) != 0)
             return Fail();
+        // After the mode: setting an ACL sets the mode's group bits as the ACL has them.
+        aclLost_ = !CopyAttributes(inPlace_.Get(), fresh_.Get());
     } else if (::fchmod(fresh_.Get(), NewFileMode()) != 0) {
         return Fail();
     }

@@ -57,6 +57,9 @@ public:
     [[nodiscard]] bool Commit();
     // Why the write failed (an errno value), once it has; 0 otherwise.
     [[nodiscard]] int Error() const { return error_; }
+    // The new file could not take the old one's access control list (its other extended
+    // attributes are kept where the file system takes them).
+    [[nodiscard]] bool AclLost() const { return aclLost_; }
 
 private:
     enum class Road { Failed, Staged, InPlace };
@@ -75,6 +78,7 @@ private:
     platform::UniqueFd inPlace_;
     platform::StagedFile fresh_;
     int error_ = 0;
+    bool aclLost_ = false;
 };
 
 // Writes all that the open file `source` holds, from its start, to `target`, keeping an

@@ -769,6 +769,10 @@ window; the file changes only when it is saved.
         <source>Страница слишком мала: на ней не помещается ни одной строки</source>
         <translation>The page is too small: not one line fits on it</translation>
     </message>
+    <message>
+        <source>Файл записан, но список прав доступа (ACL) прежнего файла сохранить не удалось.</source>
+        <translation>The file is saved, but the access control list (ACL) of the old file could not be kept.</translation>
+    </message>
 </context>
 <context>
     <name>THexCalc</name>

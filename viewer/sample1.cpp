@@ -646,6 +646,14 @@ bool TForm1::SaveUnder(const std::filesystem::path& file) {
         return false;
     if (Bytevisor1->SaveToFile(file)) {
         watch_->Remember(file);
+        if (Bytevisor1->AclLost())
+            dialogs_.ShowMessage(
+                this, {QFile::decodeName(QByteArray::fromStdString(file.native())) +
+                           QStringLiteral("\r\n") +
+                           QCoreApplication::translate(
+                               "TForm1", "Файл записан, но список прав доступа (ACL) прежнего "
+                                         "файла сохранить не удалось."),
+                       QString(), MessageIcon::Exclamation, MessageButtons::Ok});
         return true;
     }
     if (Bytevisor1->WorkStopped())

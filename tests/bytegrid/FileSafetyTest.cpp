@@ -12,6 +12,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -200,6 +201,43 @@ TEST_F(FileSafetyTest, ASaveInPlaceWritesTheOverwrittenBytesIntoTheSameFileWitho
     ASSERT_TRUE(grid_->SaveToFile(file));
     EXPECT_EQ(ReadFile(dir_ / "doc.bak"), expected);
     EXPECT_NE(inode(), before);
+}
+
+TEST_F(FileSafetyTest, ASaveKeepsTheFilesExtendedAttributesAndAcl) {
+    Load(Sequence(100));
+    const std::filesystem::path file = dir_ / "doc.bin";
+    // A user of its own given read and write, and a note of the user's.
+    const std::uint32_t header = 2;
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {
+        {0x01, 6, ~0u}, {0x02, 6, 65534}, {0x04, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 4, ~0u}};
+    std::string acl(reinterpret_cast<const char*>(&header), sizeof header);
+    for (const Entry& entry : entries)
+        acl.append(reinterpret_cast<const char*>(&entry), sizeof entry);
+    if (::setxattr(file.c_str(), "user.note", "kept", 4, 0) != 0 ||
+        ::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the file system takes no extended attributes or ACLs here";
+    const auto attribute = [](const std::filesystem::path& path, const char* name) {
+        std::string value(256, '\0');
+        const ssize_t size = ::getxattr(path.c_str(), name, value.data(), value.size());
+        value.resize(size < 0 ? 0 : static_cast<std::size_t>(size));
+        return value;
+    };
+    const std::string aclAsSet = attribute(file, "system.posix_acl_access");
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    grid_->ChangeByte(grid_->ReadByte(5), 0x99, 0, 5);
+    ASSERT_TRUE(grid_->SaveToFile(file));
+    struct stat after {};
+    ASSERT_EQ(::stat(file.c_str(), &after), 0);
+    ASSERT_NE(after.st_ino, before.st_ino) << "a new file took the name";
+    EXPECT_EQ(attribute(file, "user.note"), "kept");
+    EXPECT_EQ(attribute(file, "system.posix_acl_access"), aclAsSet);
+    EXPECT_EQ(after.st_mode & 07777, before.st_mode & 07777);
+    EXPECT_FALSE(grid_->AclLost());
 }
 
 TEST_F(FileSafetyTest, WhereNoJournalCanBeMadeTheWholeFileIsSaved) {
