@@ -60,7 +60,7 @@ window; the file changes only when it is saved.
     </message>
     <message>
         <source>П&amp;редыдущая запись</source>
-        <translation>P&amp;revious Record</translation>
+        <translation>Pre&amp;vious Record</translation>
     </message>
     <message>
         <source>Следующий &amp;блок</source>
@@ -530,16 +530,8 @@ window; the file changes only when it is saved.
         <translation>Save &amp;As</translation>
     </message>
     <message>
-        <source>Сра&amp;внить с файлом...</source>
-        <translation>Co&amp;mpare with File...</translation>
-    </message>
-    <message>
         <source>Закончить сравнение</source>
         <translation>End Comparison</translation>
-    </message>
-    <message>
-        <source>С&amp;войства принтера</source>
-        <translation>P&amp;rinter Setup</translation>
     </message>
     <message>
         <source>&amp;Печать</source>
@@ -583,7 +575,7 @@ window; the file changes only when it is saved.
     </message>
     <message>
         <source> &amp;На байт: 256</source>
-        <translation> &amp;By bytes: 256</translation>
+        <translation> Step &amp;Size, bytes: 256</translation>
     </message>
     <message>
         <source>Шаг &amp;вперед</source>
@@ -686,10 +678,6 @@ window; the file changes only when it is saved.
         <translation>OEM &amp;Characters</translation>
     </message>
     <message>
-        <source>&amp;Сетка</source>
-        <translation>&amp;Grid</translation>
-    </message>
-    <message>
         <source>&amp;Отступ в пробел</source>
         <translation>Space &amp;Markers</translation>
     </message>
@@ -772,6 +760,18 @@ window; the file changes only when it is saved.
     <message>
         <source>Файл записан, но список прав доступа (ACL) прежнего файла сохранить не удалось.</source>
         <translation>The file is saved, but the access control list (ACL) of the old file could not be kept.</translation>
+    </message>
+    <message>
+        <source>Ср&amp;авнить с файлом...</source>
+        <translation>Co&amp;mpare with File...</translation>
+    </message>
+    <message>
+        <source>Сво&amp;йства принтера</source>
+        <translation>P&amp;rinter Setup</translation>
+    </message>
+    <message>
+        <source>Се&amp;тка</source>
+        <translation>&amp;Grid</translation>
     </message>
 </context>
 <context>

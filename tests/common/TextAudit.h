@@ -9,15 +9,55 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
 #include <QTabWidget>
 #include <QWidget>
+#include <map>
 #include <string>
 #include <vector>
 
 namespace testing_support {
+
+// The letter after "&" in a menu item's text ("&&" is no accelerator), lower-cased; none when
+// it has none.
+inline QChar Accelerator(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return {};
+}
+
+// The items of each menu of `root` (and of the bar's own titles) that share an accelerator with
+// an item before them, as "menu: item, item".
+inline std::vector<std::string> SharedAccelerators(QWidget* root) {
+    std::vector<std::string> shared;
+    const auto check = [&shared](const QString& menu, const QList<QAction*>& actions) {
+        std::map<QChar, QString> seen;
+        for (const QAction* action : actions) {
+            const QChar key = Accelerator(action->text());
+            if (key.isNull() || action->isSeparator())
+                continue;
+            if (const auto [at, fresh] = seen.emplace(key, action->text()); !fresh)
+                shared.push_back((menu + QStringLiteral(": ") + at->second + QStringLiteral(", ") +
+                                  action->text())
+                                     .toStdString());
+        }
+    };
+    for (const QMenu* menu : root->findChildren<QMenu*>())
+        check(menu->title(), menu->actions());
+    for (const QMenuBar* bar : root->findChildren<QMenuBar*>())
+        check(QStringLiteral("menu bar"), bar->actions());
+    return shared;
+}
 
 inline bool HasCyrillic(const QString& text) {
     static const QRegularExpression cyrillic(QStringLiteral("[\\x{0400}-\\x{04FF}]"));

@@ -107,6 +107,11 @@ TEST_F(EnglishWindowsTest, TheMainWindowItsMenusPanelsAndMessagesAreEnglish) {
     }
 }
 
+TEST_F(EnglishWindowsTest, EveryMenuHasAcceleratorsOfItsOwn) {
+    for (const std::string& clash : SharedAccelerators(form_.get()))
+        ADD_FAILURE() << clash;
+}
+
 TEST_F(EnglishWindowsTest, TheDialogsAreEnglishAndTheirTextsFit) {
     TFindForm find(form_.get());
     THexCalc calculator(dialogs_, form_.get());

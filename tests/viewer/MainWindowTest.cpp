@@ -7,6 +7,7 @@
 #include "StoppingRunner.h"
 #include "TerminationSignals.h"
 #include "TestFiles.h"
+#include "TextAudit.h"
 #include "sample1.h"
 
 #include <QAction>
@@ -317,6 +318,11 @@ TEST_F(MainWindowTest, InTheTextBoxesOfTheDocksTheKeysOfTextAreTheBoxes) {
     }
     EXPECT_TRUE(dialogs_.messages.empty());
     EXPECT_TRUE(dialogs_.texts.empty());
+}
+
+TEST_F(MainWindowTest, EveryMenuHasAcceleratorsOfItsOwn) {
+    for (const std::string& clash : SharedAccelerators(form_.get()))
+        ADD_FAILURE() << clash;
 }
 
 TEST_F(MainWindowTest, GroupingReturnsToSingleBytesOnActivation) {
