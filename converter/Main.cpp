@@ -459,11 +459,14 @@ void TOrvaloForm::QueryBitBtn1Click() {
 }
 
 void TOrvaloForm::VersionStaticTextClick() {
-    const std::filesystem::path folder = orvalo::FindDataFolder(DataFolders(), "info.txt");
+    // The notes in the chosen language: the name of their file is translated with the texts
+    // ("info_en.txt" in English).
+    const std::string name = QCoreApplication::translate("TOrvaloForm", "info.txt").toStdString();
+    const std::filesystem::path folder = orvalo::FindDataFolder(DataFolders(), name.c_str());
     const std::filesystem::path notes =
         (folder.empty() ? std::filesystem::path(QFile::encodeName(ExeDir_).toStdString())
                         : folder) /
-        "info.txt";
+        name;
     StartProgramOnFile(
         QStringLiteral("lineva"),
         QFileInfo(QFile::decodeName(QByteArray::fromStdString(notes.string()))).absoluteFilePath(),

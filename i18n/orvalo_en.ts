@@ -201,7 +201,7 @@ Examples:
     </message>
     <message>
         <source>Завершение преобразования !</source>
-        <translation>Conversion finished.</translation>
+        <translation>The conversion has ended.</translation>
     </message>
     <message>
         <source>Возникла ошибка или отказ от преобразования !</source>
@@ -451,7 +451,7 @@ Examples:
     <name>TOrvaloForm</name>
     <message>
         <source>Внимание !</source>
-        <translation>Attention</translation>
+        <translation>Orvalo</translation>
     </message>
     <message>
         <source>Преобразование</source>
@@ -532,6 +532,10 @@ Examples:
     <message>
         <source>Вопрос</source>
         <translation>Question</translation>
+    </message>
+    <message>
+        <source>info.txt</source>
+        <translation>info_en.txt</translation>
     </message>
 </context>
 </TS>

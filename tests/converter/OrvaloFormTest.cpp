@@ -497,7 +497,14 @@ TEST_F(OrvaloFormTest, InEnglishEveryTextIsEnglishAndFits) {
     ASSERT_TRUE(WaitForReport());
     ASSERT_GE(dialogs_.messages.size(), 2u);
     EXPECT_EQ(dialogs_.messages.back().request.text,
-              "Conversion finished.\rThe conversion ran without errors.");
+              "The conversion has ended.\rThe conversion ran without errors.");
+    EXPECT_EQ(dialogs_.messages.back().request.caption, "Orvalo");
+    // The notes in English.
+    QTest::mouseClick(Child<platform::TStaticText>("VersionStaticText"), Qt::LeftButton);
+    ASSERT_FALSE(launcher_.started.empty());
+    EXPECT_TRUE(
+        launcher_.started.back().arguments.value(0).endsWith(QStringLiteral("/info_en.txt")))
+        << launcher_.started.back().arguments.value(0).toStdString();
     for (const auto& shown : dialogs_.messages) {
         EXPECT_FALSE(HasCyrillic(shown.request.text)) << shown.request.text.toStdString();
         EXPECT_FALSE(HasCyrillic(shown.request.caption)) << shown.request.caption.toStdString();
