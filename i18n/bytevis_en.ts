@@ -440,7 +440,7 @@ window; the file changes only when it is saved.
     </message>
     <message>
         <source>Ввод</source>
-        <translation>Enter</translation>
+        <translation>Find</translation>
     </message>
     <message>
         <source>Выбор объекта поиска</source>
@@ -452,7 +452,7 @@ window; the file changes only when it is saved.
     </message>
     <message>
         <source>Код</source>
-        <translation>Code</translation>
+        <translation>Hexadecimal</translation>
     </message>
     <message>
         <source>Отмена</source>
@@ -460,7 +460,7 @@ window; the file changes only when it is saved.
     </message>
     <message>
         <source>Прописные и строчные</source>
-        <translation>Letter case</translation>
+        <translation>Case</translation>
     </message>
     <message>
         <source>Прописные и строчные буквы различать</source>
@@ -690,10 +690,6 @@ window; the file changes only when it is saved.
         <translation>Write only the changed bytes to the file, through a journal; no backup is made</translation>
     </message>
     <message>
-        <source>&amp;Информация</source>
-        <translation>&amp;Info</translation>
-    </message>
-    <message>
         <source>Выделено : %1 - %2</source>
         <translation>Selected: %1 - %2</translation>
     </message>
@@ -707,7 +703,7 @@ window; the file changes only when it is saved.
     </message>
     <message>
         <source>Редактируемый файл - [</source>
-        <translation>Edited file - [</translation>
+        <translation>Bytevis - [</translation>
     </message>
     <message>
         <source>Шаг на, байт : %1</source>
@@ -725,7 +721,7 @@ window; the file changes only when it is saved.
     </message>
     <message>
         <source> был изменен, сохранить?</source>
-        <translation> was changed. Save it?</translation>
+        <translation> has unsaved changes. Save them?</translation>
     </message>
     <message>
         <source>Не могу записать файл<byte value="xd"/>
@@ -772,6 +768,24 @@ window; the file changes only when it is saved.
     <message>
         <source>Се&amp;тка</source>
         <translation>&amp;Grid</translation>
+    </message>
+    <message>
+        <source>&amp;Информация</source>
+        <comment>menu</comment>
+        <translation>&amp;Help</translation>
+    </message>
+    <message>
+        <source>&amp;Информация</source>
+        <comment>menu item</comment>
+        <translation>&amp;About Bytevis...</translation>
+    </message>
+    <message>
+        <source>Save as</source>
+        <translation>Save As</translation>
+    </message>
+    <message>
+        <source>Open file</source>
+        <translation>Open File</translation>
     </message>
 </context>
 <context>

@@ -467,7 +467,7 @@ Examples:
     </message>
     <message>
         <source>Текстовый ASCII</source>
-        <translation>Text ASCII</translation>
+        <translation>ASCII text</translation>
     </message>
     <message>
         <source>Бинарный ASCII</source>
@@ -491,7 +491,7 @@ Examples:
     </message>
     <message>
         <source>Форматировать</source>
-        <translation>Format</translation>
+        <translation>Formatted</translation>
     </message>
     <message>
         <source>Разделитель:</source>

@@ -406,8 +406,8 @@ void TForm1::BuildMenus() {
     records_->AddRecordsMenu(m);
 
     QMenu* help =
-        m.AddMenu(nullptr, "Hilfe1", QCoreApplication::translate("TForm1", "&Информация"));
-    m.AddItem(help, "Info1", QCoreApplication::translate("TForm1", "&Информация"),
+        m.AddMenu(nullptr, "Hilfe1", QCoreApplication::translate("TForm1", "&Информация", "menu"));
+    m.AddItem(help, "Info1", QCoreApplication::translate("TForm1", "&Информация", "menu item"),
               QKeySequence(Qt::Key_F1), run(&TForm1::Info1Click));
 }
 
@@ -633,8 +633,8 @@ bool TForm1::SaveDocument() {
 
 // Save as: the document under a name the user chooses. False when cancelled or failed.
 bool TForm1::SaveAs() {
-    const QString chosen =
-        dialogs_.ChooseFileToSave(this, QStringLiteral("Save as"), AllFiles, saveFolder_);
+    const QString chosen = dialogs_.ChooseFileToSave(
+        this, QCoreApplication::translate("TForm1", "Save as"), AllFiles, saveFolder_);
     if (chosen.isEmpty())
         return false;
     saveFolder_ = QFileInfo(chosen).absolutePath();
@@ -691,8 +691,8 @@ void TForm1::Neu1Click() {
 void TForm1::ffnen1Click() {
     if (!QuerySaveChanges())
         return;
-    const platform::OpenFileAnswer answer =
-        dialogs_.ChooseFileToOpen(this, {QStringLiteral("Open file"), AllFiles, openState_});
+    const platform::OpenFileAnswer answer = dialogs_.ChooseFileToOpen(
+        this, {QCoreApplication::translate("TForm1", "Open file"), AllFiles, openState_});
     openState_ = answer.state;
     if (answer.path.isEmpty())
         return;
