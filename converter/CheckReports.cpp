@@ -192,13 +192,11 @@ public:
             out_ << Format(Tr("Reports", "%1: ошибка: %2"), {file.path, *file.error}) << '\n';
             return;
         }
-        out_ << Format(Tr("Reports", "%1: %2 байт, блоков %3, записей %4, хвост %5 байт, "
-                                     "пропущено %6, пустых %7, ошибок %8"),
-                       {file.path, std::to_string(file.size), std::to_string(file.blocks),
-                        std::to_string(file.records), std::to_string(file.trailingBytes),
-                        std::to_string(file.leftOut), std::to_string(file.empty),
-                        std::to_string(file.problemCount)})
-             << '\n';
+        out_ << file.path << ": "
+             << FileCounts(file.size, file.blocks, file.trailingBytes, file.records) << ", "
+             << Tr("Reports", "пропущено %n", nullptr, file.leftOut) << ", "
+             << Tr("Reports", "пустых %n", nullptr, file.empty) << ", "
+             << Tr("Reports", "ошибок %n", nullptr, file.problemCount) << '\n';
         const std::size_t shown = std::min(file.problems.size(), HumanProblemLines);
         for (std::size_t i = 0; i < shown; ++i)
             out_ << "  " << Where(file.problems[i]) << ": " << file.problems[i].reason << '\n';
@@ -227,9 +225,7 @@ public:
                       const std::vector<std::string>& paths) override {
         if (repeats.records == 0)
             return;
-        out_ << Format(Tr("Reports", "Повторы записей: %1 в %2 местах"),
-                       {std::to_string(repeats.records), std::to_string(repeats.places)})
-             << '\n';
+        out_ << RepeatCounts(repeats) << '\n';
         const std::string repeat = Tr("Reports", "повтор записи");
         for (const RepeatedRecord& record : repeats.listed) {
             out_.Put([&](std::string& line) {
@@ -249,15 +245,13 @@ public:
     }
 
     void Finish() override {
-        out_ << Format(
-            Tr("Reports",
-               "Итого: файлов %1, записей %2, с ошибками %3, не прочитано %4, ошибок %5"),
-            {std::to_string(totals_.files), std::to_string(totals_.records),
-             std::to_string(totals_.unsound), std::to_string(totals_.unread),
-             std::to_string(totals_.problems)});
+        out_ << Tr("Reports", "Итого:") << ' ' << Tr("Reports", "файлов %n", nullptr, totals_.files)
+             << ", " << Tr("Reports", "записей %n", nullptr, totals_.records) << ", "
+             << Tr("Reports", "с ошибками %n", nullptr, totals_.unsound) << ", "
+             << Tr("Reports", "не прочитано %n", nullptr, totals_.unread) << ", "
+             << Tr("Reports", "ошибок %n", nullptr, totals_.problems);
         if (totals_.repeated > 0)
-            out_ << Format(Tr("Reports", ", повторов записей %1"),
-                           {std::to_string(totals_.repeated)});
+            out_ << ", " << Tr("Reports", "повторов записей %n", nullptr, totals_.repeated);
         out_ << '\n';
         out_.Flush();
     }
@@ -562,9 +556,7 @@ public:
         if (repeats.records == 0)
             return;
         std::ostream& out = *spoolOut_;
-        out << "<section class=\"repeats\">\n<h2>"
-            << Format(Tr("Reports", "Повторы записей: %1 в %2 местах"),
-                      {std::to_string(repeats.records), std::to_string(repeats.places)})
+        out << "<section class=\"repeats\">\n<h2>" << HtmlText(RepeatCounts(repeats))
             << "</h2>\n<div class=\"wide\"><table class=\"repeats\">\n<thead><tr>";
         for (const char* title :
              {QT_TRANSLATE_NOOP("Reports", "Запись"), QT_TRANSLATE_NOOP("Reports", "Файл"),
@@ -670,6 +662,20 @@ std::string ReportPath(std::string_view path) {
 
 std::string HtmlText(const std::string& text) {
     return Escaped(text);
+}
+
+std::string FileCounts(std::int64_t size, std::int64_t blocks, std::int64_t trailing,
+                       std::optional<std::int64_t> records) {
+    std::string text = Tr("Reports", "%n байт", nullptr, size) + ", " +
+                       Tr("Reports", "блоков %n", nullptr, blocks);
+    if (records)
+        text += ", " + Tr("Reports", "записей %n", nullptr, *records);
+    return text + ", " + Tr("Reports", "хвост %n байт", nullptr, trailing);
+}
+
+std::string RepeatCounts(const RepeatedRecords& repeats) {
+    return Tr("Reports", "Повторы записей: %n", nullptr, repeats.records) + ' ' +
+           Tr("Reports", "в %n местах", nullptr, repeats.places);
 }
 
 std::string JsonText(const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -72,6 +73,12 @@ protected:
 // one, as UTF-8: bytes that are not UTF-8 and control characters as "\xHH".
 [[nodiscard]] std::string ReportPath(std::string_view path);
 [[nodiscard]] std::string HtmlText(const std::string& text);
+// "8292 байт, блоков 4, записей 136, хвост 100 байт": a file's size, blocks, records (when
+// given) and the bytes after its last whole block, each in the form its count takes.
+[[nodiscard]] std::string FileCounts(std::int64_t size, std::int64_t blocks, std::int64_t trailing,
+                                     std::optional<std::int64_t> records = std::nullopt);
+// "Повторы записей: 2 в 5 местах".
+[[nodiscard]] std::string RepeatCounts(const RepeatedRecords& repeats);
 // A JSON string of any bytes (what is not UTF-8 replaced).
 [[nodiscard]] std::string JsonText(const std::string& text);
 // A path's JSON members: "path", and "path_bytes" (its bytes in hexadecimal) when it is not

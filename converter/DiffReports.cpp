@@ -34,6 +34,14 @@ std::string ChangeText(const SlotChange& change) {
     return text;
 }
 
+// The blocks `first` to `last` that only file `name` has: one block named alone.
+std::string OnlyInBlocks(const char* name, std::int64_t first, std::int64_t last) {
+    if (first == last)
+        return Format(Tr("Reports", "только в %1: блок %2"), {name, std::to_string(first)});
+    return Format(Tr("Reports", "только в %1: блоки %2–%3"),
+                  {name, std::to_string(first), std::to_string(last)});
+}
+
 std::int64_t Listed(const auto& list) {
     return static_cast<std::int64_t>(list.size());
 }
@@ -43,10 +51,8 @@ std::int64_t Listed(const auto& list) {
 void WriteHuman(std::ostream& out, const DiffReport& report) {
     out << DiffSummary(report) << '\n';
     for (const auto& [name, side] : {std::pair{"A", &report.a}, std::pair{"B", &report.b}})
-        out << Format(Tr("Reports", "%1: %2: %3 байт, блоков %4, хвост %5 байт"),
-                      {name, ReportPath(side->path), std::to_string(side->size),
-                       std::to_string(side->blocks), std::to_string(side->trailingBytes)})
-            << '\n';
+        out << name << ": " << ReportPath(side->path) << ": "
+            << FileCounts(side->size, side->blocks, side->trailingBytes) << '\n';
     const std::int64_t positional = report.changedCount + report.headerCount;
     if (positional > 0 || report.slotsOnlyInA > 0 || report.slotsOnlyInB > 0) {
         out << Tr("Reports", "По месту:") << '\n';
@@ -59,15 +65,9 @@ void WriteHuman(std::ostream& out, const DiffReport& report) {
                 << '\n';
         const std::int64_t common = std::min(report.a.blocks, report.b.blocks);
         if (report.slotsOnlyInA > 0)
-            out << "  "
-                << Format(Tr("Reports", "только в %1: блоки %2–%3"),
-                          {"A", std::to_string(common + 1), std::to_string(report.a.blocks)})
-                << '\n';
+            out << "  " << OnlyInBlocks("A", common + 1, report.a.blocks) << '\n';
         if (report.slotsOnlyInB > 0)
-            out << "  "
-                << Format(Tr("Reports", "только в %1: блоки %2–%3"),
-                          {"B", std::to_string(common + 1), std::to_string(report.b.blocks)})
-                << '\n';
+            out << "  " << OnlyInBlocks("B", common + 1, report.b.blocks) << '\n';
     }
     for (const auto& [name, count, places] :
          {std::tuple{"A", report.onlyInACount, &report.onlyInA},
@@ -243,12 +243,12 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
 } // namespace
 
 std::string DiffSummary(const DiffReport& report) {
-    return platform::Format(
-        platform::Tr("Reports", "A: %1 записей, B: %2 записей, совпадают по месту %3, "
-                                "изменены %4, только в A %5, только в B %6"),
-        {std::to_string(report.a.records), std::to_string(report.b.records),
-         std::to_string(report.samePlace), std::to_string(report.changedCount),
-         std::to_string(report.onlyInACount), std::to_string(report.onlyInBCount)});
+    return "A: " + Tr("Reports", "%n записей", nullptr, report.a.records) +
+           ", B: " + Tr("Reports", "%n записей", nullptr, report.b.records) + ", " +
+           Tr("Reports", "совпадают по месту %n", nullptr, report.samePlace) + ", " +
+           Tr("Reports", "изменены %n", nullptr, report.changedCount) + ", " +
+           Tr("Reports", "только в A %n", nullptr, report.onlyInACount) + ", " +
+           Tr("Reports", "только в B %n", nullptr, report.onlyInBCount);
 }
 
 void WriteDiffReport(ReportFormat format, std::ostream& out, const DiffReport& report) {

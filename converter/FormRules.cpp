@@ -41,8 +41,7 @@ std::optional<std::string> DeriveBatchOutputName(std::string_view inputPath, Con
 }
 
 std::string FileSizeText(const FileFacts& facts) {
-    return platform::Format(platform::Tr("FormRules", "Размер: %1 байт"),
-                            {std::to_string(facts.size)});
+    return platform::Tr("FormRules", "Размер: %n байт", nullptr, facts.size);
 }
 
 std::string RecordInfoText(const FileFacts& facts) {

@@ -169,12 +169,22 @@ window; the file changes only when it is saved.
         <translation>Differences not counted</translation>
     </message>
     <message>
-        <source>Различий: %1 байт в %2 местах</source>
-        <translation>Differences: %1 bytes in %2 places</translation>
-    </message>
-    <message>
         <source>Различий больше нет</source>
         <translation>No more differences</translation>
+    </message>
+    <message numerus="yes">
+        <source>Различий: %n байт</source>
+        <translation>
+            <numerusform>Differences: %n byte</numerusform>
+            <numerusform>Differences: %n bytes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>в %n местах</source>
+        <translation>
+            <numerusform>in %n place</numerusform>
+            <numerusform>in %n places</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -285,7 +295,7 @@ window; the file changes only when it is saved.
     </message>
     <message>
         <source>Вне блоков</source>
-        <translation>Outside the blocks</translation>
+        <translation>Trailing bytes</translation>
     </message>
     <message>
         <source>Блок %1 из %2, заголовок</source>
@@ -376,14 +386,6 @@ window; the file changes only when it is saved.
         <translation>No whole blocks</translation>
     </message>
     <message>
-        <source>Показано %1 из %2 записей</source>
-        <translation>Showing %1 of %2 records</translation>
-    </message>
-    <message>
-        <source>; после последнего целого блока %1 байт</source>
-        <translation>; %1 bytes after the last whole block</translation>
-    </message>
-    <message>
         <source>Дата &quot;%1&quot;: нужно ДД/ММ</source>
         <translation>Date &quot;%1&quot;: DD/MM is needed</translation>
     </message>
@@ -392,6 +394,20 @@ window; the file changes only when it is saved.
 </source>
         <translation>Cannot write the file<byte value="xd"/>
 </translation>
+    </message>
+    <message numerus="yes">
+        <source>Показано %1 из %n записей</source>
+        <translation>
+            <numerusform>Showing %1 of %n record</numerusform>
+            <numerusform>Showing %1 of %n records</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>; после последнего целого блока %n байт</source>
+        <translation>
+            <numerusform>; %n trailing byte</numerusform>
+            <numerusform>; %n trailing bytes</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -188,10 +188,6 @@ Examples:
 <context>
     <name>FormRules</name>
     <message>
-        <source>Размер: %1 байт</source>
-        <translation>Size: %1 bytes</translation>
-    </message>
-    <message>
         <source>Записей: %1</source>
         <translation>Records: %1</translation>
     </message>
@@ -210,6 +206,13 @@ Examples:
     <message>
         <source>Ошибок при преобразовании не обнаружено !</source>
         <translation>The conversion ran without errors.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Размер: %n байт</source>
+        <translation>
+            <numerusform>Size: %n byte</numerusform>
+            <numerusform>Size: %n bytes</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -231,10 +234,6 @@ Examples:
         <translation>%1: error: %2</translation>
     </message>
     <message>
-        <source>%1: %2 байт, блоков %3, записей %4, хвост %5 байт, пропущено %6, пустых %7, ошибок %8</source>
-        <translation>%1: %2 bytes, blocks %3, records %4, tail %5 bytes, left out %6, empty %7, problems %8</translation>
-    </message>
-    <message>
         <source>… и ещё %1</source>
         <translation>… and %1 more</translation>
     </message>
@@ -243,20 +242,8 @@ Examples:
         <translation>dates:</translation>
     </message>
     <message>
-        <source>Повторы записей: %1 в %2 местах</source>
-        <translation>Repeated records: %1 in %2 places</translation>
-    </message>
-    <message>
         <source>повтор записи</source>
         <translation>repeated record</translation>
-    </message>
-    <message>
-        <source>Итого: файлов %1, записей %2, с ошибками %3, не прочитано %4, ошибок %5</source>
-        <translation>Total: files %1, records %2, with problems %3, not read %4, problems %5</translation>
-    </message>
-    <message>
-        <source>, повторов записей %1</source>
-        <translation>, repeated records %1</translation>
     </message>
     <message>
         <source>Записи по датам</source>
@@ -368,7 +355,7 @@ Examples:
     </message>
     <message>
         <source>Хвост, байт</source>
-        <translation>Tail, bytes</translation>
+        <translation>Trailing bytes</translation>
     </message>
     <message>
         <source>Пропущено (поле 1 = F)</source>
@@ -403,12 +390,8 @@ Examples:
         <translation>field %1: </translation>
     </message>
     <message>
-        <source>%1: %2: %3 байт, блоков %4, хвост %5 байт</source>
-        <translation>%1: %2: %3 bytes, blocks %4, tail %5 bytes</translation>
-    </message>
-    <message>
         <source>По месту:</source>
-        <translation>By place:</translation>
+        <translation>By position:</translation>
     </message>
     <message>
         <source>только в %1: блоки %2–%3</source>
@@ -420,7 +403,7 @@ Examples:
     </message>
     <message>
         <source>Записи совпадают по месту.</source>
-        <translation>The records are the same at the same places.</translation>
+        <translation>The records are the same at the same positions.</translation>
     </message>
     <message>
         <source>Сравнение файлов записей</source>
@@ -442,9 +425,139 @@ Examples:
         <source>Мест только в A: %1, только в B: %2.</source>
         <translation>Slots only in A: %1, only in B: %2.</translation>
     </message>
+    <message numerus="yes">
+        <source>пропущено %n</source>
+        <translation>
+            <numerusform>%n left out</numerusform>
+            <numerusform>%n left out</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>пустых %n</source>
+        <translation>
+            <numerusform>%n empty</numerusform>
+            <numerusform>%n empty</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>ошибок %n</source>
+        <translation>
+            <numerusform>%n problem</numerusform>
+            <numerusform>%n problems</numerusform>
+        </translation>
+    </message>
     <message>
-        <source>A: %1 записей, B: %2 записей, совпадают по месту %3, изменены %4, только в A %5, только в B %6</source>
-        <translation>A: %1 records, B: %2 records, same at the same place %3, changed %4, only in A %5, only in B %6</translation>
+        <source>Итого:</source>
+        <translation>Total:</translation>
+    </message>
+    <message numerus="yes">
+        <source>файлов %n</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>записей %n</source>
+        <translation>
+            <numerusform>%n record</numerusform>
+            <numerusform>%n records</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>с ошибками %n</source>
+        <translation>
+            <numerusform>%n file with problems</numerusform>
+            <numerusform>%n files with problems</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>не прочитано %n</source>
+        <translation>
+            <numerusform>%n unread</numerusform>
+            <numerusform>%n unread</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>повторов записей %n</source>
+        <translation>
+            <numerusform>%n repeated record</numerusform>
+            <numerusform>%n repeated records</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n байт</source>
+        <translation>
+            <numerusform>%n byte</numerusform>
+            <numerusform>%n bytes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>блоков %n</source>
+        <translation>
+            <numerusform>%n block</numerusform>
+            <numerusform>%n blocks</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>хвост %n байт</source>
+        <translation>
+            <numerusform>%n trailing byte</numerusform>
+            <numerusform>%n trailing bytes</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Повторы записей: %n</source>
+        <translation>
+            <numerusform>Repeated records: %n</numerusform>
+            <numerusform>Repeated records: %n</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>в %n местах</source>
+        <translation>
+            <numerusform>in %n place</numerusform>
+            <numerusform>in %n places</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>только в %1: блок %2</source>
+        <translation>only in %1: block %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n записей</source>
+        <translation>
+            <numerusform>%n record</numerusform>
+            <numerusform>%n records</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>совпадают по месту %n</source>
+        <translation>
+            <numerusform>%n at the same position</numerusform>
+            <numerusform>%n at the same position</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>изменены %n</source>
+        <translation>
+            <numerusform>%n changed</numerusform>
+            <numerusform>%n changed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>только в A %n</source>
+        <translation>
+            <numerusform>%n only in A</numerusform>
+            <numerusform>%n only in A</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>только в B %n</source>
+        <translation>
+            <numerusform>%n only in B</numerusform>
+            <numerusform>%n only in B</numerusform>
+        </translation>
     </message>
 </context>
 <context>

@@ -16,19 +16,21 @@ namespace {
 // Translations object lives.
 std::array<QTranslator*, 2> plainTexts{};
 
-std::string TranslatePlain(const char* context, const char* source) {
+std::string TranslatePlain(const char* context, const char* source, int n) {
     for (const QTranslator* translator : plainTexts) {
         if (translator == nullptr)
             continue;
-        if (const QString text = translator->translate(context, source); !text.isEmpty())
+        if (const QString text = translator->translate(context, source, nullptr, n);
+            !text.isEmpty())
             return text.toStdString();
     }
     return source;
 }
 
-std::unique_ptr<QTranslator> LoadCatalog(const QString& name) {
+// The catalog NAME_LANGUAGE.qm built into the program; none when it has none.
+std::unique_ptr<QTranslator> LoadCatalog(const QString& name, const char* language) {
     auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral(":/i18n/%1_en.qm").arg(name)))
+    if (!translator->load(QStringLiteral(":/i18n/%1_%2.qm").arg(name, QLatin1String(language))))
         return nullptr;
     return translator;
 }
@@ -88,10 +90,11 @@ Language RunLanguage(const std::optional<Language>& override) {
 
 Translations::Translations(Language language, const QString& catalog)
     : language_(language) {
-    if (language == Language::English) {
-        own_ = LoadCatalog(catalog);
-        shared_ = LoadCatalog(QStringLiteral("common"));
-    } else {
+    // English texts, or the Russian forms of the texts of counts.
+    const char* name = language == Language::English ? "en" : "ru";
+    own_ = LoadCatalog(catalog, name);
+    shared_ = LoadCatalog(QStringLiteral("common"), name);
+    if (language == Language::Russian) {
         // Qt's dialogs and buttons in Russian, as the programs' own texts are.
         qt_ = std::make_unique<QTranslator>();
         if (!qt_->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),

@@ -32,8 +32,9 @@ struct LanguageArgument {
 
 // The texts of one program in one language, for as long as this object lives: its own English
 // catalog (":/i18n/CATALOG_en.qm") and the one both programs share (":/i18n/common_en.qm"),
-// built into the program so it can never start half translated, or Qt's own Russian texts for
-// Qt's dialogs and buttons. Installed into the
+// built into the program so it can never start half translated; or, in Russian, the forms of
+// the texts of counts (":/i18n/CATALOG_ru.qm", ":/i18n/common_ru.qm") and Qt's own Russian
+// texts for Qt's dialogs and buttons. Installed into the
 // application when there is one, and for the Qt-free code (PlainTranslation.h) in any case.
 class Translations {
 public:

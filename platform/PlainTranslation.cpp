@@ -1,6 +1,7 @@
 #include "PlainTranslation.h"
 
 #include <atomic>
+#include <cstdlib>
 
 namespace platform {
 
@@ -16,7 +17,20 @@ void SetTextTranslator(TextTranslator translator) {
 
 std::string Tr(const char* context, const char* source) {
     const TextTranslator translator = installed.load(std::memory_order_acquire);
-    return translator != nullptr ? translator(context, source) : std::string(source);
+    return translator != nullptr ? translator(context, source, -1) : std::string(source);
+}
+
+std::string Tr(const char* context, const char* source, const char*, long long n) {
+    // The form depends on the last digits (Russian) or on the count being one (English): a
+    // count past an int keeps its last six digits and stays past one.
+    const int form = n >= 0 && n <= 1000000 ? static_cast<int>(n)
+                                            : static_cast<int>(std::llabs(n) % 1000000 + 1000000);
+    const TextTranslator translator = installed.load(std::memory_order_acquire);
+    std::string text = translator != nullptr ? translator(context, source, form) : source;
+    const std::string number = std::to_string(n);
+    for (std::size_t at; (at = text.find("%n")) != std::string::npos;)
+        text.replace(at, 2, number);
+    return text;
 }
 
 std::string Format(std::string_view pattern, std::initializer_list<std::string_view> arguments) {

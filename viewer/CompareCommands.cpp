@@ -3,6 +3,7 @@
 #include "Bytevisor.h"
 #include "CallRecords.h"
 #include "Dialogs.h"
+#include "PlainTranslation.h"
 
 #include <QBoxLayout>
 #include <QCoreApplication>
@@ -176,9 +177,9 @@ void CompareCommands::Count() {
         Say(QCoreApplication::translate("CompareCommands", "Различия не подсчитаны"));
         return;
     }
-    Say(QCoreApplication::translate("CompareCommands", "Различий: %1 байт в %2 местах")
-            .arg(count.bytes)
-            .arg(count.runs));
+    Say(QString::fromStdString(
+        platform::Tr("CompareCommands", "Различий: %n байт", nullptr, count.bytes) + ' ' +
+        platform::Tr("CompareCommands", "в %n местах", nullptr, count.runs)));
 }
 
 void CompareCommands::NextClick() {

@@ -4,6 +4,7 @@
 #include "CommandRules.h"
 #include "Dialogs.h"
 #include "FileSaving.h"
+#include "PlainTranslation.h"
 #include "ShownText.h"
 #include "UniqueFd.h"
 
@@ -565,13 +566,12 @@ void TRecordTable::UpdateStatus() {
         status_->setText(QCoreApplication::translate("RecordViews", "Нет целых блоков"));
         return;
     }
-    QString text = QCoreApplication::translate("RecordViews", "Показано %1 из %2 записей")
-                       .arg(shown_.Count())
-                       .arg(slotCount);
+    QString text = QString::fromStdString(platform::Format(
+        platform::Tr("RecordViews", "Показано %1 из %n записей", nullptr, slotCount),
+        {std::to_string(shown_.Count())}));
     if (const std::int64_t rest = size % static_cast<std::int64_t>(orvalo::BlockSize); rest > 0)
-        text +=
-            QCoreApplication::translate("RecordViews", "; после последнего целого блока %1 байт")
-                .arg(rest);
+        text += QString::fromStdString(
+            platform::Tr("RecordViews", "; после последнего целого блока %n байт", nullptr, rest));
     status_->setText(text);
 }
 

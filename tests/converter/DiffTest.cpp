@@ -294,3 +294,17 @@ TEST(RecordHashing, EachComparisonHasAKeyOfItsOwn) {
     EXPECT_EQ(first(record.data()), first(record.data()));
     EXPECT_NE(first(record.data()), second(record.data()));
 }
+
+TEST_F(DiffTest, ABlockOnlyOneFileHasIsNamedAlone) {
+    Bytes a = Calls(4);
+    Bytes b(a.begin(), a.begin() + 3 * 2048);
+    WriteFile(dir_ / "a.cdr", a);
+    WriteFile(dir_ / "b.cdr", b);
+    EXPECT_EQ(Run({"--diff", dir_ / "a.cdr", dir_ / "b.cdr", "--input-type", "ascii"}), 1);
+    EXPECT_NE(out_.str().find("  только в A: блок 4\n"), std::string::npos) << out_.str();
+    b.resize(2 * 2048);
+    WriteFile(dir_ / "b.cdr", b);
+    out_.str("");
+    EXPECT_EQ(Run({"--diff", dir_ / "a.cdr", dir_ / "b.cdr", "--input-type", "ascii"}), 1);
+    EXPECT_NE(out_.str().find("  только в A: блоки 3–4\n"), std::string::npos) << out_.str();
+}

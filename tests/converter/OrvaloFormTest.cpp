@@ -1,4 +1,5 @@
 #include "CallRecordGenerator.h"
+#include "CheckReports.h"
 #include "Language.h"
 #include "Main.h"
 #include "ScriptedPlatform.h"
@@ -235,6 +236,34 @@ TEST(QtTranslationTest, ThePlatformsOwnTextsAreRussian) {
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), QStringLiteral("&Да"));
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&No"), QStringLiteral("&Нет"));
     EXPECT_NE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
+}
+
+TEST(QtTranslationTest, CountsTakeTheFormOfTheirNumberInEitherLanguage) {
+    struct Case {
+        platform::Language language;
+        std::int64_t size, trailing, records;
+        const char* counts;
+        const char* repeats;
+    };
+    const Case cases[] = {
+        {platform::Language::Russian, 1, 2, 21, "1 байт, блоков 1, записей 21, хвост 2 байта",
+         "Повторы записей: 21 в 21 месте"},
+        {platform::Language::Russian, 8292, 11, 5, "8292 байта, блоков 1, записей 5, хвост 11 байт",
+         "Повторы записей: 5 в 5 местах"},
+        {platform::Language::English, 1, 2, 1, "1 byte, 1 block, 1 record, 2 trailing bytes",
+         "Repeated records: 1 in 1 place"},
+        {platform::Language::English, 8292, 1, 136,
+         "8292 bytes, 1 block, 136 records, 1 trailing byte",
+         "Repeated records: 136 in 136 places"},
+    };
+    for (const Case& c : cases) {
+        const platform::Translations translations(c.language, QStringLiteral("orvalo"));
+        EXPECT_EQ(orvalo::FileCounts(c.size, 1, c.trailing, c.records), c.counts);
+        orvalo::RepeatedRecords repeats;
+        repeats.records = c.records;
+        repeats.places = c.records;
+        EXPECT_EQ(orvalo::RepeatCounts(repeats), c.repeats);
+    }
 }
 
 TEST_F(OrvaloFormTest, TablesAreFoundWhereTheyAreInstalled) {
