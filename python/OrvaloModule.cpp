@@ -6,11 +6,13 @@
 #include "CallRecords.h"
 #include "DataFiles.h"
 #include "NumberPrivacy.h"
+#include "RecordColumns.h"
 #include "RecordRows.h"
 #include "RecordTable.h"
 #include "UniqueFd.h"
 
 #include <Python.h>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -422,6 +424,120 @@ py::dict ReadColumns(const std::string& path, const std::string& inputType,
     return columns.Take();
 }
 
+// A vector handed to NumPy as an array without a copy: the array owns it from then on.
+template <typename T>
+py::array Owned(std::vector<T>&& values, py::dtype dtype) {
+    auto* held = new std::vector<T>(std::move(values));
+    const py::capsule owner(held,
+                            [](void* pointer) { delete static_cast<std::vector<T>*>(pointer); });
+    return py::array(dtype, {static_cast<py::ssize_t>(held->size())}, {}, held->data(), owner);
+}
+
+// A column of categories as (codes, texts): the codes in the narrowest integer that holds them.
+py::tuple Categories(CategoryColumn& column) {
+    const std::size_t count = column.Count();
+    std::vector<std::int32_t>& codes = column.Codes();
+    const auto narrowed = [&codes](auto sample) {
+        using T = decltype(sample);
+        std::vector<T> small(codes.begin(), codes.end());
+        codes = {};
+        return Owned(std::move(small), py::dtype::of<T>());
+    };
+    py::array array = count <= 127     ? narrowed(std::int8_t{})
+                      : count <= 32767 ? narrowed(std::int16_t{})
+                                       : Owned(std::move(codes), py::dtype::of<std::int32_t>());
+    py::list texts(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string text = column.Category(i);
+        texts[i] = py::str(text.data(), text.size());
+    }
+    return py::make_tuple(array, texts);
+}
+
+// `read_typed`: the chosen columns of the records of whole blocks from block `firstBlock`, up
+// to `blockCount` (-1: all), built in C++ without the GIL, a read at a time, signals looked for
+// between reads.
+py::dict ReadTyped(const std::string& path, const std::string& inputType,
+                   std::optional<Tables> tables, bool skipped, std::optional<long long> maskNumbers,
+                   std::optional<std::string> keyFile, std::int64_t firstBlock,
+                   std::int64_t blockCount, const std::vector<std::string>& columns,
+                   std::optional<int> year) {
+    const ReadOptions options = OptionsFrom(inputType, tables, skipped, maskNumbers, keyFile);
+    if (firstBlock < 0)
+        throw py::value_error("first_block cannot be negative");
+    ColumnChoice choice;
+    const auto& names = TypedColumnNames();
+    for (const std::string& name : columns) {
+        const auto at = std::find(names.begin(), names.end(), name);
+        if (at == names.end())
+            throw py::value_error("no column \"" + name + "\"");
+        choice.wanted.set(static_cast<std::size_t>(at - names.begin()));
+    }
+    if (!year && (choice.Wants(TypedColumn::Date) || choice.Wants(TypedColumn::Start)))
+        throw py::value_error("the columns date and start need year=: the fields carry none");
+    choice.year = year;
+    choice.skipped = skipped;
+    choice.ebcdic = options.ebcdic.get();
+    choice.privacy = options.privacy;
+    RecordColumnsBuilder builder(choice);
+    const platform::UniqueFd fd = OpenInput(path);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
+    for (std::int64_t block = firstBlock; blockCount < 0 || block < firstBlock + blockCount;) {
+        std::size_t wanted = BlocksPerRead;
+        if (blockCount >= 0)
+            wanted = static_cast<std::size_t>(std::min<std::int64_t>(
+                static_cast<std::int64_t>(wanted), firstBlock + blockCount - block));
+        long long got = 0;
+        int error = 0;
+        {
+            py::gil_scoped_release released;
+            got = platform::ReadFullyAt(fd.Get(), buffer.get(), wanted * BlockSize,
+                                        block * static_cast<std::int64_t>(BlockSize));
+            error = errno;
+            if (got > 0)
+                builder.AddBlocks(buffer.get(), static_cast<std::size_t>(got) / BlockSize,
+                                  block * static_cast<std::int64_t>(RecordsPerBlock));
+        }
+        if (got < 0)
+            RaiseOsError(error, path);
+        CheckSignals();
+        const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
+        block += static_cast<std::int64_t>(whole);
+        if (whole < wanted)
+            break;
+    }
+    py::dict result;
+    const auto integers = [&](TypedColumn column, auto& values) {
+        using T = typename std::decay_t<decltype(values)>::value_type;
+        if (choice.Wants(column))
+            result[py::str(std::string(names[static_cast<std::size_t>(column)]))] =
+                Owned(std::move(values), py::dtype::of<T>());
+    };
+    integers(TypedColumn::Block, builder.blocks);
+    integers(TypedColumn::Record, builder.records);
+    integers(TypedColumn::Offset, builder.offsets);
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        if (choice.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f))
+            result[FieldNames[f]] = Categories(builder.fields[f]);
+    }
+    if (choice.Wants(TypedColumn::Problems))
+        result["problems"] = Categories(builder.problems);
+    if (choice.Wants(TypedColumn::Damaged))
+        result["damaged"] = Owned(std::move(builder.damaged), py::dtype("bool"));
+    const auto nanoseconds = [&](TypedColumn column, std::vector<std::int64_t>& values,
+                                 const char* dtype) {
+        if (choice.Wants(column))
+            result[py::str(std::string(names[static_cast<std::size_t>(column)]))] =
+                Owned(std::move(values), py::dtype(dtype));
+    };
+    nanoseconds(TypedColumn::F6Time, builder.f6Time, "timedelta64[ns]");
+    nanoseconds(TypedColumn::F7Time, builder.f7Time, "timedelta64[ns]");
+    nanoseconds(TypedColumn::Date, builder.dates, "datetime64[ns]");
+    nanoseconds(TypedColumn::Start, builder.starts, "datetime64[ns]");
+    result["rows"] = builder.Rows();
+    return result;
+}
+
 py::list DecodeBytes(py::bytes data, const std::string& inputType, std::optional<Tables> tables,
                      bool skipped, std::optional<long long> maskNumbers,
                      std::optional<std::string> keyFile) {
@@ -534,6 +650,15 @@ PYBIND11_MODULE(_orvalo, module) {
     module.def("read_columns", &ReadColumns, py::arg("path"), py::arg("input_type"),
                py::arg("tables"), py::arg("skipped"), py::arg("mask_numbers"),
                py::arg("pseudonymize"), py::arg("first_block") = 0, py::arg("block_count") = -1);
+    module.def("read_typed", &ReadTyped, py::arg("path"), py::arg("input_type"), py::arg("tables"),
+               py::arg("skipped"), py::arg("mask_numbers"), py::arg("pseudonymize"),
+               py::arg("first_block"), py::arg("block_count"), py::arg("columns"), py::arg("year"));
+    module.attr("TYPED_COLUMNS") = [] {
+        py::list names;
+        for (const std::string_view name : TypedColumnNames())
+            names.append(py::str(std::string(name)));
+        return names;
+    }();
     module.def("decode_blocks", &DecodeBytes, py::arg("data"), py::arg("input_type"),
                py::arg("tables"), py::arg("skipped"), py::arg("mask_numbers"),
                py::arg("pseudonymize"));

@@ -26,10 +26,13 @@ import os as _os
 
 from . import _orvalo
 
-__all__ = ["read", "read_frame", "decode_blocks", "check", "COLUMNS"]
+__all__ = ["read", "read_frame", "read_frames", "decode_blocks", "check", "COLUMNS",
+           "TYPED_COLUMNS"]
 
-#: The columns of every record, in order.
+#: The columns of every record as read() and read_frame(text=True) give them, in order.
 COLUMNS = ["block", "record", "offset"] + [f"f{n}" for n in range(1, 15)] + ["problems"]
+#: The columns read_frame() can build: COLUMNS, then damaged, f6_time, f7_time, date, start.
+TYPED_COLUMNS = list(_orvalo.TYPED_COLUMNS)
 
 # The tables of each list of folders asked for, loaded once; nothing loaded later changes them.
 _tables_of = {}
@@ -78,12 +81,18 @@ def read(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=Non
                                 mask_numbers, _key_path(pseudonymize))
 
 
-def _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first_block=0,
-           block_count=-1):
+def _pandas():
     try:
         import pandas
     except ImportError as error:
         raise ImportError("orvalo.read_frame needs pandas (Debian: python3-pandas)") from error
+    return pandas
+
+
+def _text_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first_block=0,
+                block_count=-1):
+    """The records as columns of Python objects, one per cell, as the module gave them first."""
+    pandas = _pandas()
     loaded = _tables(tables, input_type)
     # Millions of new lists (the problems) would wake the collector over and over, each time
     # to walk every one of them: nothing made here can form a cycle.
@@ -98,13 +107,85 @@ def _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first_
             _gc.enable()
 
 
-def read_frame(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,
-               pseudonymize=None):
-    """All records of the file at ``path`` as a pandas DataFrame with the columns COLUMNS.
+def _chosen_columns(columns, year):
+    if columns is None:
+        return [c for c in TYPED_COLUMNS if year is not None or c not in ("date", "start")]
+    columns = list(columns)
+    unknown = [c for c in columns if c not in TYPED_COLUMNS]
+    if unknown:
+        raise ValueError(f"no such columns: {unknown}; the columns are {TYPED_COLUMNS}")
+    return columns
 
-    Takes the same arguments as read(). Raises ImportError when pandas is not installed.
+
+def _typed_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, columns, year,
+                 first_block=0, block_count=-1):
+    """The chosen columns as NumPy arrays and categories, built in C++: no object per cell."""
+    pandas = _pandas()
+    chosen = _chosen_columns(columns, year)
+    built = _orvalo.read_typed(_path(path), input_type, _tables(tables, input_type), skipped,
+                               mask_numbers, _key_path(pseudonymize), first_block, block_count,
+                               chosen, year)
+    data = {}
+    for name in chosen:
+        value = built[name]
+        if isinstance(value, tuple):
+            codes, categories = value
+            value = pandas.Categorical.from_codes(codes, categories=categories)
+        data[name] = value
+    frame = pandas.DataFrame(data, columns=chosen, copy=False)
+    if not chosen:
+        frame = pandas.DataFrame(index=pandas.RangeIndex(built["rows"]))
+    return frame
+
+
+def _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first_block=0,
+           block_count=-1, text=False, columns=None, year=None):
+    if text:
+        if columns is not None or year is not None:
+            raise ValueError("text=True gives the columns COLUMNS of text; columns and year go "
+                             "with the typed frame")
+        return _text_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize,
+                           first_block, block_count)
+    return _typed_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, columns,
+                        year, first_block, block_count)
+
+
+def read_frame(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,
+               pseudonymize=None, columns=None, year=None, text=False):
+    """All records of the file at ``path`` as a pandas DataFrame, one row per record.
+
+    The columns are built in C++ as typed arrays, with no Python object per cell:
+
+    - ``block`` (uint32) and ``record`` (uint8) counted from 1, ``offset`` (int64);
+    - ``f1`` … ``f14``: categories whose texts are the field's distinct texts exactly as the
+      converter's CSV writes them (so ``frame.f3 == "7012345"``, ``groupby`` and
+      ``value_counts`` work on them as on text); their codes are the narrowest integers;
+    - ``problems``: a category of the record's reasons joined by "; " ("" for none), and
+      ``damaged`` (bool): the record has problems;
+    - ``f6_time`` and ``f7_time`` (timedelta64): field 6's and field 7's HH:MM:SS as a span
+      since 00:00:00, NaT where the field is no such time;
+    - with ``year=YYYY``, ``date`` (datetime64, the day of field 5 in that year) and ``start``
+      (datetime64, that day at field 6's time), NaT where the fields are no such day or time.
+      The file's fields carry no year: it is the caller's to give.
+
+    ``columns=[...]`` builds only the columns named (those of TYPED_COLUMNS). ``text=True``
+    gives instead the columns COLUMNS as Python strings, as read() gives them. The other
+    arguments are those of read(). Raises ImportError when pandas is not installed.
     """
-    return _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize)
+    return _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, text=text,
+                  columns=columns, year=year)
+
+
+def read_frames(path, blocks=32768, input_type="ebcdic", skipped=False, tables=None,
+                mask_numbers=None, pseudonymize=None, columns=None, year=None):
+    """The records of the file at ``path`` as DataFrames of ``blocks`` blocks each (64 MiB by
+    default), typed as read_frame() types them: for files larger than memory."""
+    if blocks < 1:
+        raise ValueError("blocks takes a whole number of at least 1")
+    size = _os.stat(_path(path)).st_size
+    for first in range(0, max(size // _orvalo.BLOCK_SIZE, 1), blocks):
+        yield _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first,
+                     blocks, columns=columns, year=year)
 
 
 def decode_blocks(data, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,

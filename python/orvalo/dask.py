@@ -1,7 +1,7 @@
 """Archives of call-record files read on a Dask cluster.
 
 ``read_records`` builds a ``dask.dataframe`` with one partition per file, or per 64 MiB of
-blocks of a larger file, so that the workers of a cluster (a laptop's local cluster or a
+blocks of a larger file, its columns typed as orvalo.read_frame() types them, so that the workers of a cluster (a laptop's local cluster or a
 ``distributed`` scheduler with workers on many machines) read an archive in parallel. Every
 worker decodes with this module, so it must be installed where the workers run, and the files
 must be readable there under the same paths.
@@ -33,32 +33,48 @@ def _paths(paths_or_glob):
     return paths
 
 
-def _meta():
-    import pandas
+# The dtypes of the typed columns; the others are categories.
+_DTYPES = {"block": "uint32", "record": "uint8", "offset": "int64", "damaged": "bool",
+           "f6_time": "timedelta64[ns]", "f7_time": "timedelta64[ns]",
+           "date": "datetime64[ns]", "start": "datetime64[ns]"}
 
-    columns = {"file": pandas.Series([], dtype=object)}
-    for name in _orvalo.COLUMNS:
-        dtype = "int64" if name in ("block", "record", "offset") else object
-        columns[name] = pandas.Series([], dtype=dtype)
-    return pandas.DataFrame(columns)
+
+def _meta(columns):
+    """An empty frame of the partitions' columns and dtypes, the categories unknown: each
+    partition has its own."""
+    import pandas
+    from dask.dataframe.utils import clear_known_categories
+
+    data = {"file": pandas.Series(pandas.Categorical([]))}
+    for name in columns:
+        data[name] = pandas.Series([], dtype=_DTYPES.get(name, "category"))
+    return clear_known_categories(pandas.DataFrame(data))
 
 
 def _read_part(path, first_block, block_count, input_type, skipped, tables, mask_numbers,
-               pseudonymize):
+               pseudonymize, columns, year):
+    import numpy
+    import pandas
+
     frame = _orvalo._frame(path, input_type, skipped, tables, mask_numbers, pseudonymize,
-                           first_block, block_count)
-    frame.insert(0, "file", path)
+                           first_block, block_count, columns=columns, year=year)
+    frame.insert(0, "file", pandas.Categorical.from_codes(
+        numpy.zeros(len(frame), dtype="int8"), categories=[_os.fsdecode(path)]))
     return frame
 
 
 def read_records(paths_or_glob, input_type="ebcdic", skipped=False, tables=None,
-                 mask_numbers=None, pseudonymize=None, partition_bytes=PARTITION_BYTES):
+                 mask_numbers=None, pseudonymize=None, partition_bytes=PARTITION_BYTES,
+                 columns=None, year=None):
     """A dask DataFrame of the records of every file, in the order of the files.
 
     ``paths_or_glob`` is a list of paths or one path or glob pattern ("/archive/2026-*/*.cdr").
-    The columns are ``file`` (the path) and then those of orvalo.read_frame(); the other
-    arguments are as there. Nothing is read until the frame is computed; the sizes of the files
-    are taken now, to cut them into partitions.
+    The columns are ``file`` (the path, a category) and then those of orvalo.read_frame(), typed
+    as it types them (``columns`` and ``year`` as there); the other arguments are as there.
+    Each file is cut into partitions of whole blocks of about ``partition_bytes``, every one
+    read by the same C++ code. Nothing is read until the frame is computed; the sizes of the
+    files are taken now, to cut them into partitions. The categories of the text columns are
+    the partitions' own: Dask knows them as unknown until it computes them.
     """
     import dask
     import dask.dataframe
@@ -67,6 +83,9 @@ def read_records(paths_or_glob, input_type="ebcdic", skipped=False, tables=None,
         raise ValueError("mask_numbers and pseudonymize exclude each other")
     if input_type not in ("ebcdic", "ascii"):
         raise ValueError(f'input_type takes "ebcdic" or "ascii", not "{input_type}"')
+    chosen = _orvalo._chosen_columns(columns, year)
+    if year is None and ("date" in chosen or "start" in chosen):
+        raise ValueError("the columns date and start need year=: the fields carry none")
     blocks_per_part = max(1, partition_bytes // _native.BLOCK_SIZE)
     key = None if pseudonymize is None else _os.fspath(pseudonymize)
     tables = None if tables is None else _os.fspath(tables)
@@ -75,5 +94,6 @@ def read_records(paths_or_glob, input_type="ebcdic", skipped=False, tables=None,
         blocks = _os.stat(path).st_size // _native.BLOCK_SIZE
         for first in range(0, max(blocks, 1), blocks_per_part):
             parts.append(dask.delayed(_read_part)(path, first, blocks_per_part, input_type,
-                                                  skipped, tables, mask_numbers, key))
-    return dask.dataframe.from_delayed(parts, meta=_meta(), verify_meta=False)
+                                                  skipped, tables, mask_numbers, key, chosen,
+                                                  year))
+    return dask.dataframe.from_delayed(parts, meta=_meta(chosen), verify_meta=False)

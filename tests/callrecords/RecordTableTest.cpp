@@ -3,6 +3,7 @@
 #include "CallRecordGenerator.h"
 #include "Conversion.h"
 #include "RecordChecks.h"
+#include "RecordColumns.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -301,4 +302,45 @@ TEST_F(RecordTableTest, NoWholeBlockNoRowsAndAFailedWriteStopsTheExport) {
     EXPECT_FALSE(ExportRows(big, ShownSlots::All(SlotCount(big.size)), RecordFormat::Csv,
                             [&](std::span<const std::uint8_t>) { return ++writes < 2; }));
     EXPECT_EQ(writes, 2) << "nothing more after the failure";
+}
+
+TEST(RecordColumnsTest, TimesAndDaysFromTheirDigits) {
+    const auto digits = [](const char* text) {
+        return reinterpret_cast<const std::uint8_t*>(text);
+    };
+    constexpr std::int64_t Second = 1'000'000'000;
+    struct TimeCase {
+        const char* text;
+        bool duration;
+        std::int64_t seconds; // -1: no such time
+    };
+    for (const TimeCase& c : std::initializer_list<TimeCase>{{"000000", false, 0},
+                                                             {"235959", false, 86399},
+                                                             {"240000", false, -1},
+                                                             {"240000", true, 86400},
+                                                             {"996059", true, -1},
+                                                             {"12 000", false, -1},
+                                                             {"1200F0", false, -1}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(orvalo::TimeOfDigits(digits(c.text), c.duration),
+                  c.seconds < 0 ? orvalo::NotATime : c.seconds * Second);
+    }
+    struct DayCase {
+        const char* text;
+        int year;
+        std::int64_t days; // since 1970-01-01; -1: no such day
+    };
+    for (const DayCase& c : std::initializer_list<DayCase>{{"0101", 1970, 0},
+                                                           {"2902", 2024, 19782},
+                                                           {"2902", 2026, -1},
+                                                           {"2902", 2000, 11016},
+                                                           {"2902", 1900, -1},
+                                                           {"3104", 2026, -1},
+                                                           {"3112", 2026, 20818},
+                                                           {"0013", 2026, -1},
+                                                           {"00 1", 2026, -1}}) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(orvalo::DateOfDigits(digits(c.text), c.year),
+                  c.days < 0 ? orvalo::NotATime : c.days * 86400 * Second);
+    }
 }

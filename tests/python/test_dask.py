@@ -63,7 +63,11 @@ class DaskTest(unittest.TestCase):
         frame = orvalo.dask.read_records(pattern, tables=DATA)
         self.assertEqual(frame.npartitions, 32)
         computed = frame.compute()
-        self.assertEqual(list(computed.columns), ["file"] + orvalo.COLUMNS)
+        typed = [c for c in orvalo.TYPED_COLUMNS if c not in ("date", "start")]
+        self.assertEqual(list(computed.columns), ["file"] + typed)
+        # The dtypes were known before anything was read, the categories each partition's own.
+        self.assertEqual([str(t) for t in frame.dtypes], [str(t) for t in computed.dtypes])
+        self.assertEqual(str(computed.dtypes["f3"]), "category")
         self.assertEqual(self.frame_rows(computed), self.csv_rows())
 
         # A file cut into partitions of three blocks reads the same.

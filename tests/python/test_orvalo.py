@@ -78,7 +78,7 @@ class ModuleTest(unittest.TestCase):
         self.assertEqual([r["f1"] for r in everything[-5:]], ["F"] * 5)
         self.assertEqual([r for r in everything if r["f1"] != "F"], self.read())
 
-        frame = orvalo.read_frame(self.path, tables=DATA)
+        frame = orvalo.read_frame(self.path, tables=DATA, text=True)
         self.assertEqual(list(frame.columns), orvalo.COLUMNS)
         self.assertEqual(frame.to_dict("records"), self.read())
         self.assertEqual(str(frame["offset"].dtype), "int64")
@@ -233,6 +233,97 @@ class ModuleTest(unittest.TestCase):
                     call()
                     time.sleep(whole)  # the interrupt came only after the call
                 self.assertLess(time.monotonic() - start, whole / 10 + max(whole / 2, 0.2))
+
+    def assert_typed_frame_is_the_text(self, path, **options):
+        """The typed frame of `path` cell for cell against the text frame (itself the
+        converter's CSV), and its typed columns against the fields' texts."""
+        import pandas
+        typed = orvalo.read_frame(path, year=2024, **options)
+        text = orvalo.read_frame(path, text=True, **options)
+        self.assertEqual(len(typed), len(text))
+        for name in ("block", "record", "offset"):
+            self.assertEqual(typed[name].tolist(), text[name].tolist(), name)
+        self.assertEqual(str(typed["block"].dtype), "uint32")
+        self.assertEqual(str(typed["record"].dtype), "uint8")
+        for name in FIELDS:
+            self.assertEqual(str(typed[name].dtype), "category", name)
+            self.assertEqual(list(typed[name]), text[name].tolist(), name)
+        self.assertEqual(list(typed["problems"]),
+                         ["; ".join(p) for p in text["problems"]])
+        self.assertEqual(typed["damaged"].tolist(), [bool(p) for p in text["problems"]])
+
+        def span(field, duration):
+            parts = field.split(":")
+            if len(parts) != 3 or not all(len(p) == 2 and p.isdigit() for p in parts):
+                return pandas.NaT
+            h, m, s = (int(p) for p in parts)
+            if m > 59 or s > 59 or (h > 23 and not duration):
+                return pandas.NaT
+            return pandas.Timedelta(hours=h, minutes=m, seconds=s)
+
+        def day(field):
+            try:
+                return pandas.Timestamp(year=2024, month=int(field[3:5]), day=int(field[0:2]))
+            except ValueError:
+                return pandas.NaT
+        expected = {
+            "f6_time": [span(f, False) for f in text["f6"]],
+            "f7_time": [span(f, True) for f in text["f7"]],
+            "date": [day(f) if len(f) == 5 and f[2] == "/" and (f[:2] + f[3:]).isdigit()
+                     else pandas.NaT for f in text["f5"]],
+        }
+        expected["start"] = [pandas.NaT if pandas.isna(d) or pandas.isna(t) else d + t
+                             for d, t in zip(expected["date"], expected["f6_time"])]
+        for name, values in expected.items():
+            got = typed[name].tolist()
+            self.assertEqual([pandas.isna(v) for v in got], [pandas.isna(v) for v in values],
+                             name)
+            self.assertEqual([v for v in got if not pandas.isna(v)],
+                             [v for v in values if not pandas.isna(v)], name)
+
+    def test_typed_frames_equal_the_text_of_every_cell(self):
+        self.assert_typed_frame_is_the_text(self.path, tables=DATA)
+        self.assert_typed_frame_is_the_text(self.path, tables=DATA, skipped=True,
+                                            mask_numbers=2)
+        self.assert_typed_frame_is_the_text(self.path, tables=DATA, pseudonymize=self.key)
+        noise = os.path.join(self.dir.name, "noise.cdr")
+        with open(noise, "wb") as f:
+            f.write(os.urandom(2048 * 40))
+        self.assert_typed_frame_is_the_text(noise, tables=DATA, skipped=True)
+        self.assert_typed_frame_is_the_text(noise, input_type="ascii", skipped=True)
+
+    def test_only_the_columns_asked_for_and_frames_a_run_of_blocks_at_a_time(self):
+        frame = orvalo.read_frame(self.path, tables=DATA, columns=["f3", "f6_time"])
+        self.assertEqual(list(frame.columns), ["f3", "f6_time"])
+        whole = orvalo.read_frame(self.path, tables=DATA)
+        self.assertEqual(frame["f3"].astype(str).tolist(), whole["f3"].astype(str).tolist())
+        with self.assertRaisesRegex(ValueError, "no such columns"):
+            orvalo.read_frame(self.path, tables=DATA, columns=["f15"])
+        with self.assertRaisesRegex(ValueError, "year"):
+            orvalo.read_frame(self.path, tables=DATA, columns=["date"])
+        self.assertNotIn("date", whole.columns)
+        parts = list(orvalo.read_frames(self.path, blocks=4, tables=DATA))
+        self.assertEqual([len(p) for p in parts], [4 * 34, 2 * 34 - 5])
+        import pandas
+        joined = pandas.concat(parts, ignore_index=True)
+        for name in ("block", "offset", "f4"):
+            self.assertEqual(joined[name].astype(str).tolist(), whole[name].astype(str).tolist())
+
+    def test_a_frame_makes_no_python_object_per_cell(self):
+        # 102,000 records of 34 repeated ones: a Python object per cell would be millions.
+        path = os.path.join(self.dir.name, "repeated.cdr")
+        with open(self.path, "rb") as f:
+            block = f.read(2048)
+        with open(path, "wb") as f:
+            f.write(block * 3000)
+        orvalo.read_frame(path, tables=DATA)  # what loading makes once
+        import gc
+        gc.collect()
+        before = sys.getallocatedblocks()
+        frame = orvalo.read_frame(path, tables=DATA, year=2026)
+        grown = sys.getallocatedblocks() - before
+        self.assertEqual(len(frame), 102000)
+        self.assertLess(grown, 5000)
 
     def test_frames_without_pandas_say_what_is_missing(self):
         saved = sys.modules.get("pandas")

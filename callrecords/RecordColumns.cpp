@@ -1,0 +1,183 @@
+#include "RecordColumns.h"
+
+#include "RecordChecks.h"
+#include "RecordRows.h"
+#include "RecordTable.h"
+
+#include <algorithm>
+#include <functional>
+#include <span>
+
+namespace orvalo {
+
+namespace {
+
+constexpr std::int64_t Second = 1'000'000'000;
+constexpr std::int64_t Day = 86'400 * Second;
+
+int Digit(std::uint8_t c) {
+    return c >= '0' && c <= '9' ? c - '0' : -1;
+}
+
+// Two digits as a number; -1 when they are not both digits.
+int Pair(const std::uint8_t* at) {
+    const int high = Digit(at[0]);
+    const int low = Digit(at[1]);
+    return high < 0 || low < 0 ? -1 : high * 10 + low;
+}
+
+// Days since 1970-01-01 of a day of the proleptic Gregorian calendar (H. Hinnant's algorithm).
+std::int64_t DaysFromCivil(int year, int month, int day) {
+    year -= month <= 2 ? 1 : 0;
+    const int era = (year >= 0 ? year : year - 399) / 400;
+    const int yearOfEra = year - era * 400;
+    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
+bool LeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+} // namespace
+
+const std::array<std::string_view, TypedColumnCount>& TypedColumnNames() {
+    static const std::array<std::string_view, TypedColumnCount> names = {
+        "block", "record",   "offset",  "f1",      "f2",      "f3",   "f4",   "f5",
+        "f6",    "f7",       "f8",      "f9",      "f10",     "f11",  "f12",  "f13",
+        "f14",   "problems", "damaged", "f6_time", "f7_time", "date", "start"};
+    return names;
+}
+
+std::int64_t TimeOfDigits(const std::uint8_t* digits, bool duration) {
+    const int hours = Pair(digits);
+    const int minutes = Pair(digits + 2);
+    const int seconds = Pair(digits + 4);
+    if (hours < 0 || minutes < 0 || seconds < 0 || minutes > 59 || seconds > 59 ||
+        (!duration && hours > 23))
+        return NotATime;
+    return ((hours * 60 + minutes) * 60 + seconds) * Second;
+}
+
+std::int64_t DateOfDigits(const std::uint8_t* digits, int year) {
+    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const int day = Pair(digits);
+    const int month = Pair(digits + 2);
+    if (day < 1 || month < 1 || month > 12)
+        return NotATime;
+    const int last = Days[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
+    if (day > last)
+        return NotATime;
+    return DaysFromCivil(year, month, day) * Day;
+}
+
+void CategoryColumn::Add(std::string_view text) {
+    if (table_.empty() || 2 * Count() >= table_.size())
+        Grow();
+    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    const std::uint64_t mask = table_.size() - 1;
+    for (std::uint64_t at = hash & mask;; at = (at + 1) & mask) {
+        const std::uint64_t entry = table_[at];
+        if (entry == 0) {
+            const std::size_t code = Count();
+            texts_.append(text);
+            starts_.push_back(texts_.size());
+            table_[at] = (hash >> 32) << 32 | (code + 1);
+            codes_.push_back(static_cast<std::int32_t>(code));
+            return;
+        }
+        const std::size_t code = (entry & 0xFFFFFFFF) - 1;
+        if (entry >> 32 == hash >> 32 && Text(code) == text) {
+            codes_.push_back(static_cast<std::int32_t>(code));
+            return;
+        }
+    }
+}
+
+void CategoryColumn::Grow() {
+    const std::size_t size = std::max<std::size_t>(table_.size() * 2, 64);
+    table_.assign(size, 0);
+    const std::uint64_t mask = size - 1;
+    for (std::size_t code = 0; code < Count(); ++code) {
+        const std::uint64_t hash = std::hash<std::string_view>{}(Text(code));
+        std::uint64_t at = hash & mask;
+        while (table_[at] != 0)
+            at = (at + 1) & mask;
+        table_[at] = (hash >> 32) << 32 | (code + 1);
+    }
+}
+
+std::string CategoryColumn::Category(std::size_t code) const {
+    return utf8_ ? std::string(Text(code)) : Utf8FromCp1251(Text(code));
+}
+
+RecordColumnsBuilder::RecordColumnsBuilder(ColumnChoice choice)
+    : choice_(std::move(choice))
+    , hider_(choice_.privacy) {
+    for (std::size_t f = 0; f < FieldCount; ++f)
+        anyText_ =
+            anyText_ || choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f);
+    anyText_ =
+        anyText_ || choice_.Wants(TypedColumn::Problems) || choice_.Wants(TypedColumn::Damaged);
+}
+
+void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t count,
+                                     std::int64_t firstSlot) {
+    const bool dated = choice_.year.has_value();
+    for (std::size_t b = 0; b < count; ++b) {
+        for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+            const std::uint8_t* raw = bytes + b * BlockSize + BlockHeaderSize + r * RecordSize;
+            std::array<std::uint8_t, RecordSize> translated;
+            std::copy_n(raw, RecordSize, translated.begin());
+            if (choice_.ebcdic != nullptr)
+                TranslateRecord(translated, *choice_.ebcdic);
+            if (translated[0] == 'F' && !choice_.skipped)
+                continue; // the formatted layout leaves it out
+            const std::int64_t slot =
+                firstSlot + static_cast<std::int64_t>(b * RecordsPerBlock + r);
+            ++rows_;
+            if (choice_.Wants(TypedColumn::Block))
+                blocks.push_back(static_cast<std::uint32_t>(slot / RecordsPerBlock + 1));
+            if (choice_.Wants(TypedColumn::Record))
+                records.push_back(static_cast<std::uint8_t>(slot % RecordsPerBlock + 1));
+            if (choice_.Wants(TypedColumn::Offset))
+                offsets.push_back(SlotOffset(slot));
+            if (anyText_) {
+                std::vector<std::string> reasons;
+                const TableRow row =
+                    DecodeRow(slot, std::span<const std::uint8_t, RecordSize>(raw, RecordSize),
+                              choice_.ebcdic, &hider_, &reasons);
+                for (std::size_t f = 0; f < FieldCount; ++f) {
+                    if (choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f))
+                        fields[f].Add(row.fields[f]);
+                }
+                if (choice_.Wants(TypedColumn::Problems))
+                    problems.Add(row.problems);
+                if (choice_.Wants(TypedColumn::Damaged))
+                    damaged.push_back(reasons.empty() ? 0 : 1);
+            }
+            const std::uint8_t* field5 = translated.data() + RecordFields[4].offset;
+            const std::uint8_t* field6 = translated.data() + RecordFields[5].offset;
+            const std::uint8_t* field7 = translated.data() + RecordFields[6].offset;
+            const bool wantsStart = dated && choice_.Wants(TypedColumn::Start);
+            const std::int64_t time6 = choice_.Wants(TypedColumn::F6Time) || wantsStart
+                                           ? TimeOfDigits(field6, false)
+                                           : NotATime;
+            if (choice_.Wants(TypedColumn::F6Time))
+                f6Time.push_back(time6);
+            if (choice_.Wants(TypedColumn::F7Time))
+                f7Time.push_back(TimeOfDigits(field7, true));
+            if (dated && (choice_.Wants(TypedColumn::Date) || wantsStart)) {
+                const std::int64_t date = DateOfDigits(field5, *choice_.year);
+                if (choice_.Wants(TypedColumn::Date))
+                    dates.push_back(date);
+                if (wantsStart)
+                    starts.push_back(date == NotATime || time6 == NotATime ? NotATime
+                                                                           : date + time6);
+            }
+        }
+    }
+}
+
+} // namespace orvalo

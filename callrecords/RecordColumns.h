@@ -1,0 +1,121 @@
+#pragma once
+
+// Columns of call records built straight from their bytes, for bulk readers that hand arrays on
+// rather than an object per cell: block and record numbers and offsets as integers, each field's
+// texts (as the formatted layout and the CSV output write them) as categories — a code per row
+// into the list of the field's distinct texts, each text made once — the check's reasons the
+// same way, and times and dates as nanoseconds. Plain C++.
+
+#include "CallRecords.h"
+#include "NumberPrivacy.h"
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvalo {
+
+enum class TypedColumn : std::size_t {
+    Block,
+    Record,
+    Offset,
+    FirstField, // f1 … f14 follow
+    Problems = FirstField + FieldCount,
+    Damaged,
+    F6Time,
+    F7Time,
+    Date,
+    Start,
+};
+inline constexpr std::size_t TypedColumnCount = static_cast<std::size_t>(TypedColumn::Start) + 1;
+
+// The columns' names, in their order: block, record, offset, f1 … f14, problems, damaged,
+// f6_time, f7_time, date, start.
+[[nodiscard]] const std::array<std::string_view, TypedColumnCount>& TypedColumnNames();
+
+// A time or date that the fields do not give.
+inline constexpr std::int64_t NotATime = std::numeric_limits<std::int64_t>::min();
+
+// Nanoseconds since 00:00:00 of "HHMMSS" (six characters); hours past 23 only for a
+// `duration`. NotATime when they are no such time.
+[[nodiscard]] std::int64_t TimeOfDigits(const std::uint8_t* digits, bool duration);
+// Nanoseconds since 1970-01-01 of day "DDMM" (four characters) of `year`; NotATime when it is
+// no such day.
+[[nodiscard]] std::int64_t DateOfDigits(const std::uint8_t* digits, int year);
+
+// One column's texts as categories. The distinct texts are kept end to end in one string and
+// found again through an open-addressed table of their hashes and codes: a row costs a look-up
+// that touches a line or two of memory, and no allocation of its own.
+class CategoryColumn {
+public:
+    // Texts of code page 1251, as the formatted layout writes them, or of UTF-8.
+    explicit CategoryColumn(bool utf8 = false)
+        : utf8_(utf8) {}
+
+    // Adds a row holding `text`.
+    void Add(std::string_view text);
+    [[nodiscard]] std::vector<std::int32_t>& Codes() { return codes_; }
+    [[nodiscard]] std::size_t Count() const { return starts_.size() - 1; }
+    // The distinct text of `code` as UTF-8; codes count from 0 in the order first met.
+    [[nodiscard]] std::string Category(std::size_t code) const;
+
+private:
+    [[nodiscard]] std::string_view Text(std::size_t code) const {
+        return std::string_view(texts_).substr(starts_[code], starts_[code + 1] - starts_[code]);
+    }
+    void Grow();
+
+    std::vector<std::uint64_t> table_; // the hash's top half above, the code + 1 below; 0: free
+    std::string texts_;                // every distinct text, end to end
+    std::vector<std::size_t> starts_ = {0};
+    std::vector<std::int32_t> codes_;
+    bool utf8_;
+};
+
+struct ColumnChoice {
+    std::bitset<TypedColumnCount> wanted;
+    std::optional<int> year;                  // for the date and the start
+    bool skipped = false;                     // slots left out (field 1 "F") too
+    const TranslationTable* ebcdic = nullptr; // null: the records are ASCII
+    NumberPrivacy privacy;
+
+    [[nodiscard]] bool Wants(TypedColumn column) const {
+        return wanted.test(static_cast<std::size_t>(column));
+    }
+};
+
+// Builds the chosen columns from whole blocks, a run at a time.
+class RecordColumnsBuilder {
+public:
+    explicit RecordColumnsBuilder(ColumnChoice choice);
+
+    // The slots of `count` whole blocks at `bytes`, the first of them slot `firstSlot` of its
+    // file.
+    void AddBlocks(const std::uint8_t* bytes, std::size_t count, std::int64_t firstSlot);
+    [[nodiscard]] std::size_t Rows() const { return rows_; }
+
+    // The columns built (those not chosen stay empty).
+    std::vector<std::uint32_t> blocks;
+    std::vector<std::uint8_t> records;
+    std::vector<std::int64_t> offsets;
+    std::array<CategoryColumn, FieldCount> fields;
+    CategoryColumn problems{true}; // the reasons are UTF-8
+    std::vector<std::uint8_t> damaged;
+    std::vector<std::int64_t> f6Time;
+    std::vector<std::int64_t> f7Time;
+    std::vector<std::int64_t> dates;
+    std::vector<std::int64_t> starts;
+
+private:
+    ColumnChoice choice_;
+    NumberHider hider_;
+    bool anyText_ = false; // a field's text or the problems are wanted: the row is decoded
+    std::size_t rows_ = 0;
+};
+
+} // namespace orvalo
