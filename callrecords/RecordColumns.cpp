@@ -75,7 +75,26 @@ std::int64_t DateOfDigits(const std::uint8_t* digits, int year) {
 void CategoryColumn::Add(std::string_view text) {
     if (table_.empty() || 2 * Count() >= table_.size())
         Grow();
-    const std::uint64_t hash = std::hash<std::string_view>{}(text);
+    Add(text, std::hash<std::string_view>{}(text));
+}
+
+void CategoryColumn::AddAll(std::span<const std::string_view> texts) {
+    while (table_.empty() || 2 * (Count() + texts.size()) >= table_.size())
+        Grow();
+    std::array<std::uint64_t, RecordsPerBlock> hashes;
+    const std::uint64_t mask = table_.size() - 1;
+    for (std::size_t start = 0; start < texts.size(); start += hashes.size()) {
+        const std::size_t count = std::min(hashes.size(), texts.size() - start);
+        for (std::size_t i = 0; i < count; ++i) {
+            hashes[i] = std::hash<std::string_view>{}(texts[start + i]);
+            __builtin_prefetch(&table_[hashes[i] & mask]);
+        }
+        for (std::size_t i = 0; i < count; ++i)
+            Add(texts[start + i], hashes[i]);
+    }
+}
+
+void CategoryColumn::Add(std::string_view text, std::uint64_t hash) {
     const std::uint64_t mask = table_.size() - 1;
     for (std::uint64_t at = hash & mask;; at = (at + 1) & mask) {
         const std::uint64_t entry = table_[at];
@@ -126,6 +145,7 @@ void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t coun
                                      std::int64_t firstSlot) {
     const bool dated = choice_.year.has_value();
     for (std::size_t b = 0; b < count; ++b) {
+        std::size_t decodedRows = 0;
         for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
             const std::uint8_t* raw = bytes + b * BlockSize + BlockHeaderSize + r * RecordSize;
             std::array<std::uint8_t, RecordSize> translated;
@@ -144,18 +164,10 @@ void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t coun
             if (choice_.Wants(TypedColumn::Offset))
                 offsets.push_back(SlotOffset(slot));
             if (anyText_) {
-                std::vector<std::string> reasons;
-                const TableRow row =
+                decoded_[decodedRows] =
                     DecodeRow(slot, std::span<const std::uint8_t, RecordSize>(raw, RecordSize),
-                              choice_.ebcdic, &hider_, &reasons);
-                for (std::size_t f = 0; f < FieldCount; ++f) {
-                    if (choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f))
-                        fields[f].Add(row.fields[f]);
-                }
-                if (choice_.Wants(TypedColumn::Problems))
-                    problems.Add(row.problems);
-                if (choice_.Wants(TypedColumn::Damaged))
-                    damaged.push_back(reasons.empty() ? 0 : 1);
+                              choice_.ebcdic, &hider_, &reasons_[decodedRows]);
+                ++decodedRows;
             }
             const std::uint8_t* field5 = translated.data() + RecordFields[4].offset;
             const std::uint8_t* field6 = translated.data() + RecordFields[5].offset;
@@ -177,6 +189,26 @@ void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t coun
                                                                            : date + time6);
             }
         }
+        AddTexts(decodedRows);
+    }
+}
+
+void RecordColumnsBuilder::AddTexts(std::size_t rows) {
+    std::array<std::string_view, RecordsPerBlock> texts;
+    const auto add = [&](CategoryColumn& column, const auto& textOf) {
+        for (std::size_t r = 0; r < rows; ++r)
+            texts[r] = textOf(r);
+        column.AddAll(std::span(texts).first(rows));
+    };
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        if (choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f))
+            add(fields[f], [&](std::size_t r) { return std::string_view(decoded_[r].fields[f]); });
+    }
+    if (choice_.Wants(TypedColumn::Problems))
+        add(problems, [&](std::size_t r) { return std::string_view(decoded_[r].problems); });
+    if (choice_.Wants(TypedColumn::Damaged)) {
+        for (std::size_t r = 0; r < rows; ++r)
+            damaged.push_back(reasons_[r].empty() ? 0 : 1);
     }
 }
 

@@ -8,12 +8,14 @@
 
 #include "CallRecords.h"
 #include "NumberPrivacy.h"
+#include "RecordTable.h"
 
 #include <array>
 #include <bitset>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,9 @@ public:
 
     // Adds a row holding `text`.
     void Add(std::string_view text);
+    // Adds a row for each of `texts`, their places in the table fetched into the cache first:
+    // the look-ups of a block's rows wait for memory side by side.
+    void AddAll(std::span<const std::string_view> texts);
     [[nodiscard]] std::vector<std::int32_t>& Codes() { return codes_; }
     [[nodiscard]] std::size_t Count() const { return starts_.size() - 1; }
     // The distinct text of `code` as UTF-8; codes count from 0 in the order first met.
@@ -69,6 +74,7 @@ private:
         return std::string_view(texts_).substr(starts_[code], starts_[code + 1] - starts_[code]);
     }
     void Grow();
+    void Add(std::string_view text, std::uint64_t hash);
 
     std::vector<std::uint64_t> table_; // the hash's top half above, the code + 1 below; 0: free
     std::string texts_;                // every distinct text, end to end
@@ -112,8 +118,13 @@ public:
     std::vector<std::int64_t> starts;
 
 private:
+    void AddTexts(std::size_t rows);
+
     ColumnChoice choice_;
     NumberHider hider_;
+    // The rows of the block in hand, decoded, before their texts go to the columns.
+    std::array<TableRow, RecordsPerBlock> decoded_;
+    std::array<std::vector<std::string>, RecordsPerBlock> reasons_;
     bool anyText_ = false; // a field's text or the problems are wanted: the row is decoded
     std::size_t rows_ = 0;
 };

@@ -62,6 +62,20 @@ void CallRecordGenerator::PaddedNumber(std::uint8_t* out, int width, int minDigi
     Characters(out + digits, pad, width - digits);
 }
 
+void CallRecordGenerator::PoolNumber(std::uint8_t* out, int width, int minDigits,
+                                     std::uint32_t pool, std::uint64_t salt) {
+    if (pool == 0) {
+        PaddedNumber(out, width, minDigits);
+        return;
+    }
+    // The subscriber's number from a generator of its own, seeded by who it is.
+    const std::uint32_t index = Random(pool);
+    const std::uint64_t after = state_;
+    state_ = (options_.seed ^ salt) * 0x9E3779B97F4A7C15ULL + index;
+    PaddedNumber(out, width, minDigits);
+    state_ = after;
+}
+
 void CallRecordGenerator::TwoDigits(std::uint8_t* out, int value) {
     const char text[2] = {static_cast<char>('0' + value / 10), static_cast<char>('0' + value % 10)};
     Characters(out, text, 2);
@@ -72,11 +86,11 @@ void CallRecordGenerator::Record(std::uint8_t* r) {
     const char type[1] = {static_cast<char>('1' + Random(4))};
     Characters(r + 0, type, 1);
     Characters(r + 1, Exchanges[Random(std::size(Exchanges))], 3);
-    PaddedNumber(r + 4, 8, 4);                           // calling number
-    PaddedNumber(r + 12, 15, 7);                         // called number
-    TwoDigits(r + 27, 1 + static_cast<int>(Random(28))); // day
-    TwoDigits(r + 29, 1 + static_cast<int>(Random(12))); // month
-    TwoDigits(r + 31, static_cast<int>(Random(24)));     // start time
+    PoolNumber(r + 4, 8, 4, options_.callers, 0xCA11E5);  // calling number
+    PoolNumber(r + 12, 15, 7, options_.called, 0xCA11ED); // called number
+    TwoDigits(r + 27, 1 + static_cast<int>(Random(28)));  // day
+    TwoDigits(r + 29, 1 + static_cast<int>(Random(12)));  // month
+    TwoDigits(r + 31, static_cast<int>(Random(24)));      // start time
     TwoDigits(r + 33, static_cast<int>(Random(60)));
     TwoDigits(r + 35, static_cast<int>(Random(60)));
     TwoDigits(r + 37, static_cast<int>(Random(3))); // duration

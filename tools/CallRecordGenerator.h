@@ -16,6 +16,10 @@ struct GeneratorOptions {
     int emptySlots = 5;
     // Bytes after the last whole block (a trailing part shorter than a block).
     int tailBytes = 0;
+    // The calling and called numbers drawn from this many subscribers each, as a real
+    // exchange's day repeats them; 0: every number drawn afresh.
+    std::uint32_t callers = 0;
+    std::uint32_t called = 0;
 };
 
 // Writes blocks one at a time so that files of any size need only one block of memory.
@@ -33,6 +37,9 @@ private:
     void Characters(std::uint8_t* out, const char* text, int count);
     void Digits(std::uint8_t* out, int count);
     void PaddedNumber(std::uint8_t* out, int width, int minDigits);
+    // Subscriber `index` of a pool: the same number whenever it is drawn.
+    void PoolNumber(std::uint8_t* out, int width, int minDigits, std::uint32_t pool,
+                    std::uint64_t salt);
     void TwoDigits(std::uint8_t* out, int value);
     void Record(std::uint8_t* record);
 

@@ -10,10 +10,12 @@
 namespace {
 
 void Usage() {
-    std::fputs("Usage: cdrgen [--ascii] [--blocks N] [--seed S] [--empty N] [--tail BYTES] OUTPUT\n"
+    std::fputs("Usage: cdrgen [--ascii] [--blocks N] [--seed S] [--empty N] [--tail BYTES]\n"
+               "              [--callers N] [--called N] OUTPUT\n"
                "Writes N blocks (default 4) of 2048 bytes of synthetic call records, EBCDIC\n"
                "unless --ascii; the last N slots (default 5) of the last block are empty \"F\"\n"
-               "slots; --tail adds a trailing part shorter than a block.\n",
+               "slots; --tail adds a trailing part shorter than a block; --callers and\n"
+               "--called draw the calling and called numbers from that many subscribers.\n",
                stderr);
 }
 
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
         } else if (argument == "--tail" && hasValue && ReadNumber(argv[++i], value) &&
                    value < 2048) {
             options.tailBytes = static_cast<int>(value);
+        } else if (argument == "--callers" && hasValue && ReadNumber(argv[++i], value)) {
+            options.callers = static_cast<std::uint32_t>(value);
+        } else if (argument == "--called" && hasValue && ReadNumber(argv[++i], value)) {
+            options.called = static_cast<std::uint32_t>(value);
         } else if (argument[0] != '-' && output == nullptr) {
             output = argv[i];
         } else {
