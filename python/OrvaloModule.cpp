@@ -433,7 +433,8 @@ py::array Owned(std::vector<T>&& values, py::dtype dtype) {
     return py::array(dtype, {static_cast<py::ssize_t>(held->size())}, {}, held->data(), owner);
 }
 
-// A column of categories as (codes, texts): the codes in the narrowest integer that holds them.
+// A column of categories as (codes, texts): the codes in the narrowest integer pandas gives
+// codes of that many categories, the texts an array of Python strings, each distinct text one.
 py::tuple Categories(CategoryColumn& column) {
     const std::size_t count = column.Count();
     std::vector<std::int32_t>& codes = column.Codes();
@@ -443,13 +444,19 @@ py::tuple Categories(CategoryColumn& column) {
         codes = {};
         return Owned(std::move(small), py::dtype::of<T>());
     };
-    py::array array = count <= 127     ? narrowed(std::int8_t{})
-                      : count <= 32767 ? narrowed(std::int16_t{})
-                                       : Owned(std::move(codes), py::dtype::of<std::int32_t>());
-    py::list texts(count);
+    py::array array = count < 127     ? narrowed(std::int8_t{})
+                      : count < 32767 ? narrowed(std::int16_t{})
+                                      : Owned(std::move(codes), py::dtype::of<std::int32_t>());
+    py::array texts(py::dtype("O"), static_cast<py::ssize_t>(count));
+    auto** slots = static_cast<PyObject**>(texts.mutable_data());
     for (std::size_t i = 0; i < count; ++i) {
         const std::string text = column.Category(i);
-        texts[i] = py::str(text.data(), text.size());
+        PyObject* made = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+                                              "surrogateescape");
+        if (made == nullptr)
+            throw py::error_already_set();
+        Py_XDECREF(slots[i]); // None, as NumPy made it
+        slots[i] = made;
     }
     return py::make_tuple(array, texts);
 }

@@ -117,6 +117,18 @@ def _chosen_columns(columns, year):
     return columns
 
 
+def _categorical(pandas, codes, categories):
+    """A Categorical of `codes` into `categories`, distinct texts and codes of pandas' own width
+    as the module makes them: taken as they are where this pandas allows, for its checks of
+    every code and category cost more than building them."""
+    try:
+        dtype = pandas.CategoricalDtype._from_fastpath(
+            pandas.Index(categories, dtype=object, copy=False), False)
+        return pandas.Categorical._simple_new(codes, dtype)
+    except (AttributeError, TypeError):
+        return pandas.Categorical.from_codes(codes, categories=categories)
+
+
 def _typed_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, columns, year,
                  first_block=0, block_count=-1):
     """The chosen columns as NumPy arrays and categories, built in C++: no object per cell."""
@@ -129,8 +141,7 @@ def _typed_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, 
     for name in chosen:
         value = built[name]
         if isinstance(value, tuple):
-            codes, categories = value
-            value = pandas.Categorical.from_codes(codes, categories=categories)
+            value = _categorical(pandas, *value)
         data[name] = value
     frame = pandas.DataFrame(data, columns=chosen, copy=False)
     if not chosen:
