@@ -96,34 +96,46 @@ void CategoryColumn::AddAll(std::span<const std::string_view> texts) {
 
 void CategoryColumn::Add(std::string_view text, std::uint64_t hash) {
     const std::uint64_t mask = table_.size() - 1;
+    const auto top = static_cast<std::uint32_t>(hash >> 32);
+    const bool inlined = text.size() <= Inline;
     for (std::uint64_t at = hash & mask;; at = (at + 1) & mask) {
-        const std::uint64_t entry = table_[at];
-        if (entry == 0) {
+        Place& place = table_[at];
+        if (place.code == 0) {
             const std::size_t code = Count();
             texts_.append(text);
             starts_.push_back(texts_.size());
-            table_[at] = (hash >> 32) << 32 | (code + 1);
+            place.hash = top;
+            place.code = static_cast<std::uint32_t>(code + 1);
+            place.length = static_cast<std::uint8_t>(inlined ? text.size() : 0xFF);
+            if (inlined)
+                std::copy(text.begin(), text.end(), place.text);
             codes_.push_back(static_cast<std::int32_t>(code));
             return;
         }
-        const std::size_t code = (entry & 0xFFFFFFFF) - 1;
-        if (entry >> 32 == hash >> 32 && Text(code) == text) {
-            codes_.push_back(static_cast<std::int32_t>(code));
+        if (place.hash != top)
+            continue;
+        const bool same = inlined ? place.length == text.size() &&
+                                        std::equal(text.begin(), text.end(), place.text)
+                                  : place.length == 0xFF && Text(place.code - 1) == text;
+        if (same) {
+            codes_.push_back(static_cast<std::int32_t>(place.code - 1));
             return;
         }
     }
 }
 
 void CategoryColumn::Grow() {
-    const std::size_t size = std::max<std::size_t>(table_.size() * 2, 64);
-    table_.assign(size, 0);
-    const std::uint64_t mask = size - 1;
-    for (std::size_t code = 0; code < Count(); ++code) {
-        const std::uint64_t hash = std::hash<std::string_view>{}(Text(code));
+    std::vector<Place> old = std::move(table_);
+    table_.assign(std::max<std::size_t>(old.size() * 2, 64), Place{});
+    const std::uint64_t mask = table_.size() - 1;
+    for (const Place& place : old) {
+        if (place.code == 0)
+            continue;
+        const std::uint64_t hash = std::hash<std::string_view>{}(Text(place.code - 1));
         std::uint64_t at = hash & mask;
-        while (table_[at] != 0)
+        while (table_[at].code != 0)
             at = (at + 1) & mask;
-        table_[at] = (hash >> 32) << 32 | (code + 1);
+        table_[at] = place;
     }
 }
 

@@ -51,8 +51,9 @@ inline constexpr std::int64_t NotATime = std::numeric_limits<std::int64_t>::min(
 [[nodiscard]] std::int64_t DateOfDigits(const std::uint8_t* digits, int year);
 
 // One column's texts as categories. The distinct texts are kept end to end in one string and
-// found again through an open-addressed table of their hashes and codes: a row costs a look-up
-// that touches a line or two of memory, and no allocation of its own.
+// found again through an open-addressed table of their hashes and codes, which holds a short
+// text itself: a row costs a look-up that touches a line or two of memory, and no allocation of
+// its own.
 class CategoryColumn {
 public:
     // Texts of code page 1251, as the formatted layout writes them, or of UTF-8.
@@ -76,8 +77,18 @@ private:
     void Grow();
     void Add(std::string_view text, std::uint64_t hash);
 
-    std::vector<std::uint64_t> table_; // the hash's top half above, the code + 1 below; 0: free
-    std::string texts_;                // every distinct text, end to end
+    // A place of the table: a text's hash (its top half), its code + 1 (0: free) and, when it is
+    // short enough, the text itself, so that most look-ups read nothing else.
+    struct Place {
+        std::uint32_t hash = 0;
+        std::uint32_t code = 0;
+        std::uint8_t length = 0;
+        char text[15] = {};
+    };
+    static constexpr std::size_t Inline = sizeof(Place::text);
+
+    std::vector<Place> table_;
+    std::string texts_; // every distinct text, end to end
     std::vector<std::size_t> starts_ = {0};
     std::vector<std::int32_t> codes_;
     bool utf8_;
