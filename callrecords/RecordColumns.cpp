@@ -5,6 +5,8 @@
 #include "RecordTable.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <functional>
 #include <span>
 
@@ -34,6 +36,22 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
     const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
     return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
+}
+
+// A hash of a text, its top bits the best mixed: up to 16 bytes read as two words.
+std::uint64_t TextHash(std::string_view text) {
+    if (text.size() > 16)
+        return std::hash<std::string_view>{}(text);
+    std::uint64_t low = 0;
+    std::uint64_t high = 0;
+    std::memcpy(&low, text.data(), std::min<std::size_t>(text.size(), 8));
+    if (text.size() > 8)
+        std::memcpy(&high, text.data() + 8, text.size() - 8);
+    std::uint64_t h = (low ^ 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
+    h ^= std::rotl((high ^ text.size()) * 0x94D049BB133111EBULL, 31);
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ULL;
+    return h ^ (h >> 32);
 }
 
 bool LeapYear(int year) {
@@ -75,19 +93,18 @@ std::int64_t DateOfDigits(const std::uint8_t* digits, int year) {
 void CategoryColumn::Add(std::string_view text) {
     if (table_.empty() || 2 * Count() >= table_.size())
         Grow();
-    Add(text, std::hash<std::string_view>{}(text));
+    Add(text, TextHash(text));
 }
 
 void CategoryColumn::AddAll(std::span<const std::string_view> texts) {
     while (table_.empty() || 2 * (Count() + texts.size()) >= table_.size())
         Grow();
     std::array<std::uint64_t, RecordsPerBlock> hashes;
-    const std::uint64_t mask = table_.size() - 1;
     for (std::size_t start = 0; start < texts.size(); start += hashes.size()) {
         const std::size_t count = std::min(hashes.size(), texts.size() - start);
         for (std::size_t i = 0; i < count; ++i) {
-            hashes[i] = std::hash<std::string_view>{}(texts[start + i]);
-            __builtin_prefetch(&table_[hashes[i] & mask]);
+            hashes[i] = TextHash(texts[start + i]);
+            __builtin_prefetch(&table_[Home(hashes[i] >> 32)]);
         }
         for (std::size_t i = 0; i < count; ++i)
             Add(texts[start + i], hashes[i]);
@@ -98,7 +115,7 @@ void CategoryColumn::Add(std::string_view text, std::uint64_t hash) {
     const std::uint64_t mask = table_.size() - 1;
     const auto top = static_cast<std::uint32_t>(hash >> 32);
     const bool inlined = text.size() <= Inline;
-    for (std::uint64_t at = hash & mask;; at = (at + 1) & mask) {
+    for (std::uint64_t at = Home(top);; at = (at + 1) & mask) {
         Place& place = table_[at];
         if (place.code == 0) {
             const std::size_t code = Count();
@@ -125,14 +142,16 @@ void CategoryColumn::Add(std::string_view text, std::uint64_t hash) {
 }
 
 void CategoryColumn::Grow() {
+    // A place's home is the top bits of its hash, which the place keeps: growing moves the
+    // places without hashing a text again.
     std::vector<Place> old = std::move(table_);
     table_.assign(std::max<std::size_t>(old.size() * 2, 64), Place{});
+    bits_ = std::bit_width(table_.size()) - 1;
     const std::uint64_t mask = table_.size() - 1;
     for (const Place& place : old) {
         if (place.code == 0)
             continue;
-        const std::uint64_t hash = std::hash<std::string_view>{}(Text(place.code - 1));
-        std::uint64_t at = hash & mask;
+        std::uint64_t at = Home(place.hash);
         while (table_[at].code != 0)
             at = (at + 1) & mask;
         table_[at] = place;

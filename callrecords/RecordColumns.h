@@ -76,6 +76,10 @@ private:
     }
     void Grow();
     void Add(std::string_view text, std::uint64_t hash);
+    // The first place to look for a text whose hash's top half is `top`.
+    [[nodiscard]] std::size_t Home(std::uint32_t top) const {
+        return static_cast<std::size_t>(bits_ == 0 ? 0 : top >> (32 - bits_));
+    }
 
     // A place of the table: a text's hash (its top half), its code + 1 (0: free) and, when it is
     // short enough, the text itself, so that most look-ups read nothing else.
@@ -88,6 +92,7 @@ private:
     static constexpr std::size_t Inline = sizeof(Place::text);
 
     std::vector<Place> table_;
+    int bits_ = 0;      // the table holds 2^bits_ places
     std::string texts_; // every distinct text, end to end
     std::vector<std::size_t> starts_ = {0};
     std::vector<std::int32_t> codes_;
