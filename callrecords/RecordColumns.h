@@ -67,6 +67,9 @@ public:
     void AddAll(std::span<const std::string_view> texts);
     [[nodiscard]] std::vector<std::int32_t>& Codes() { return codes_; }
     [[nodiscard]] std::size_t Count() const { return starts_.size() - 1; }
+    // Lets go of what finding a text again takes, once every row is in: the texts and codes
+    // stay.
+    void Seal() { table_ = {}; }
     // The distinct text of `code` as UTF-8; codes count from 0 in the order first met.
     [[nodiscard]] std::string Category(std::size_t code) const;
 

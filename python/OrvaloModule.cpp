@@ -436,6 +436,7 @@ py::array Owned(std::vector<T>&& values, py::dtype dtype) {
 // A column of categories as (codes, texts): the codes in the narrowest integer pandas gives
 // codes of that many categories, the texts an array of Python strings, each distinct text one.
 py::tuple Categories(CategoryColumn& column) {
+    column.Seal();
     const std::size_t count = column.Count();
     std::vector<std::int32_t>& codes = column.Codes();
     const auto narrowed = [&codes](auto sample) {
@@ -513,6 +514,9 @@ py::dict ReadTyped(const std::string& path, const std::string& inputType,
         if (whole < wanted)
             break;
     }
+    for (CategoryColumn& column : builder.fields)
+        column.Seal();
+    builder.problems.Seal();
     py::dict result;
     const auto integers = [&](TypedColumn column, auto& values) {
         using T = typename std::decay_t<decltype(values)>::value_type;
