@@ -209,16 +209,14 @@ void DecodeBlocks(const std::uint8_t* blocks, std::size_t count, std::int64_t fi
 }
 
 // Reads the whole blocks of a file from block `first`, up to `most` of them (-1: all), a read
-// at a time, and decodes each read without the GIL; then `take(rows)` for each, with the GIL,
+// at a time: `work(blocks, count, firstBlock)` on each without the GIL, then `take()` with it,
 // and a signal raises. A read is a few milliseconds of work, so Ctrl+C is felt at once.
-template <typename Take>
-void ReadRows(const std::string& path, std::int64_t first, std::int64_t most,
-              const ReadOptions& options, NumberHider& hider, Take&& take) {
+template <typename Work, typename Take>
+void ReadRuns(const std::string& path, std::int64_t first, std::int64_t most, Work&& work,
+              Take&& take) {
     const platform::UniqueFd fd = OpenInput(path);
     const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
-    std::vector<DecodedRow> rows;
-    std::int64_t block = first;
-    while (most < 0 || block < first + most) {
+    for (std::int64_t block = first; most < 0 || block < first + most;) {
         std::size_t wanted = BlocksPerRead;
         if (most >= 0)
             wanted = static_cast<std::size_t>(
@@ -231,19 +229,31 @@ void ReadRows(const std::string& path, std::int64_t first, std::int64_t most,
                                         block * static_cast<std::int64_t>(BlockSize));
             error = errno;
             if (got >= 0)
-                DecodeBlocks(buffer.get(), static_cast<std::size_t>(got) / BlockSize,
-                             block * static_cast<std::int64_t>(RecordsPerBlock), options, hider,
-                             rows);
+                work(buffer.get(), static_cast<std::size_t>(got) / BlockSize, block);
         }
         if (got < 0)
             RaiseOsError(error, path);
-        take(rows);
+        take();
         CheckSignals();
         const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
         block += static_cast<std::int64_t>(whole);
         if (whole < wanted)
             break;
     }
+}
+
+// The records of the runs of ReadRuns decoded without the GIL, `take(rows)` for each run.
+template <typename Take>
+void ReadRows(const std::string& path, std::int64_t first, std::int64_t most,
+              const ReadOptions& options, NumberHider& hider, Take&& take) {
+    std::vector<DecodedRow> rows;
+    ReadRuns(
+        path, first, most,
+        [&](const std::uint8_t* blocks, std::size_t count, std::int64_t block) {
+            DecodeBlocks(blocks, count, block * static_cast<std::int64_t>(RecordsPerBlock), options,
+                         hider, rows);
+        },
+        [&] { take(rows); });
 }
 
 py::dict RecordDict(const TableRow& row, const std::vector<std::string>& reasons,
@@ -488,32 +498,12 @@ py::dict ReadTyped(const std::string& path, const std::string& inputType,
     choice.ebcdic = options.ebcdic.get();
     choice.privacy = options.privacy;
     RecordColumnsBuilder builder(choice);
-    const platform::UniqueFd fd = OpenInput(path);
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(BlocksPerRead * BlockSize);
-    for (std::int64_t block = firstBlock; blockCount < 0 || block < firstBlock + blockCount;) {
-        std::size_t wanted = BlocksPerRead;
-        if (blockCount >= 0)
-            wanted = static_cast<std::size_t>(std::min<std::int64_t>(
-                static_cast<std::int64_t>(wanted), firstBlock + blockCount - block));
-        long long got = 0;
-        int error = 0;
-        {
-            py::gil_scoped_release released;
-            got = platform::ReadFullyAt(fd.Get(), buffer.get(), wanted * BlockSize,
-                                        block * static_cast<std::int64_t>(BlockSize));
-            error = errno;
-            if (got > 0)
-                builder.AddBlocks(buffer.get(), static_cast<std::size_t>(got) / BlockSize,
-                                  block * static_cast<std::int64_t>(RecordsPerBlock));
-        }
-        if (got < 0)
-            RaiseOsError(error, path);
-        CheckSignals();
-        const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
-        block += static_cast<std::int64_t>(whole);
-        if (whole < wanted)
-            break;
-    }
+    ReadRuns(
+        path, firstBlock, blockCount,
+        [&](const std::uint8_t* blocks, std::size_t count, std::int64_t block) {
+            builder.AddBlocks(blocks, count, block * static_cast<std::int64_t>(RecordsPerBlock));
+        },
+        [] {});
     for (CategoryColumn& column : builder.fields)
         column.Seal();
     builder.problems.Seal();
