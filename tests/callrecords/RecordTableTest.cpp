@@ -6,6 +6,7 @@
 #include "RecordColumns.h"
 #include "TestFiles.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <random>
 #include <sstream>
@@ -343,4 +344,39 @@ TEST(RecordColumnsTest, TimesAndDaysFromTheirDigits) {
         EXPECT_EQ(orvalo::DateOfDigits(digits(c.text), c.year),
                   c.days < 0 ? orvalo::NotATime : c.days * 86400 * Second);
     }
+}
+
+TEST(RecordColumnsTest, CategoriesHoldEachDistinctTextOnceInTheOrderFirstMet) {
+    // Short texts kept in the table, long ones beside it, the empty one, and enough of them
+    // for the table to grow many times.
+    orvalo::CategoryColumn column;
+    std::vector<std::string> rows;
+    for (int i = 0; i < 20000; ++i) {
+        std::string text = std::to_string(i % 5000);
+        if (i % 3 == 0)
+            text += std::string(20, 'x');
+        if (i % 997 == 0)
+            text.clear();
+        rows.push_back(text);
+        column.Add(rows.back());
+    }
+    std::vector<std::string> distinct;
+    std::vector<std::int32_t> expected;
+    for (const std::string& row : rows) {
+        const auto at = std::find(distinct.begin(), distinct.end(), row);
+        expected.push_back(static_cast<std::int32_t>(at - distinct.begin()));
+        if (at == distinct.end())
+            distinct.push_back(row);
+    }
+    EXPECT_EQ(column.Codes(), expected);
+    ASSERT_EQ(column.Count(), distinct.size());
+    for (std::size_t code = 0; code < distinct.size(); code += 97)
+        EXPECT_EQ(column.Category(code), distinct[code]);
+    // Texts of code page 1251 become UTF-8; UTF-8 ones stay as they are.
+    orvalo::CategoryColumn cp1251;
+    cp1251.Add("\xCF\xEE\xEB\xE5");
+    EXPECT_EQ(cp1251.Category(0), "Поле");
+    orvalo::CategoryColumn utf8(true);
+    utf8.Add("Поле");
+    EXPECT_EQ(utf8.Category(0), "Поле");
 }
