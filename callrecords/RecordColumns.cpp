@@ -91,13 +91,13 @@ std::int64_t DateOfDigits(const std::uint8_t* digits, int year) {
 }
 
 void CategoryColumn::Add(std::string_view text) {
-    if (table_.empty() || 2 * Count() >= table_.size())
+    if (table_.empty() || 4 * Count() >= 3 * table_.size())
         Grow();
     Add(text, TextHash(text));
 }
 
 void CategoryColumn::AddAll(std::span<const std::string_view> texts) {
-    while (table_.empty() || 2 * (Count() + texts.size()) >= table_.size())
+    while (table_.empty() || 4 * (Count() + texts.size()) >= 3 * table_.size())
         Grow();
     std::array<std::uint64_t, RecordsPerBlock> hashes;
     for (std::size_t start = 0; start < texts.size(); start += hashes.size()) {
@@ -126,7 +126,7 @@ void CategoryColumn::Add(std::string_view text, std::uint64_t hash) {
             place.length = static_cast<std::uint8_t>(inlined ? text.size() : 0xFF);
             if (inlined)
                 std::copy(text.begin(), text.end(), place.text);
-            codes_.push_back(static_cast<std::int32_t>(code));
+            Push(code);
             return;
         }
         if (place.hash != top)
@@ -135,10 +135,39 @@ void CategoryColumn::Add(std::string_view text, std::uint64_t hash) {
                                         std::equal(text.begin(), text.end(), place.text)
                                   : place.length == 0xFF && Text(place.code - 1) == text;
         if (same) {
-            codes_.push_back(static_cast<std::int32_t>(place.code - 1));
+            Push(place.code - 1);
             return;
         }
     }
+}
+
+void CategoryColumn::Push(std::size_t code) {
+    const auto widened = [](auto& from, auto& to) {
+        to.assign(from.begin(), from.end());
+        from = {};
+    };
+    if (codeBytes_ == 1 && Count() >= 127) {
+        widened(codes8_, codes16_);
+        codeBytes_ = 2;
+    }
+    if (codeBytes_ == 2 && Count() >= 32767) {
+        widened(codes16_, codes32_);
+        codeBytes_ = 4;
+    }
+    switch (codeBytes_) {
+    case 1:
+        codes8_.push_back(static_cast<std::int8_t>(code));
+        break;
+    case 2:
+        codes16_.push_back(static_cast<std::int16_t>(code));
+        break;
+    default:
+        codes32_.push_back(static_cast<std::int32_t>(code));
+    }
+}
+
+std::int32_t CategoryColumn::Code(std::size_t row) const {
+    return codeBytes_ == 1 ? codes8_[row] : codeBytes_ == 2 ? codes16_[row] : codes32_[row];
 }
 
 void CategoryColumn::Grow() {

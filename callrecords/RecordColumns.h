@@ -65,7 +65,14 @@ public:
     // Adds a row for each of `texts`, their places in the table fetched into the cache first:
     // the look-ups of a block's rows wait for memory side by side.
     void AddAll(std::span<const std::string_view> texts);
-    [[nodiscard]] std::vector<std::int32_t>& Codes() { return codes_; }
+    // The rows' codes in the narrowest integer that holds them as pandas has it (8 bits under
+    // 127 texts, 16 under 32767, else 32), widened as texts come: only one of them is in use.
+    [[nodiscard]] int CodeBytes() const { return codeBytes_; }
+    [[nodiscard]] std::vector<std::int8_t>& Codes8() { return codes8_; }
+    [[nodiscard]] std::vector<std::int16_t>& Codes16() { return codes16_; }
+    [[nodiscard]] std::vector<std::int32_t>& Codes32() { return codes32_; }
+    // The code of row `row`, whatever its width.
+    [[nodiscard]] std::int32_t Code(std::size_t row) const;
     [[nodiscard]] std::size_t Count() const { return starts_.size() - 1; }
     // Lets go of what finding a text again takes, once every row is in: the texts and codes
     // stay.
@@ -98,7 +105,12 @@ private:
     int bits_ = 0;      // the table holds 2^bits_ places
     std::string texts_; // every distinct text, end to end
     std::vector<std::size_t> starts_ = {0};
-    std::vector<std::int32_t> codes_;
+    void Push(std::size_t code);
+
+    std::vector<std::int8_t> codes8_;
+    std::vector<std::int16_t> codes16_;
+    std::vector<std::int32_t> codes32_;
+    int codeBytes_ = 1;
     bool utf8_;
 };
 

@@ -448,16 +448,11 @@ py::array Owned(std::vector<T>&& values, py::dtype dtype) {
 py::tuple Categories(CategoryColumn& column) {
     column.Seal();
     const std::size_t count = column.Count();
-    std::vector<std::int32_t>& codes = column.Codes();
-    const auto narrowed = [&codes](auto sample) {
-        using T = decltype(sample);
-        std::vector<T> small(codes.begin(), codes.end());
-        codes = {};
-        return Owned(std::move(small), py::dtype::of<T>());
-    };
-    py::array array = count < 127     ? narrowed(std::int8_t{})
-                      : count < 32767 ? narrowed(std::int16_t{})
-                                      : Owned(std::move(codes), py::dtype::of<std::int32_t>());
+    py::array array = column.CodeBytes() == 1
+                          ? Owned(std::move(column.Codes8()), py::dtype::of<std::int8_t>())
+                      : column.CodeBytes() == 2
+                          ? Owned(std::move(column.Codes16()), py::dtype::of<std::int16_t>())
+                          : Owned(std::move(column.Codes32()), py::dtype::of<std::int32_t>());
     py::array texts(py::dtype("O"), static_cast<py::ssize_t>(count));
     auto** slots = static_cast<PyObject**>(texts.mutable_data());
     for (std::size_t i = 0; i < count; ++i) {

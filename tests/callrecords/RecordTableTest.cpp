@@ -368,7 +368,11 @@ TEST(RecordColumnsTest, CategoriesHoldEachDistinctTextOnceInTheOrderFirstMet) {
         if (at == distinct.end())
             distinct.push_back(row);
     }
-    EXPECT_EQ(column.Codes(), expected);
+    std::vector<std::int32_t> codes;
+    for (std::size_t row = 0; row < rows.size(); ++row)
+        codes.push_back(column.Code(row));
+    EXPECT_EQ(codes, expected);
+    EXPECT_EQ(column.CodeBytes(), 2); // the width pandas gives codes of that many texts
     ASSERT_EQ(column.Count(), distinct.size());
     for (std::size_t code = 0; code < distinct.size(); code += 97)
         EXPECT_EQ(column.Category(code), distinct[code]);
