@@ -195,10 +195,10 @@ RecordColumnsBuilder::RecordColumnsBuilder(ColumnChoice choice)
     : choice_(std::move(choice))
     , hider_(choice_.privacy) {
     for (std::size_t f = 0; f < FieldCount; ++f)
-        anyText_ =
-            anyText_ || choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f);
+        anyField_ =
+            anyField_ || choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f);
     anyText_ =
-        anyText_ || choice_.Wants(TypedColumn::Problems) || choice_.Wants(TypedColumn::Damaged);
+        anyField_ || choice_.Wants(TypedColumn::Problems) || choice_.Wants(TypedColumn::Damaged);
 }
 
 void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t count,
@@ -224,9 +224,19 @@ void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t coun
             if (choice_.Wants(TypedColumn::Offset))
                 offsets.push_back(SlotOffset(slot));
             if (anyText_) {
-                decoded_[decodedRows] =
-                    DecodeRow(slot, std::span<const std::uint8_t, RecordSize>(raw, RecordSize),
-                              choice_.ebcdic, &hider_, &reasons_[decodedRows]);
+                const RecordBytes rawBytes(raw, RecordSize);
+                if (anyField_) {
+                    // The numbers shown through the hider; the problems are the record's own.
+                    std::array<std::uint8_t, RecordSize> shown = translated;
+                    hider_.Apply(shown);
+                    FormatRecordFields(lines_[decodedRows], shown, fields_[decodedRows]);
+                }
+                if (choice_.Wants(TypedColumn::Problems)) {
+                    problems_[decodedRows] = ProblemsText(rawBytes, translated);
+                    damaged_[decodedRows] = !problems_[decodedRows].empty();
+                } else if (choice_.Wants(TypedColumn::Damaged)) {
+                    damaged_[decodedRows] = HasProblems(rawBytes, translated);
+                }
                 ++decodedRows;
             }
             const std::uint8_t* field5 = translated.data() + RecordFields[4].offset;
@@ -262,13 +272,13 @@ void RecordColumnsBuilder::AddTexts(std::size_t rows) {
     };
     for (std::size_t f = 0; f < FieldCount; ++f) {
         if (choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f))
-            add(fields[f], [&](std::size_t r) { return std::string_view(decoded_[r].fields[f]); });
+            add(fields[f], [&](std::size_t r) { return fields_[r][f]; });
     }
     if (choice_.Wants(TypedColumn::Problems))
-        add(problems, [&](std::size_t r) { return std::string_view(decoded_[r].problems); });
+        add(problems, [&](std::size_t r) { return std::string_view(problems_[r]); });
     if (choice_.Wants(TypedColumn::Damaged)) {
         for (std::size_t r = 0; r < rows; ++r)
-            damaged.push_back(reasons_[r].empty() ? 0 : 1);
+            damaged.push_back(damaged_[r] ? 1 : 0);
     }
 }
 

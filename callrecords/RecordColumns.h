@@ -153,9 +153,12 @@ private:
 
     ColumnChoice choice_;
     NumberHider hider_;
-    // The rows of the block in hand, decoded, before their texts go to the columns.
-    std::array<TableRow, RecordsPerBlock> decoded_;
-    std::array<std::vector<std::string>, RecordsPerBlock> reasons_;
+    // The rows of the block in hand, formatted, before their texts go to the columns.
+    std::array<ByteBuffer, RecordsPerBlock> lines_;
+    std::array<std::array<std::string_view, FieldCount>, RecordsPerBlock> fields_{};
+    std::array<std::string, RecordsPerBlock> problems_;
+    std::array<bool, RecordsPerBlock> damaged_{};
+    bool anyField_ = false;
     bool anyText_ = false; // a field's text or the problems are wanted: the row is decoded
     std::size_t rows_ = 0;
 };

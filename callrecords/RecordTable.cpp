@@ -22,21 +22,6 @@ namespace orvalo {
 
 namespace {
 
-constexpr auto SlotsPerBlock = static_cast<std::int64_t>(RecordsPerBlock);
-constexpr auto BlockBytes = static_cast<std::int64_t>(BlockSize);
-// A pass reads this many blocks at a time: 512 KiB.
-constexpr std::int64_t BlocksPerRun = 256;
-
-// Where each field starts in a formatted line written without a separator.
-constexpr std::array<std::size_t, FieldCount + 1> FieldStarts = [] {
-    std::array<std::size_t, FieldCount + 1> starts{};
-    for (std::size_t f = 0; f < FieldCount; ++f)
-        starts[f + 1] = starts[f] + FormattedFieldWidths[f];
-    return starts;
-}();
-
-// The formatted fields of a translated record, a record left out ("F") included, one line in
-// `line` with no separator. The first byte of the line is field 1.
 void FormatAnyRecord(ByteBuffer& line, std::span<const std::uint8_t, RecordSize> translated) {
     line.Clear();
     if (translated[0] != 'F') {
@@ -50,12 +35,6 @@ void FormatAnyRecord(ByteBuffer& line, std::span<const std::uint8_t, RecordSize>
     line.Bytes()[0] = 'F';
 }
 
-std::string_view FieldOf(const ByteBuffer& line, std::size_t index) {
-    const auto view = line.View();
-    return {reinterpret_cast<const char*>(view.data()) + FieldStarts[index],
-            FormattedFieldWidths[index]};
-}
-
 std::string JoinedReasons(const std::vector<std::string>& reasons) {
     std::string text;
     for (const std::string& reason : reasons) {
@@ -65,6 +44,8 @@ std::string JoinedReasons(const std::vector<std::string>& reasons) {
     }
     return text;
 }
+
+} // namespace
 
 std::string ProblemsText(std::span<const std::uint8_t, RecordSize> raw,
                          std::span<const std::uint8_t, RecordSize> translated) {
@@ -79,6 +60,29 @@ bool HasProblems(std::span<const std::uint8_t, RecordSize> raw,
     return FindRecordProblems(translated, codes) > 0;
 }
 
+namespace {
+
+constexpr auto SlotsPerBlock = static_cast<std::int64_t>(RecordsPerBlock);
+constexpr auto BlockBytes = static_cast<std::int64_t>(BlockSize);
+// A pass reads this many blocks at a time: 512 KiB.
+constexpr std::int64_t BlocksPerRun = 256;
+
+// Where each field starts in a formatted line written without a separator.
+constexpr std::array<std::size_t, FieldCount + 1> FieldStarts = [] {
+    std::array<std::size_t, FieldCount + 1> starts{};
+    for (std::size_t f = 0; f < FieldCount; ++f)
+        starts[f + 1] = starts[f] + FormattedFieldWidths[f];
+    return starts;
+}();
+
+std::string_view FieldOf(const ByteBuffer& line, std::size_t index) {
+    const auto view = line.View();
+    return {reinterpret_cast<const char*>(view.data()) + FieldStarts[index],
+            FormattedFieldWidths[index]};
+}
+
+// The formatted fields of a translated record, a record left out ("F") included, one line in
+// `line` with no separator. The first byte of the line is field 1.
 // Reads every slot of `first` to `last` in runs of whole blocks and hands each to `each` as
 // read and as translated.
 // Without `keepRaw`, the bytes as read are not kept apart: `each` is given the translated ones
@@ -398,6 +402,13 @@ void OrderTies(const TableSource& source, SortEntry* entries, std::size_t count,
 }
 
 } // namespace
+
+void FormatRecordFields(ByteBuffer& line, std::span<const std::uint8_t, RecordSize> translated,
+                        std::array<std::string_view, FieldCount>& fields) {
+    FormatAnyRecord(line, translated);
+    for (std::size_t f = 0; f < FieldCount; ++f)
+        fields[f] = FieldOf(line, f);
+}
 
 std::int64_t SlotCount(std::int64_t size) {
     return size / BlockBytes * SlotsPerBlock;

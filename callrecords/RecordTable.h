@@ -7,6 +7,7 @@
 
 #include "CallRecords.h"
 #include "NumberPrivacy.h"
+#include "RecordLines.h"
 #include "RecordRows.h"
 
 #include <array>
@@ -68,6 +69,16 @@ struct TableRow {
 [[nodiscard]] TableRow DecodeRow(std::int64_t slot, std::span<const std::uint8_t, RecordSize> raw,
                                  const TranslationTable* ebcdicTable, NumberHider* hider = nullptr,
                                  std::vector<std::string>* reasons = nullptr);
+
+// The fields of a translated record as the formatted layout writes them (code page 1251), as
+// views into `line`, which holds them: DecodeRow's fields without a string of each.
+void FormatRecordFields(ByteBuffer& line, std::span<const std::uint8_t, RecordSize> translated,
+                        std::array<std::string_view, FieldCount>& fields);
+// The check rules' reasons for a record joined by "; " (UTF-8), and whether it has any.
+[[nodiscard]] std::string ProblemsText(std::span<const std::uint8_t, RecordSize> raw,
+                                       std::span<const std::uint8_t, RecordSize> translated);
+[[nodiscard]] bool HasProblems(std::span<const std::uint8_t, RecordSize> raw,
+                               std::span<const std::uint8_t, RecordSize> translated);
 
 // The check rules' reasons for a record, each "Поле N: …" (UTF-8); none for a slot that holds
 // no record.
