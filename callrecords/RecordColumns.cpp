@@ -187,6 +187,14 @@ void CategoryColumn::Grow() {
     }
 }
 
+std::optional<std::string_view> CategoryColumn::CategoryAsIs(std::size_t code) const {
+    const std::string_view text = Text(code);
+    if (utf8_ || std::all_of(text.begin(), text.end(),
+                             [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return text;
+    return std::nullopt;
+}
+
 std::string CategoryColumn::Category(std::size_t code) const {
     return utf8_ ? std::string(Text(code)) : Utf8FromCp1251(Text(code));
 }

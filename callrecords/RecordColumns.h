@@ -79,6 +79,9 @@ public:
     void Seal() { table_ = {}; }
     // The distinct text of `code` as UTF-8; codes count from 0 in the order first met.
     [[nodiscard]] std::string Category(std::size_t code) const;
+    // The same without a copy when it is UTF-8 as it stands (UTF-8 texts, or code page 1251
+    // ones of ASCII only); nothing otherwise.
+    [[nodiscard]] std::optional<std::string_view> CategoryAsIs(std::size_t code) const;
 
 private:
     [[nodiscard]] std::string_view Text(std::size_t code) const {

@@ -455,9 +455,14 @@ py::tuple Categories(CategoryColumn& column) {
                           : Owned(std::move(column.Codes32()), py::dtype::of<std::int32_t>());
     py::array texts(py::dtype("O"), static_cast<py::ssize_t>(count));
     auto** slots = static_cast<PyObject**>(texts.mutable_data());
+    std::string converted;
     for (std::size_t i = 0; i < count; ++i) {
-        const std::string text = column.Category(i);
-        PyObject* made = PyUnicode_DecodeUTF8(text.data(), static_cast<Py_ssize_t>(text.size()),
+        std::optional<std::string_view> text = column.CategoryAsIs(i);
+        if (!text) {
+            converted = column.Category(i);
+            text = converted;
+        }
+        PyObject* made = PyUnicode_DecodeUTF8(text->data(), static_cast<Py_ssize_t>(text->size()),
                                               "surrogateescape");
         if (made == nullptr)
             throw py::error_already_set();
