@@ -99,15 +99,20 @@ void CategoryColumn::Add(std::string_view text) {
 void CategoryColumn::AddAll(std::span<const std::string_view> texts) {
     while (table_.empty() || 4 * (Count() + texts.size()) >= 3 * table_.size())
         Grow();
-    std::array<std::uint64_t, RecordsPerBlock> hashes;
+    // Each place fetched a few texts ahead of its look-up.
+    constexpr std::size_t Ahead = 8;
+    std::array<std::uint64_t, 8 * RecordsPerBlock> hashes;
     for (std::size_t start = 0; start < texts.size(); start += hashes.size()) {
         const std::size_t count = std::min(hashes.size(), texts.size() - start);
-        for (std::size_t i = 0; i < count; ++i) {
-            hashes[i] = TextHash(texts[start + i]);
-            __builtin_prefetch(&table_[Home(hashes[i] >> 32)]);
-        }
         for (std::size_t i = 0; i < count; ++i)
+            hashes[i] = TextHash(texts[start + i]);
+        for (std::size_t i = 0; i < std::min(Ahead, count); ++i)
+            __builtin_prefetch(&table_[Home(hashes[i] >> 32)]);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i + Ahead < count)
+                __builtin_prefetch(&table_[Home(hashes[i + Ahead] >> 32)]);
             Add(texts[start + i], hashes[i]);
+        }
     }
 }
 
@@ -213,7 +218,6 @@ void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t coun
                                      std::int64_t firstSlot) {
     const bool dated = choice_.year.has_value();
     for (std::size_t b = 0; b < count; ++b) {
-        std::size_t decodedRows = 0;
         for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
             const std::uint8_t* raw = bytes + b * BlockSize + BlockHeaderSize + r * RecordSize;
             std::array<std::uint8_t, RecordSize> translated;
@@ -237,15 +241,15 @@ void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t coun
                     // The numbers shown through the hider; the problems are the record's own.
                     std::array<std::uint8_t, RecordSize> shown = translated;
                     hider_.Apply(shown);
-                    FormatRecordFields(lines_[decodedRows], shown, fields_[decodedRows]);
+                    FormatRecordFields(lines_[batched_], shown, fields_[batched_]);
                 }
                 if (choice_.Wants(TypedColumn::Problems)) {
-                    problems_[decodedRows] = ProblemsText(rawBytes, translated);
-                    damaged_[decodedRows] = !problems_[decodedRows].empty();
+                    problems_[batched_] = ProblemsText(rawBytes, translated);
+                    damaged_[batched_] = !problems_[batched_].empty();
                 } else if (choice_.Wants(TypedColumn::Damaged)) {
-                    damaged_[decodedRows] = HasProblems(rawBytes, translated);
+                    damaged_[batched_] = HasProblems(rawBytes, translated);
                 }
-                ++decodedRows;
+                ++batched_;
             }
             const std::uint8_t* field5 = translated.data() + RecordFields[4].offset;
             const std::uint8_t* field6 = translated.data() + RecordFields[5].offset;
@@ -267,12 +271,17 @@ void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t coun
                                                                            : date + time6);
             }
         }
-        AddTexts(decodedRows);
+        if (batched_ + RecordsPerBlock > BatchRows) {
+            AddTexts(batched_);
+            batched_ = 0;
+        }
     }
+    AddTexts(batched_);
+    batched_ = 0;
 }
 
 void RecordColumnsBuilder::AddTexts(std::size_t rows) {
-    std::array<std::string_view, RecordsPerBlock> texts;
+    std::array<std::string_view, BatchRows> texts;
     const auto add = [&](CategoryColumn& column, const auto& textOf) {
         for (std::size_t r = 0; r < rows; ++r)
             texts[r] = textOf(r);

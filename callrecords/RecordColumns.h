@@ -157,10 +157,12 @@ private:
     ColumnChoice choice_;
     NumberHider hider_;
     // The rows of the block in hand, formatted, before their texts go to the columns.
-    std::array<ByteBuffer, RecordsPerBlock> lines_;
-    std::array<std::array<std::string_view, FieldCount>, RecordsPerBlock> fields_{};
-    std::array<std::string, RecordsPerBlock> problems_;
-    std::array<bool, RecordsPerBlock> damaged_{};
+    static constexpr std::size_t BatchRows = 8 * RecordsPerBlock;
+    std::array<ByteBuffer, BatchRows> lines_;
+    std::array<std::array<std::string_view, FieldCount>, BatchRows> fields_{};
+    std::array<std::string, BatchRows> problems_;
+    std::array<bool, BatchRows> damaged_{};
+    std::size_t batched_ = 0; // rows formatted, their texts not yet in the columns
     bool anyField_ = false;
     bool anyText_ = false; // a field's text or the problems are wanted: the row is decoded
     std::size_t rows_ = 0;
