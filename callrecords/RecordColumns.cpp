@@ -39,16 +39,27 @@ std::int64_t DaysFromCivil(int year, int month, int day) {
 }
 
 // A hash of a text, its top bits the best mixed: up to 16 bytes read as two words.
-std::uint64_t TextHash(std::string_view text) {
-    if (text.size() > 16)
+// A text of up to 15 bytes as two words: its length, then its bytes, then zeros; a longer one
+// as 0xFF and zeros.
+std::array<std::uint64_t, 2> ShortText(std::string_view text) {
+    std::array<char, 16> bytes{};
+    if (text.size() > 15) {
+        bytes[0] = static_cast<char>(0xFF);
+    } else {
+        bytes[0] = static_cast<char>(text.size());
+        std::memcpy(bytes.data() + 1, text.data(), text.size());
+    }
+    std::array<std::uint64_t, 2> words;
+    std::memcpy(words.data(), bytes.data(), sizeof words);
+    return words;
+}
+
+// A hash of a text, its top bits the best mixed: of the two words of a short one.
+std::uint64_t TextHash(std::string_view text, const std::array<std::uint64_t, 2>& shortText) {
+    if (text.size() > 15)
         return std::hash<std::string_view>{}(text);
-    std::uint64_t low = 0;
-    std::uint64_t high = 0;
-    std::memcpy(&low, text.data(), std::min<std::size_t>(text.size(), 8));
-    if (text.size() > 8)
-        std::memcpy(&high, text.data() + 8, text.size() - 8);
-    std::uint64_t h = (low ^ 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
-    h ^= std::rotl((high ^ text.size()) * 0x94D049BB133111EBULL, 31);
+    std::uint64_t h = (shortText[0] ^ 0x9E3779B97F4A7C15ULL) * 0xBF58476D1CE4E5B9ULL;
+    h ^= std::rotl(shortText[1] * 0x94D049BB133111EBULL, 31);
     h ^= h >> 29;
     h *= 0xBF58476D1CE4E5B9ULL;
     return h ^ (h >> 32);
@@ -93,7 +104,8 @@ std::int64_t DateOfDigits(const std::uint8_t* digits, int year) {
 void CategoryColumn::Add(std::string_view text) {
     if (table_.empty() || 4 * Count() >= 3 * table_.size())
         Grow();
-    Add(text, TextHash(text));
+    const std::array<std::uint64_t, 2> shortText = ShortText(text);
+    Add(text, TextHash(text, shortText), shortText);
 }
 
 void CategoryColumn::AddAll(std::span<const std::string_view> texts) {
@@ -102,21 +114,25 @@ void CategoryColumn::AddAll(std::span<const std::string_view> texts) {
     // Each place fetched a few texts ahead of its look-up.
     constexpr std::size_t Ahead = 8;
     std::array<std::uint64_t, 8 * RecordsPerBlock> hashes;
+    std::array<std::array<std::uint64_t, 2>, 8 * RecordsPerBlock> shortTexts;
     for (std::size_t start = 0; start < texts.size(); start += hashes.size()) {
         const std::size_t count = std::min(hashes.size(), texts.size() - start);
-        for (std::size_t i = 0; i < count; ++i)
-            hashes[i] = TextHash(texts[start + i]);
+        for (std::size_t i = 0; i < count; ++i) {
+            shortTexts[i] = ShortText(texts[start + i]);
+            hashes[i] = TextHash(texts[start + i], shortTexts[i]);
+        }
         for (std::size_t i = 0; i < std::min(Ahead, count); ++i)
             __builtin_prefetch(&table_[Home(hashes[i] >> 32)]);
         for (std::size_t i = 0; i < count; ++i) {
             if (i + Ahead < count)
                 __builtin_prefetch(&table_[Home(hashes[i + Ahead] >> 32)]);
-            Add(texts[start + i], hashes[i]);
+            Add(texts[start + i], hashes[i], shortTexts[i]);
         }
     }
 }
 
-void CategoryColumn::Add(std::string_view text, std::uint64_t hash) {
+void CategoryColumn::Add(std::string_view text, std::uint64_t hash,
+                         const std::array<std::uint64_t, 2>& shortText) {
     const std::uint64_t mask = table_.size() - 1;
     const auto top = static_cast<std::uint32_t>(hash >> 32);
     const bool inlined = text.size() <= Inline;
@@ -128,17 +144,13 @@ void CategoryColumn::Add(std::string_view text, std::uint64_t hash) {
             starts_.push_back(texts_.size());
             place.hash = top;
             place.code = static_cast<std::uint32_t>(code + 1);
-            place.length = static_cast<std::uint8_t>(inlined ? text.size() : 0xFF);
-            if (inlined)
-                std::copy(text.begin(), text.end(), place.text);
+            place.shortText = shortText;
             Push(code);
             return;
         }
         if (place.hash != top)
             continue;
-        const bool same = inlined ? place.length == text.size() &&
-                                        std::equal(text.begin(), text.end(), place.text)
-                                  : place.length == 0xFF && Text(place.code - 1) == text;
+        const bool same = place.shortText == shortText && (inlined || Text(place.code - 1) == text);
         if (same) {
             Push(place.code - 1);
             return;

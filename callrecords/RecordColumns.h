@@ -88,7 +88,10 @@ private:
         return std::string_view(texts_).substr(starts_[code], starts_[code + 1] - starts_[code]);
     }
     void Grow();
-    void Add(std::string_view text, std::uint64_t hash);
+    // Adds a row holding `text`, of `hash`; `shortText` is the text as a place holds it, when
+    // it is short enough.
+    void Add(std::string_view text, std::uint64_t hash,
+             const std::array<std::uint64_t, 2>& shortText);
     // The first place to look for a text whose hash's top half is `top`.
     [[nodiscard]] std::size_t Home(std::uint32_t top) const {
         return static_cast<std::size_t>(bits_ == 0 ? 0 : top >> (32 - bits_));
@@ -99,10 +102,11 @@ private:
     struct Place {
         std::uint32_t hash = 0;
         std::uint32_t code = 0;
-        std::uint8_t length = 0;
-        char text[15] = {};
+        // A short text as two words: its length in the first byte, the text after it, zeros
+        // to the end; a longer one's length byte is 0xFF.
+        std::array<std::uint64_t, 2> shortText{};
     };
-    static constexpr std::size_t Inline = sizeof(Place::text);
+    static constexpr std::size_t Inline = 15;
 
     std::vector<Place> table_;
     int bits_ = 0;      // the table holds 2^bits_ places
