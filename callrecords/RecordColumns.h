@@ -77,6 +77,11 @@ public:
     // Lets go of what finding a text again takes, once every row is in: the texts and codes
     // stay.
     void Seal() { table_ = {}; }
+    // Lets go of the texts too, once they have been taken.
+    void Release() {
+        texts_ = {};
+        starts_ = {0};
+    }
     // The distinct text of `code` as UTF-8; codes count from 0 in the order first met.
     [[nodiscard]] std::string Category(std::size_t code) const;
     // The same without a copy when it is UTF-8 as it stands (UTF-8 texts, or code page 1251

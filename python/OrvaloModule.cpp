@@ -469,6 +469,7 @@ py::tuple Categories(CategoryColumn& column) {
         Py_XDECREF(slots[i]); // None, as NumPy made it
         slots[i] = made;
     }
+    column.Release();
     return py::make_tuple(array, texts);
 }
 
