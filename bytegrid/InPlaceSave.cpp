@@ -215,9 +215,13 @@ private:
     bool ended_ = false;
 };
 
-// The journal at `journalPath` and what it says; `fileFd`, when open, is the file itself. Only
-// a journal of this user's own making counts: a regular file of this user, readable and
+// Only a journal of this user's own making counts: a regular file of this user, readable and
 // writable by nobody else, as a save makes it. Any other is somebody else's and left alone.
+bool OfOurMaking(const struct stat& info) {
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0600;
+}
+
+// The journal at `journalPath` and what it says; `fileFd`, when open, is the file itself.
 Journal Inspect(const std::filesystem::path& journalPath, int fileFd,
                 const JournalProgress& progress = {}) {
     const platform::UniqueFd fd(
@@ -225,8 +229,7 @@ Journal Inspect(const std::filesystem::path& journalPath, int fileFd,
     if (!fd.IsOpen())
         return {errno == ENOENT ? JournalState::None : JournalState::Foreign, {}, {}};
     struct stat info {};
-    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
-        (info.st_mode & 07777) != 0600)
+    if (::fstat(fd.Get(), &info) != 0 || !OfOurMaking(info))
         return {JournalState::Foreign, {}, {}};
     const std::optional<FileId> file = IdOf(fileFd);
     Journal journal =
@@ -410,13 +413,15 @@ bool RollBack(const std::filesystem::path& file, const JournalProgress& progress
 }
 
 bool DiscardJournal(const std::filesystem::path& file) {
-    // Only a journal of this user's making that never touched the file, or one the user chose
-    // to drop, goes; somebody else's stays where it is.
+    // The caller has read the journal through already: here only its maker is looked at, and
+    // somebody else's stays where it is.
     const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     const std::filesystem::path journal = JournalOf(file, fd.Get());
-    const JournalState state = Inspect(journal, fd.Get()).state;
-    if (state != JournalState::Incomplete && state != JournalState::Complete)
-        return state == JournalState::None;
+    struct stat info {};
+    if (::lstat(journal.c_str(), &info) != 0)
+        return errno == ENOENT;
+    if (!OfOurMaking(info))
+        return false;
     if (!Remove(journal))
         return false;
     if (const std::optional<FileId> id = IdOf(fd.Get()))

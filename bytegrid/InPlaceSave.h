@@ -88,8 +88,8 @@ enum class JournalState {
 // removes the journal. False with errno set on failure; the journal then stays.
 [[nodiscard]] bool RollBack(const std::filesystem::path& file,
                             const JournalProgress& progress = {});
-// Removes the journal of `file`, if it is one of this user's (incomplete or complete); never
-// another's. False with errno set on failure.
+// Removes the journal of `file`, if it is one of this user's making; never another's. False
+// with errno set on failure, or for another's.
 bool DiscardJournal(const std::filesystem::path& file);
 
 } // namespace bytegrid

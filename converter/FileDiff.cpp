@@ -209,11 +209,10 @@ private:
     // Slots left out (field 1 "F") and empty slots are no records, as for the check.
     bool IsRecord(const std::uint8_t* raw) const { return HoldsRecord(raw, table_); }
 
-    // Whether the record at `slotA` of A has the bytes of the one at `slotB` of B.
-    bool SameRecord(RecordFile& fileA, std::int64_t slotA, RecordFile& fileB, std::int64_t slotB) {
-        Record first;
-        std::copy_n(fileA.RecordAt(slotA), RecordSize, first.begin());
-        return std::memcmp(first.data(), fileB.RecordAt(slotB), RecordSize) == 0;
+    // Whether the record at `slotA` of A has the bytes of the one at `slotB` of B (each file
+    // reads through a cache of its own, so both stay valid).
+    bool SameRecord(std::int64_t slotA, std::int64_t slotB) {
+        return std::memcmp(a_.RecordAt(slotA), b_.RecordAt(slotB), RecordSize) == 0;
     }
 
     // Hands every record to `each`, with its slot and hash. The places of a block's hashes in
@@ -314,8 +313,8 @@ private:
     }
 
     // Records of both files as multisets, matched by hash and confirmed by their bytes; what is
-    // left of each is noted as only in its file, after `noted` (places already noted, in file
-    // order), so that the first noted are the first in the file.
+    // left of each is counted as only in its file, its places merged with those already listed
+    // (in file order), so that the first listed are the first in the file.
     void MatchKept(std::vector<Keyed>& keptA, std::vector<Keyed>& keptB, std::int64_t& countA,
                    std::vector<SlotPlace>& placesA, std::int64_t& countB,
                    std::vector<SlotPlace>& placesB) {
@@ -358,7 +357,7 @@ private:
         keptB = {};
         std::sort(pairs.begin(), pairs.end());
         for (const auto& [slotA, slotB] : pairs) {
-            if (!SameRecord(a_, slotA, b_, slotB)) {
+            if (!SameRecord(slotA, slotB)) {
                 leftA.push_back(slotA);
                 leftB.push_back(slotB);
             }

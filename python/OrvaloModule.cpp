@@ -446,7 +446,6 @@ py::array Owned(std::vector<T>&& values, py::dtype dtype) {
 // A column of categories as (codes, texts): the codes in the narrowest integer pandas gives
 // codes of that many categories, the texts an array of Python strings, each distinct text one.
 py::tuple Categories(CategoryColumn& column) {
-    column.Seal();
     const std::size_t count = column.Count();
     py::array array = column.CodeBytes() == 1
                           ? Owned(std::move(column.Codes8()), py::dtype::of<std::int8_t>())

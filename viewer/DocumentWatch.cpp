@@ -110,7 +110,7 @@ void DocumentWatch::Check() {
     Remember(file_);
 }
 
-bool DocumentWatch::MayUseOpenedFile() {
+bool DocumentWatch::MayRead() {
     using State = bytegrid::PieceDocument::SourceState;
     switch (grid_.OpenedFileState()) {
     case State::Intact:
@@ -127,14 +127,10 @@ bool DocumentWatch::MayUseOpenedFile() {
            MessageAnswer::Yes;
 }
 
-bool DocumentWatch::MayRead() {
-    return MayUseOpenedFile();
-}
-
 bool DocumentWatch::MaySave(const std::filesystem::path& target) {
     // A change to the opened file is asked about once; it is the change of the file there too.
     if (grid_.OpenedFileState() != bytegrid::PieceDocument::SourceState::Intact)
-        return MayUseOpenedFile();
+        return MayRead();
     if (!file_ || target != *file_ || !stamp_.exists)
         return true;
     const platform::FileStamp now = platform::FileStamp::Of(target);

@@ -42,7 +42,6 @@ public:
     bool MayRead();
 
 private:
-    bool MayUseOpenedFile();
     void Watch();
 
     QWidget& window_;

@@ -297,22 +297,22 @@ TEST_F(MainWindowTest, InTheTextBoxesOfTheDocksTheKeysOfTextAreTheBoxes) {
     for (QLineEdit* box : boxes) {
         SCOPED_TRACE((box->parentWidget()->objectName() + QLatin1Char('/') + box->objectName())
                          .toStdString());
-        box->setText(QStringLiteral("text"));
+        box->setText(QStringLiteral("ab")); // short enough for the date boxes too
         form_->activateWindow();
         box->setFocus();
         ASSERT_TRUE(QTest::qWaitFor([box] { return box->hasFocus(); }));
         QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
-        EXPECT_EQ(box->selectedText(), QStringLiteral("text"));
+        EXPECT_EQ(box->selectedText(), QStringLiteral("ab"));
         QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
         QTest::keyClick(box, Qt::Key_X, Qt::ControlModifier);
         EXPECT_EQ(box->text(), QString());
         QTest::keyClick(box, Qt::Key_Z, Qt::ControlModifier);
-        EXPECT_EQ(box->text(), QStringLiteral("text"));
+        EXPECT_EQ(box->text(), QStringLiteral("ab"));
         QTest::keyClick(box, Qt::Key_Home);
         EXPECT_EQ(box->cursorPosition(), 0);
         QTest::keyClick(box, Qt::Key_End);
         QTest::keyClick(box, Qt::Key_V, Qt::ControlModifier);
-        EXPECT_EQ(box->text(), box->maxLength() >= 10 ? QStringLiteral("texttext") : box->text());
+        EXPECT_EQ(box->text(), QStringLiteral("abab"));
         QTest::keyClick(box, Qt::Key_Escape);
         EXPECT_TRUE(form_->isVisible()) << "Esc in a box is no Exit";
     }
