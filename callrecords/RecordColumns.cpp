@@ -140,7 +140,7 @@ void CategoryColumn::Add(std::string_view text, std::uint64_t hash,
         Place& place = table_[at];
         if (place.code == 0) {
             const std::size_t code = Count();
-            texts_.append(text);
+            texts_.insert(texts_.end(), text.begin(), text.end());
             starts_.push_back(texts_.size());
             place.hash = top;
             place.code = static_cast<std::uint32_t>(code + 1);
@@ -150,7 +150,10 @@ void CategoryColumn::Add(std::string_view text, std::uint64_t hash,
         }
         if (place.hash != top)
             continue;
-        const bool same = place.shortText == shortText && (inlined || Text(place.code - 1) == text);
+        // Word by word: std::array's comparison goes through memcmp.
+        const bool same = place.shortText[0] == shortText[0] &&
+                          place.shortText[1] == shortText[1] &&
+                          (inlined || Text(place.code - 1) == text);
         if (same) {
             Push(place.code - 1);
             return;
@@ -158,10 +161,25 @@ void CategoryColumn::Add(std::string_view text, std::uint64_t hash,
     }
 }
 
+void CategoryColumn::Reserve(std::size_t rows) {
+    reserved_ = rows;
+    switch (codeBytes_) {
+    case 1:
+        codes8_.reserve(rows);
+        break;
+    case 2:
+        codes16_.reserve(rows);
+        break;
+    default:
+        codes32_.reserve(rows);
+    }
+}
+
 void CategoryColumn::Push(std::size_t code) {
-    const auto widened = [](auto& from, auto& to) {
+    const auto widened = [this](auto& from, auto& to) {
+        to.reserve(std::max(reserved_, from.size()));
         to.assign(from.begin(), from.end());
-        from = {};
+        from = std::decay_t<decltype(from)>();
     };
     if (codeBytes_ == 1 && Count() >= 127) {
         widened(codes8_, codes16_);
@@ -190,7 +208,7 @@ std::int32_t CategoryColumn::Code(std::size_t row) const {
 void CategoryColumn::Grow() {
     // A place's home is the top bits of its hash, which the place keeps: growing moves the
     // places without hashing a text again.
-    std::vector<Place> old = std::move(table_);
+    ColumnVector<Place> old = std::move(table_);
     table_.assign(std::max<std::size_t>(old.size() * 2, 64), Place{});
     bits_ = std::bit_width(table_.size()) - 1;
     const std::uint64_t mask = table_.size() - 1;
@@ -224,6 +242,29 @@ RecordColumnsBuilder::RecordColumnsBuilder(ColumnChoice choice)
             anyField_ || choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f);
     anyText_ =
         anyField_ || choice_.Wants(TypedColumn::Problems) || choice_.Wants(TypedColumn::Damaged);
+}
+
+void RecordColumnsBuilder::Reserve(std::size_t rows) {
+    const auto reserve = [&](TypedColumn column, auto& values) {
+        if (choice_.Wants(column))
+            values.reserve(rows);
+    };
+    reserve(TypedColumn::Block, blocks);
+    reserve(TypedColumn::Record, records);
+    reserve(TypedColumn::Offset, offsets);
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        if (choice_.wanted.test(static_cast<std::size_t>(TypedColumn::FirstField) + f))
+            fields[f].Reserve(rows);
+    }
+    if (choice_.Wants(TypedColumn::Problems))
+        problems.Reserve(rows);
+    reserve(TypedColumn::Damaged, damaged);
+    reserve(TypedColumn::F6Time, f6Time);
+    reserve(TypedColumn::F7Time, f7Time);
+    if (choice_.year) {
+        reserve(TypedColumn::Date, dates);
+        reserve(TypedColumn::Start, starts);
+    }
 }
 
 void RecordColumnsBuilder::AddBlocks(const std::uint8_t* bytes, std::size_t count,

@@ -7,6 +7,7 @@
 // same way, and times and dates as nanoseconds. Plain C++.
 
 #include "CallRecords.h"
+#include "LargePages.h"
 #include "NumberPrivacy.h"
 #include "RecordTable.h"
 
@@ -40,6 +41,11 @@ inline constexpr std::size_t TypedColumnCount = static_cast<std::size_t>(TypedCo
 // f6_time, f7_time, date, start.
 [[nodiscard]] const std::array<std::string_view, TypedColumnCount>& TypedColumnNames();
 
+// A column's memory: the large blocks given back to the system as soon as they are freed, so
+// that the objects made from a column can take their place.
+template <typename T>
+using ColumnVector = std::vector<T, platform::MappedAllocator<T>>;
+
 // A time or date that the fields do not give.
 inline constexpr std::int64_t NotATime = std::numeric_limits<std::int64_t>::min();
 
@@ -60,6 +66,8 @@ public:
     explicit CategoryColumn(bool utf8 = false)
         : utf8_(utf8) {}
 
+    // Makes room for codes of up to `rows` rows at once, so that they are never copied to grow.
+    void Reserve(std::size_t rows);
     // Adds a row holding `text`.
     void Add(std::string_view text);
     // Adds a row for each of `texts`, their places in the table fetched into the cache first:
@@ -68,19 +76,20 @@ public:
     // The rows' codes in the narrowest integer that holds them as pandas has it (8 bits under
     // 127 texts, 16 under 32767, else 32), widened as texts come: only one of them is in use.
     [[nodiscard]] int CodeBytes() const { return codeBytes_; }
-    [[nodiscard]] std::vector<std::int8_t>& Codes8() { return codes8_; }
-    [[nodiscard]] std::vector<std::int16_t>& Codes16() { return codes16_; }
-    [[nodiscard]] std::vector<std::int32_t>& Codes32() { return codes32_; }
+    [[nodiscard]] ColumnVector<std::int8_t>& Codes8() { return codes8_; }
+    [[nodiscard]] ColumnVector<std::int16_t>& Codes16() { return codes16_; }
+    [[nodiscard]] ColumnVector<std::int32_t>& Codes32() { return codes32_; }
     // The code of row `row`, whatever its width.
     [[nodiscard]] std::int32_t Code(std::size_t row) const;
     [[nodiscard]] std::size_t Count() const { return starts_.size() - 1; }
     // Lets go of what finding a text again takes, once every row is in: the texts and codes
     // stay.
-    void Seal() { table_ = {}; }
+    // (Assigning `{}` would keep the memory: it assigns an empty list.)
+    void Seal() { table_ = ColumnVector<Place>(); }
     // Lets go of the texts too, once they have been taken.
     void Release() {
-        texts_ = {};
-        starts_ = {0};
+        texts_ = ColumnVector<char>();
+        starts_ = ColumnVector<std::size_t>(1, 0);
     }
     // The distinct text of `code` as UTF-8; codes count from 0 in the order first met.
     [[nodiscard]] std::string Category(std::size_t code) const;
@@ -90,7 +99,7 @@ public:
 
 private:
     [[nodiscard]] std::string_view Text(std::size_t code) const {
-        return std::string_view(texts_).substr(starts_[code], starts_[code + 1] - starts_[code]);
+        return {texts_.data() + starts_[code], starts_[code + 1] - starts_[code]};
     }
     void Grow();
     // Adds a row holding `text`, of `hash`; `shortText` is the text as a place holds it, when
@@ -113,16 +122,17 @@ private:
     };
     static constexpr std::size_t Inline = 15;
 
-    std::vector<Place> table_;
-    int bits_ = 0;      // the table holds 2^bits_ places
-    std::string texts_; // every distinct text, end to end
-    std::vector<std::size_t> starts_ = {0};
+    ColumnVector<Place> table_;
+    int bits_ = 0;             // the table holds 2^bits_ places
+    ColumnVector<char> texts_; // every distinct text, end to end
+    ColumnVector<std::size_t> starts_ = {0};
     void Push(std::size_t code);
 
-    std::vector<std::int8_t> codes8_;
-    std::vector<std::int16_t> codes16_;
-    std::vector<std::int32_t> codes32_;
+    ColumnVector<std::int8_t> codes8_;
+    ColumnVector<std::int16_t> codes16_;
+    ColumnVector<std::int32_t> codes32_;
     int codeBytes_ = 1;
+    std::size_t reserved_ = 0;
     bool utf8_;
 };
 
@@ -143,22 +153,25 @@ class RecordColumnsBuilder {
 public:
     explicit RecordColumnsBuilder(ColumnChoice choice);
 
+    // Makes room for up to `rows` rows at once. Pages of room not filled cost no memory: the
+    // columns' large blocks are mappings of their own.
+    void Reserve(std::size_t rows);
     // The slots of `count` whole blocks at `bytes`, the first of them slot `firstSlot` of its
     // file.
     void AddBlocks(const std::uint8_t* bytes, std::size_t count, std::int64_t firstSlot);
     [[nodiscard]] std::size_t Rows() const { return rows_; }
 
     // The columns built (those not chosen stay empty).
-    std::vector<std::uint32_t> blocks;
-    std::vector<std::uint8_t> records;
-    std::vector<std::int64_t> offsets;
+    ColumnVector<std::uint32_t> blocks;
+    ColumnVector<std::uint8_t> records;
+    ColumnVector<std::int64_t> offsets;
     std::array<CategoryColumn, FieldCount> fields;
     CategoryColumn problems{true}; // the reasons are UTF-8
-    std::vector<std::uint8_t> damaged;
-    std::vector<std::int64_t> f6Time;
-    std::vector<std::int64_t> f7Time;
-    std::vector<std::int64_t> dates;
-    std::vector<std::int64_t> starts;
+    ColumnVector<std::uint8_t> damaged;
+    ColumnVector<std::int64_t> f6Time;
+    ColumnVector<std::int64_t> f7Time;
+    ColumnVector<std::int64_t> dates;
+    ColumnVector<std::int64_t> starts;
 
 private:
     void AddTexts(std::size_t rows);

@@ -435,11 +435,11 @@ py::dict ReadColumns(const std::string& path, const std::string& inputType,
 }
 
 // A vector handed to NumPy as an array without a copy: the array owns it from then on.
-template <typename T>
-py::array Owned(std::vector<T>&& values, py::dtype dtype) {
-    auto* held = new std::vector<T>(std::move(values));
-    const py::capsule owner(held,
-                            [](void* pointer) { delete static_cast<std::vector<T>*>(pointer); });
+template <typename Values>
+py::array Owned(Values&& values, py::dtype dtype) {
+    using Held = std::decay_t<Values>;
+    auto* held = new Held(std::move(values));
+    const py::capsule owner(held, [](void* pointer) { delete static_cast<Held*>(pointer); });
     return py::array(dtype, {static_cast<py::ssize_t>(held->size())}, {}, held->data(), owner);
 }
 
@@ -498,6 +498,14 @@ py::dict ReadTyped(const std::string& path, const std::string& inputType,
     choice.ebcdic = options.ebcdic.get();
     choice.privacy = options.privacy;
     RecordColumnsBuilder builder(choice);
+    // Room for every slot the file holds, so that no column is copied as it grows; only a hint.
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+        std::int64_t blocks = std::max<std::int64_t>(0, status.st_size / BlockSize - firstBlock);
+        if (blockCount >= 0)
+            blocks = std::min(blocks, blockCount);
+        builder.Reserve(static_cast<std::size_t>(blocks) * RecordsPerBlock);
+    }
     ReadRuns(
         path, firstBlock, blockCount,
         [&](const std::uint8_t* blocks, std::size_t count, std::int64_t block) {
@@ -525,7 +533,7 @@ py::dict ReadTyped(const std::string& path, const std::string& inputType,
         result["problems"] = Categories(builder.problems);
     if (choice.Wants(TypedColumn::Damaged))
         result["damaged"] = Owned(std::move(builder.damaged), py::dtype("bool"));
-    const auto nanoseconds = [&](TypedColumn column, std::vector<std::int64_t>& values,
+    const auto nanoseconds = [&](TypedColumn column, ColumnVector<std::int64_t>& values,
                                  const char* dtype) {
         if (choice.Wants(column))
             result[py::str(std::string(names[static_cast<std::size_t>(column)]))] =

@@ -143,7 +143,11 @@ def _typed_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, 
         if isinstance(value, tuple):
             value = _categorical(pandas, *value)
         data[name] = value
-    frame = pandas.DataFrame(data, columns=chosen, copy=False)
+    # The dict keeps the chosen order; naming the columns besides would make pandas 1.5 turn
+    # every Categorical into an array of objects on the way.
+    frame = pandas.DataFrame(data, copy=False)
+    if len(data) != len(chosen):
+        frame = frame[chosen]  # a column asked for twice
     if not chosen:
         frame = pandas.DataFrame(index=pandas.RangeIndex(built["rows"]))
     return frame

@@ -296,6 +296,9 @@ class ModuleTest(unittest.TestCase):
         frame = orvalo.read_frame(self.path, tables=DATA, columns=["f3", "f6_time"])
         self.assertEqual(list(frame.columns), ["f3", "f6_time"])
         whole = orvalo.read_frame(self.path, tables=DATA)
+        twice = orvalo.read_frame(self.path, tables=DATA, columns=["f6_time", "f3", "f6_time"])
+        self.assertEqual(list(twice.columns), ["f6_time", "f3", "f6_time"])
+        self.assertEqual(str(twice["f3"].dtype), "category")
         self.assertEqual(frame["f3"].astype(str).tolist(), whole["f3"].astype(str).tolist())
         with self.assertRaisesRegex(ValueError, "no such columns"):
             orvalo.read_frame(self.path, tables=DATA, columns=["f15"])
