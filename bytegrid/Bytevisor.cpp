@@ -442,7 +442,11 @@ bool TBytevisor::Edit(UndoKind kind, std::int64_t position, std::int64_t count,
         return false;
     }
     // A full disk throws here, before the undo record: nothing has changed.
-    const std::vector<bytegrid::Piece> added = Document.Keep(inserted);
+    return EditWith(kind, position, count, oldCount, Document.Keep(inserted));
+}
+
+bool TBytevisor::EditWith(UndoKind kind, std::int64_t position, std::int64_t count,
+                          std::int64_t oldCount, const std::vector<bytegrid::Piece>& added) {
     PrepareChange(kind, position, count, oldCount);
     const std::int64_t removed = RemovedCount(kind, count, oldCount);
     Document.Replace(position, removed, added);
@@ -488,6 +492,7 @@ std::int64_t TBytevisor::RemovedCount(UndoKind kind, std::int64_t count, std::in
     case UndoKind::BytesRemoved:
         return count;
     case UndoKind::SelectionReplaced:
+    case UndoKind::BytesOverwritten:
         return oldCount;
     case UndoKind::BufferInserted:
     case UndoKind::BufferAppended:
@@ -508,6 +513,8 @@ bool TBytevisor::PrepareChange(UndoKind kind, std::int64_t position, std::int64_
         record.oldCount = oldCount;
         if (kind == UndoKind::ByteChanged)
             record.markBefore = ChangeMarks.IsSet(position);
+        if (kind == UndoKind::BytesOverwritten)
+            record.marksBefore = ChangeMarks.RunsIn(position, position + oldCount);
         // Pieces are values: those of the bytes the change takes out stay valid after it.
         record.removed = Document.Pieces().Slice(position, RemovedCount(kind, count, oldCount));
         UndoStore.Push(std::move(record));

@@ -242,6 +242,14 @@ public:
     // on the ASCII characters the bytes stand for.
     std::int64_t Find(std::uint8_t* data, std::int64_t len, std::int64_t start, std::int64_t last,
                       bool ignoreCase, bool translate);
+    // Writes `bytes` over as many of the document's from `position`, as one change with its undo
+    // record, the bytes written over marked as changed. False (nothing changes) when the
+    // document is read-only or they do not lie wholly inside it.
+    bool OverwriteBytes(std::int64_t position, std::span<const std::uint8_t> bytes);
+    // Writes `pattern` repeated over the `count` bytes from `position` in the same way (the last
+    // repetition cut short). The document holds the pattern once, however large the range.
+    bool FillBytes(std::int64_t position, std::int64_t count,
+                   std::span<const std::uint8_t> pattern);
     // Moves the caret; origin 0 from the start, 1 from the caret, 2 from the last byte.
     bool Seek(std::int64_t offset, int origin, bool mustFit);
 
@@ -287,6 +295,9 @@ private:
     // give way to `inserted`. False when not allowed; a full disk throws with nothing changed.
     bool Edit(UndoKind kind, std::int64_t position, std::int64_t count, std::int64_t oldCount,
               std::span<const std::uint8_t> inserted);
+    // The same with the inserted bytes already kept, as pieces.
+    bool EditWith(UndoKind kind, std::int64_t position, std::int64_t count, std::int64_t oldCount,
+                  const std::vector<bytegrid::Piece>& added);
     // The bytes a change of `kind` takes out at its position.
     [[nodiscard]] static std::int64_t RemovedCount(UndoKind kind, std::int64_t count,
                                                    std::int64_t oldCount);

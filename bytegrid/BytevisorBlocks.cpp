@@ -122,6 +122,40 @@ void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int64_t count) 
     }
 }
 
+bool TBytevisor::OverwriteBytes(std::int64_t position, std::span<const std::uint8_t> bytes) {
+    return FillBytes(position, static_cast<std::int64_t>(bytes.size()), bytes);
+}
+
+bool TBytevisor::FillBytes(std::int64_t position, std::int64_t count,
+                           std::span<const std::uint8_t> pattern) {
+    if (ReadOnly_ || pattern.empty() || count <= 0 || position < 0 || count > DataSize() - position)
+        return false;
+    // The pattern is kept once, repeated to about a mebibyte, and the range becomes pieces of
+    // that run: a fill of gigabytes writes a mebibyte to the working copy.
+    constexpr std::int64_t Run = std::int64_t{1} << 20;
+    const auto length = static_cast<std::int64_t>(pattern.size());
+    const std::int64_t repeats =
+        std::clamp<std::int64_t>(Run / length, 1, (count + length - 1) / length);
+    std::vector<std::uint8_t> run;
+    run.reserve(static_cast<std::size_t>(repeats * length));
+    for (std::int64_t i = 0; i < repeats; ++i)
+        run.insert(run.end(), pattern.begin(), pattern.end());
+    const std::vector<bytegrid::Piece> kept = Document.Keep(run);
+    const auto runLength = static_cast<std::int64_t>(run.size());
+    std::vector<bytegrid::Piece> pieces;
+    for (std::int64_t done = 0; done < count; done += runLength) {
+        bytegrid::Piece piece = kept.front();
+        piece.length = std::min(runLength, count - done);
+        pieces.push_back(piece);
+    }
+    if (!EditWith(UndoKind::BytesOverwritten, position, count, count, pieces))
+        return false;
+    ChangeMarks.SetRange(position, position + count, true);
+    InvalidateRange(position, position + count - 1);
+    NotifyStateChanged();
+    return true;
+}
+
 std::int64_t TBytevisor::Find(std::uint8_t* data, std::int64_t len, std::int64_t start,
                               std::int64_t last, bool ignoreCase, bool translate) {
     if (last >= DataSize())

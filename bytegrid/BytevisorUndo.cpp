@@ -60,6 +60,13 @@ void TBytevisor::Undo() {
         RestoreCaretAndSelection(record);
         InvalidateGrid();
         break;
+    case UndoKind::BytesOverwritten:
+        ChangeMarks.SetRange(p, p + record.oldCount, false);
+        for (const bytegrid::ChangeMarks::Run& run : record.marksBefore)
+            ChangeMarks.SetRange(run.start, run.end, true);
+        RestoreCaretAndSelection(record);
+        InvalidateGrid();
+        break;
     }
     PopRecord();
     RedoSteps_.Push(std::move(redo));
@@ -78,6 +85,7 @@ bytegrid::RedoStep TBytevisor::CaptureRedo(const bytegrid::UndoRecord& header) c
     case UndoKind::BufferInserted:
     case UndoKind::SelectionReplaced:
     case UndoKind::BufferAppended:
+    case UndoKind::BytesOverwritten:
         written = header.count;
         break;
     case UndoKind::BytesRemoved:
@@ -90,6 +98,9 @@ bytegrid::RedoStep TBytevisor::CaptureRedo(const bytegrid::UndoRecord& header) c
         step.marksFrom = p;
         if (ChangeMarks.IsSet(p))
             step.marks.push_back({p, p + 1});
+    } else if (header.kind == UndoKind::BytesOverwritten) {
+        step.marksFrom = p;
+        step.marks = ChangeMarks.RunsIn(p, p + header.oldCount);
     } else {
         step.marksFrom = std::max<std::int64_t>(0, p - 1);
         step.marks = ChangeMarks.RunsFrom(step.marksFrom);
@@ -112,6 +123,7 @@ void TBytevisor::Redo() {
                            bytegrid::PiecesLength(record.written));
     switch (record.kind) {
     case UndoKind::ByteChanged:
+    case UndoKind::BytesOverwritten:
         break;
     case UndoKind::BytesRemoved:
         AfterRemoval(DataSize(), Col(), Row());
@@ -125,10 +137,15 @@ void TBytevisor::Redo() {
         AfterInsertion(remaining == 0);
         break;
     }
-    if (record.kind == UndoKind::ByteChanged)
+    if (record.kind == UndoKind::ByteChanged) {
         ChangeMarks.Set(p, !step.marks.empty());
-    else
+    } else if (record.kind == UndoKind::BytesOverwritten) {
+        ChangeMarks.SetRange(p, p + record.oldCount, false);
+        for (const bytegrid::ChangeMarks::Run& run : step.marks)
+            ChangeMarks.SetRange(run.start, run.end, true);
+    } else {
         ChangeMarks.Restore(step.marksFrom, step.marks);
+    }
     RestoreCaretAndSelection(step.after);
     UndoStore.Push(record);
     CanUndo_ = true;

@@ -54,6 +54,48 @@ void ChangeMarks::CutTo(std::int64_t size) {
         runs_.rbegin()->second = size;
 }
 
+void ChangeMarks::SetRange(std::int64_t start, std::int64_t end, bool value) {
+    start = std::max<std::int64_t>(start, 0);
+    if (!value)
+        end = std::min(end, size_);
+    if (start >= end)
+        return;
+    // The runs that touch start … end (adjacent ones too, when setting) give way to at most
+    // three: what lies before the range, the range itself when set, and what lies after it.
+    auto first = runs_.upper_bound(start);
+    if (first != runs_.begin() && std::prev(first)->second >= start)
+        --first;
+    auto last = runs_.upper_bound(end);
+    std::int64_t before = start;
+    std::int64_t after = end;
+    for (auto run = first; run != last; ++run) {
+        before = std::min(before, run->first);
+        after = std::max(after, run->second);
+    }
+    runs_.erase(first, last);
+    if (value) {
+        runs_.emplace(before, after);
+        size_ = std::max(size_, end);
+        return;
+    }
+    if (before < start)
+        runs_.emplace(before, start);
+    if (after > end)
+        runs_.emplace(end, after);
+}
+
+std::vector<ChangeMarks::Run> ChangeMarks::RunsIn(std::int64_t start, std::int64_t end) const {
+    std::vector<Run> runs;
+    if (start >= end)
+        return runs;
+    auto run = runs_.upper_bound(start);
+    if (run != runs_.begin() && std::prev(run)->second > start)
+        --run;
+    for (; run != runs_.end() && run->first < end; ++run)
+        runs.push_back({std::max(run->first, start), std::min(run->second, end)});
+    return runs;
+}
+
 std::vector<ChangeMarks::Run> ChangeMarks::RunsFrom(std::int64_t from) const {
     std::vector<Run> runs;
     auto run = runs_.upper_bound(from);

@@ -27,10 +27,14 @@ public:
     void Set(std::int64_t offset, bool value = true);
     // Forgets every mark at `size` and above, when the set is larger.
     void CutTo(std::int64_t size);
+    // Sets (or clears) every mark of start … end - 1; clearing does not make the set larger.
+    void SetRange(std::int64_t start, std::int64_t end, bool value);
     void Clear() { CutTo(0); }
 
     // The runs from `from` on, cut to start there.
     [[nodiscard]] std::vector<Run> RunsFrom(std::int64_t from) const;
+    // The runs inside start … end - 1, cut to that range.
+    [[nodiscard]] std::vector<Run> RunsIn(std::int64_t start, std::int64_t end) const;
     // Cuts the set to `from`, then marks `runs` (all at or past `from`): puts back what
     // RunsFrom told.
     void Restore(std::int64_t from, const std::vector<Run>& runs);

@@ -16,6 +16,8 @@ const char* UndoKindDescription(UndoKind kind) {
         return "Replace selection";
     case UndoKind::BufferAppended:
         return "Append buffer";
+    case UndoKind::BytesOverwritten:
+        return "Overwrite bytes";
     }
     return NoUndoDescription;
 }

@@ -4,6 +4,7 @@
 // took out of the document and the pieces it put in, never the bytes themselves: undoing the
 // deletion of a gigabyte costs what undoing one byte does.
 
+#include "ChangeMarks.h"
 #include "PieceTable.h"
 
 #include <cstdint>
@@ -18,6 +19,9 @@ enum class UndoKind : std::uint8_t {
     BufferInserted = 2,
     SelectionReplaced = 3,
     BufferAppended = 4,
+    // Bytes written over as many others (a fill, a value typed in the inspector, a replacement
+    // of the same length): the size stays, and the change marks of the range come back on undo.
+    BytesOverwritten = 5,
 };
 
 // What the main window shows for the newest record.
@@ -42,6 +46,8 @@ struct UndoRecord {
     std::int64_t oldCount = 0;
     std::vector<Piece> removed; // what the command took out at `position`
     std::vector<Piece> written; // what it put there: taken when it is undone, for redo
+    // The change marks of the bytes written over, before (BytesOverwritten).
+    std::vector<ChangeMarks::Run> marksBefore;
 
     friend bool operator==(const UndoRecord&, const UndoRecord&) = default;
 };

@@ -31,6 +31,8 @@ public:
         Caret caret;
         Selection selection;
         bool modified;
+        std::vector<bool> marks;
+        std::int64_t count = 0; // of bytes written over
     };
     std::deque<Entry> undo;
     // What an undo reverted: the record and the whole state its command had left.
@@ -53,7 +55,7 @@ public:
     void Record(UndoKind kind, std::int64_t position) {
         redo.clear();
         const bool mark = kind == UndoKind::ByteChanged && Marked(position);
-        undo.push_back({kind, position, mark, bytes, caret, selection, modified});
+        undo.push_back({kind, position, mark, bytes, caret, selection, modified, marks});
         if (undo.size() > 100)
             undo.pop_front();
         modified = true;
@@ -160,6 +162,15 @@ public:
         if (caret.offset == start)
             Select(start, static_cast<std::int64_t>(data.size()));
     }
+    // Writes `pattern` over `count` bytes from `position`, repeated; caret and selection stay.
+    void Fill(std::int64_t position, std::int64_t count, const Bytes& pattern) {
+        Record(UndoKind::BytesOverwritten, position);
+        undo.back().count = count;
+        for (std::int64_t i = 0; i < count; ++i) {
+            bytes[static_cast<std::size_t>(position + i)] = pattern[i % pattern.size()];
+            marks[static_cast<std::size_t>(position + i)] = true;
+        }
+    }
     void Undo() {
         if (undo.empty())
             return;
@@ -177,6 +188,11 @@ public:
             break;
         case UndoKind::SelectionReplaced:
             CutMarks(entry.position - 1);
+            break;
+        case UndoKind::BytesOverwritten: // the marks of the range written over come back
+            for (std::size_t i = static_cast<std::size_t>(entry.position);
+                 i < entry.position + entry.count; ++i)
+                marks[i] = entry.marks[i];
             break;
         default:
             CutMarks(wasEmpty ? 0 : entry.position);
@@ -246,7 +262,7 @@ protected:
         std::string trail;
         for (int step = 0; step < steps; ++step) {
             const std::int64_t size = model.Size();
-            const int op = static_cast<int>(random() % (11 + undoWeight + redoWeight));
+            const int op = static_cast<int>(random() % (12 + undoWeight + redoWeight));
             std::string name;
             if (size == 0 && op < 9) { // an empty document takes appends and undos
                 const Bytes bytes = data();
@@ -311,7 +327,15 @@ protected:
                 grid_->ReplaceSelection(bytes.data(), static_cast<std::int64_t>(bytes.size()));
                 model.Replace(bytes);
                 name = "replace";
-            } else if (op >= 11 + undoWeight) {
+            } else if (op == 11 && size > 0) {
+                const Bytes pattern = data();
+                const auto pos = static_cast<std::int64_t>(random() % static_cast<unsigned>(size));
+                const auto count =
+                    1 + static_cast<std::int64_t>(random() % static_cast<unsigned>(size - pos));
+                ASSERT_TRUE(grid_->FillBytes(pos, count, pattern));
+                model.Fill(pos, count, pattern);
+                name = "fill " + std::to_string(count) + " at " + std::to_string(pos);
+            } else if (op >= 12 + undoWeight) {
                 grid_->Redo();
                 model.Redo();
                 name = "redo";

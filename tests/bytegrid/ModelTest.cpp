@@ -5,6 +5,7 @@
 #include "UndoStore.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace bytegrid;
 
@@ -52,6 +53,41 @@ TEST(ChangeMarksTest, RunsJoinSplitAndComeBack) {
     EXPECT_TRUE(marks.IsSet(10));
     EXPECT_TRUE(marks.IsSet(12));
     EXPECT_EQ(marks.Size(), (std::int64_t{5} << 32) + 1);
+}
+
+TEST(ChangeMarksTest, RangesSetAndClearAsEveryOffsetWould) {
+    std::mt19937 random(7);
+    ChangeMarks marks;
+    std::vector<bool> model(64, false);
+    for (int step = 0; step < 2000; ++step) {
+        const int start = static_cast<int>(random() % 64);
+        const int end = start + static_cast<int>(random() % (65 - start));
+        const bool value = random() % 2 == 0;
+        marks.SetRange(start, end, value);
+        for (int i = start; i < end; ++i)
+            model[i] = value;
+        const int from = static_cast<int>(random() % 64);
+        const int to = from + static_cast<int>(random() % (65 - from));
+        std::vector<bool> inside(64, false);
+        for (const ChangeMarks::Run& run : marks.RunsIn(from, to)) {
+            ASSERT_LT(run.start, run.end);
+            ASSERT_GE(run.start, from);
+            ASSERT_LE(run.end, to);
+            for (std::int64_t i = run.start; i < run.end; ++i)
+                inside[i] = true;
+        }
+        for (int i = 0; i < 64; ++i) {
+            ASSERT_EQ(marks.IsSet(i), model[i]) << "offset " << i << " at step " << step;
+            ASSERT_EQ(inside[i], model[i] && i >= from && i < to) << "offset " << i;
+        }
+        if (step % 100 == 99) {
+            marks.Clear();
+            model.assign(64, false);
+        }
+    }
+    ChangeMarks empty;
+    empty.SetRange(5, 9, false);
+    EXPECT_EQ(empty.Size(), 0) << "clearing does not grow the set";
 }
 
 TEST(UndoStoreTest, The101stRecordDropsTheOldest) {
