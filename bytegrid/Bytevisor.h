@@ -135,6 +135,8 @@ public:
     using ByteTable = std::array<std::uint8_t, 256>;
     void SetEbcdicTables(const ByteTable& toAscii, const ByteTable& toEbcdic);
     [[nodiscard]] bool EbcdicTranslate() const { return EbcdicTranslate_; }
+    [[nodiscard]] const ByteTable& EbcdicToAscii() const { return EbcdicToAscii_; }
+    [[nodiscard]] const ByteTable& AsciiToEbcdic() const { return AsciiToEbcdic_; }
     void SetEbcdicTranslate(bool value);
     [[nodiscard]] bool ShowMarkerColumn() const { return Geometry.showMarkerColumn; }
     void SetShowMarkerColumn(bool value);

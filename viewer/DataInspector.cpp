@@ -1,0 +1,224 @@
+#include "DataInspector.h"
+
+#include "Bytevisor.h"
+#include "Dialogs.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <array>
+#include <system_error>
+
+using bytegrid::InspectorRefusal;
+using bytegrid::InspectorRow;
+
+namespace {
+
+constexpr std::array<const char*, bytegrid::InspectorRowCount> RowNames = {
+    QT_TRANSLATE_NOOP("DataInspector", "Целое 8 бит со знаком"),
+    QT_TRANSLATE_NOOP("DataInspector", "Целое 8 бит без знака"),
+    QT_TRANSLATE_NOOP("DataInspector", "Целое 16 бит со знаком"),
+    QT_TRANSLATE_NOOP("DataInspector", "Целое 16 бит без знака"),
+    QT_TRANSLATE_NOOP("DataInspector", "Целое 32 бита со знаком"),
+    QT_TRANSLATE_NOOP("DataInspector", "Целое 32 бита без знака"),
+    QT_TRANSLATE_NOOP("DataInspector", "Целое 64 бита со знаком"),
+    QT_TRANSLATE_NOOP("DataInspector", "Целое 64 бита без знака"),
+    QT_TRANSLATE_NOOP("DataInspector", "Вещественное 32 бита"),
+    QT_TRANSLATE_NOOP("DataInspector", "Вещественное 64 бита"),
+    QT_TRANSLATE_NOOP("DataInspector", "Двоичное"),
+    QT_TRANSLATE_NOOP("DataInspector", "Восьмеричное"),
+    QT_TRANSLATE_NOOP("DataInspector", "Символ"),
+    QT_TRANSLATE_NOOP("DataInspector", "Текст"),
+    QT_TRANSLATE_NOOP("DataInspector", "Зонное десятичное"),
+    QT_TRANSLATE_NOOP("DataInspector", "Упакованное десятичное"),
+    QT_TRANSLATE_NOOP("DataInspector", "Дата записи ДД/ММ"),
+    QT_TRANSLATE_NOOP("DataInspector", "Время записи ЧЧ:ММ:СС"),
+    QT_TRANSLATE_NOOP("DataInspector", "Время Unix 32 бита (UTC)"),
+    QT_TRANSLATE_NOOP("DataInspector", "Время Unix 64 бита (UTC)"),
+};
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("DataInspector", text);
+}
+
+// A value typed into the table goes to the grid, never into the cell: the cell shows what the
+// bytes hold once they are written.
+class ValueEditor final : public QStyledItemDelegate {
+public:
+    ValueEditor(TDataInspector& inspector, QObject* parent)
+        : QStyledItemDelegate(parent)
+        , inspector_(inspector) {}
+
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
+        const QString text = editor->property("text").toString();
+        // After the editor is gone: a refusal's message box must not meet a live editor.
+        QMetaObject::invokeMethod(
+            &inspector_,
+            [inspector = &inspector_, row = index.row(), text] {
+                inspector->WriteValue(static_cast<InspectorRow>(row), text);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    TDataInspector& inspector_;
+};
+
+} // namespace
+
+TDataInspector::TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWidget* parent)
+    : QDockWidget(Tr("Инспектор данных"), parent)
+    , grid_(grid)
+    , dialogs_(dialogs)
+    , follower_(*this, [this] { Refresh(); }, RefreshIntervalMs) {
+    setObjectName(QStringLiteral("DataInspector"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    QFont plain = QApplication::font(); // the window's large bold font would make it too wide
+    plain.setBold(false);
+    plain.setPointSizeF(plain.pointSizeF());
+    plain.setFamily(plain.family());
+    setFont(plain);
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    auto* orderRow = new QHBoxLayout;
+    auto* orderLabel = new QLabel(Tr("Порядок &байтов:"), body);
+    order_ = new QComboBox(body);
+    order_->setObjectName(QStringLiteral("ByteOrder"));
+    order_->addItems({Tr("Младший байт первым"), Tr("Старший байт первым")});
+    orderLabel->setBuddy(order_);
+    orderRow->addWidget(orderLabel);
+    orderRow->addWidget(order_, 1);
+    column->addLayout(orderRow);
+    rows_ = new QTableWidget(static_cast<int>(bytegrid::InspectorRowCount), 2, body);
+    rows_->setObjectName(QStringLiteral("InspectorRows"));
+    rows_->setAccessibleName(Tr("Инспектор данных"));
+    rows_->setHorizontalHeaderLabels({Tr("Вид"), Tr("Значение")});
+    rows_->verticalHeader()->hide();
+    rows_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    rows_->setSelectionMode(QAbstractItemView::SingleSelection);
+    rows_->setEditTriggers(QAbstractItemView::DoubleClicked);
+    rows_->setItemDelegateForColumn(1, new ValueEditor(*this, rows_));
+    rows_->setWordWrap(false);
+    rows_->horizontalHeader()->setStretchLastSection(true);
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        auto* name = new QTableWidgetItem(Tr(RowNames[static_cast<std::size_t>(row)]));
+        name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        rows_->setItem(row, 0, name);
+        auto* value = new QTableWidgetItem;
+        value->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable);
+        rows_->setItem(row, 1, value);
+    }
+    rows_->resizeColumnToContents(0);
+    rows_->installEventFilter(this);
+    column->addWidget(rows_, 1);
+    setWidget(body);
+    connect(order_, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    connect(&grid_, &TBytevisor::OnStateChanged, this, [this] { ScheduleRefresh(); });
+    connect(&grid_, &TBytevisor::OnDocumentChanged, this, [this] { ScheduleRefresh(); });
+}
+
+bool TDataInspector::BigEndian() const {
+    return order_->currentIndex() == 1;
+}
+
+void TDataInspector::SetBigEndian(bool big) {
+    order_->setCurrentIndex(big ? 1 : 0);
+}
+
+bytegrid::ByteInspector TDataInspector::Inspector() const {
+    bytegrid::InspectorCharacters characters;
+    if (grid_.EbcdicTranslate()) {
+        characters.toAscii = &grid_.EbcdicToAscii();
+        characters.fromAscii = &grid_.AsciiToEbcdic();
+    }
+    characters.oem = grid_.OEMTranslate();
+    return {BigEndian(), characters};
+}
+
+void TDataInspector::Refresh() {
+    follower_.Started();
+    if (!isVisible())
+        return;
+    std::vector<std::uint8_t> bytes;
+    const std::int64_t at = grid_.GetCursorPosition();
+    if (grid_.DataSize() > 0) {
+        bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(
+            bytegrid::ByteInspector::Span, grid_.DataSize() - at)));
+        try {
+            grid_.ReadBytes(at, bytes);
+        } catch (const std::system_error&) {
+            bytes.clear(); // unreadable: every row shows that it has no value
+        }
+    }
+    const bytegrid::ByteInspector inspector = Inspector();
+    for (std::size_t row = 0; row < bytegrid::InspectorRowCount; ++row) {
+        const std::optional<std::u16string> value =
+            inspector.Value(static_cast<InspectorRow>(row), bytes);
+        const QString text = value ? QString::fromStdU16String(*value) : QStringLiteral("—");
+        QTableWidgetItem* item = rows_->item(static_cast<int>(row), 1);
+        if (item->text() != text)
+            item->setText(text);
+    }
+}
+
+QString TDataInspector::ValueText(InspectorRow row) const {
+    return rows_->item(static_cast<int>(row), 1)->text();
+}
+
+bool TDataInspector::WriteValue(InspectorRow row, const QString& text) {
+    if (grid_.ReadOnly()) {
+        Refuse(Tr("Документ открыт только для чтения."));
+        return false;
+    }
+    const std::int64_t at = grid_.GetCursorPosition();
+    const auto available = static_cast<std::size_t>(std::max<std::int64_t>(
+        0, std::min<std::int64_t>(grid_.DataSize() - at, 1 << 20)));
+    const bytegrid::InspectorEdit edit = Inspector().Encode(row, text.toStdU16String(), available);
+    switch (edit.refusal) {
+    case InspectorRefusal::None:
+        break;
+    case InspectorRefusal::Malformed:
+        Refuse(Tr("Значение записано неверно."));
+        return false;
+    case InspectorRefusal::OutOfRange:
+        Refuse(Tr("Значение вне допустимых пределов."));
+        return false;
+    case InspectorRefusal::PastEnd:
+        Refuse(Tr("Значение не умещается до конца документа."));
+        return false;
+    }
+    const bool written = grid_.OverwriteBytes(at, edit.bytes);
+    Refresh();
+    return written;
+}
+
+void TDataInspector::Refuse(const QString& reason) {
+    dialogs_.ShowMessage(this, {reason, Tr("Инспектор данных"), platform::MessageIcon::Exclamation,
+                                platform::MessageButtons::Ok});
+    Refresh();
+}
+
+void TDataInspector::showEvent(QShowEvent* event) {
+    QDockWidget::showEvent(event);
+    Refresh();
+}
+
+bool TDataInspector::eventFilter(QObject* watched, QEvent* event) {
+    // Enter on a row edits its value, as a double-click does (an open editor takes its own keys).
+    if (watched == rows_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && rows_->currentRow() >= 0) {
+            rows_->editItem(rows_->item(rows_->currentRow(), 1));
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The data inspector: a dock that reads the bytes at the caret as numbers, mainframe decimals,
+// record dates and times, Unix times and text, one row a form, in the byte order its box
+// chooses. A row's value typed anew (double-click or Enter) is written at the caret over as many
+// bytes, as one change the user can undo; a value that cannot be written is refused with its
+// reason and changes nothing.
+
+#include "ByteInspector.h"
+#include "CaretFollower.h"
+
+#include <QDockWidget>
+#include <optional>
+
+class QComboBox;
+class QTableWidget;
+class TBytevisor;
+
+namespace platform {
+class Dialogs;
+}
+
+class TDataInspector : public QDockWidget {
+    Q_OBJECT
+public:
+    TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWidget* parent = nullptr);
+
+    // Reads the bytes at the caret; nothing while the dock is hidden.
+    void Refresh();
+    // Refreshes soon, at most 20 times a second (the grid reports a move in several notes).
+    void ScheduleRefresh() { follower_.Schedule(); }
+    [[nodiscard]] bool RefreshPending() const { return follower_.Pending(); }
+
+    [[nodiscard]] bool BigEndian() const;
+    void SetBigEndian(bool big);
+    // The value shown in `row`.
+    [[nodiscard]] QString ValueText(bytegrid::InspectorRow row) const;
+    // Writes what `text` stands for in the form of `row` at the caret; false, after telling the
+    // user why, when it cannot be written.
+    bool WriteValue(bytegrid::InspectorRow row, const QString& text);
+    [[nodiscard]] QTableWidget* Rows() const { return rows_; }
+
+    static constexpr qint64 RefreshIntervalMs = 50;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    [[nodiscard]] bytegrid::ByteInspector Inspector() const;
+    void Refuse(const QString& reason);
+
+    TBytevisor& grid_;
+    platform::Dialogs& dialogs_;
+    QComboBox* order_ = nullptr;
+    QTableWidget* rows_ = nullptr;
+    CaretFollower follower_;
+};
