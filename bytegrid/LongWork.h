@@ -12,7 +12,7 @@
 
 namespace bytegrid {
 
-enum class WorkKind { Loading, Saving, Moving, Searching, Sorting };
+enum class WorkKind { Loading, Saving, Moving, Searching, Sorting, Computing };
 
 // Thrown by a work that was asked to stop, once it has undone what it did.
 struct WorkCancelled {};

@@ -39,6 +39,8 @@ QString ProgressRunner::Caption(bytegrid::WorkKind kind) {
         return QCoreApplication::translate("ProgressRunner", "Поиск");
     case bytegrid::WorkKind::Sorting:
         return QCoreApplication::translate("ProgressRunner", "Сортировка");
+    case bytegrid::WorkKind::Computing:
+        return QCoreApplication::translate("ProgressRunner", "Вычисление");
     }
     return {};
 }
