@@ -23,7 +23,9 @@
 #include <QPixmap>
 #include <QPointer>
 #include <array>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -252,6 +254,13 @@ public:
     // repetition cut short). The document holds the pattern once, however large the range.
     bool FillBytes(std::int64_t position, std::int64_t count,
                    std::span<const std::uint8_t> pattern);
+    // Every match of `pattern` (nothing: any byte there) lying wholly in start … last, lowest
+    // first, overlapping ones too, its bytes converted as Find converts its pattern; `hit` is told
+    // each offset (on the runner's thread) and returns false to stop. False when the user
+    // stopped the search.
+    bool FindEach(std::vector<std::optional<std::uint8_t>> pattern, std::int64_t start,
+                  std::int64_t last, bool ignoreCase, bool translate,
+                  const std::function<bool(std::int64_t)>& hit);
     // Moves the caret; origin 0 from the start, 1 from the caret, 2 from the last byte.
     bool Seek(std::int64_t offset, int origin, bool mustFit);
 
@@ -315,6 +324,10 @@ private:
     // What follows an insertion into a document that was empty or not.
     void AfterInsertion(bool wasEmpty);
     void ReadBlock(std::uint8_t* dest, std::int64_t pos, std::int64_t count) const;
+    // A search pattern converted in place as Find converts it; the table text bytes are folded
+    // through (null: none).
+    const std::uint8_t* ConvertPattern(std::span<std::uint8_t> data, bool ignoreCase,
+                                       bool translate) const;
     void AfterLoad();
     // Writes the changed ranges into the document's own file when it can be saved in place:
     // nothing when it cannot, else whether it was saved (false also when stopped).

@@ -2,6 +2,7 @@
 
 #include "Bytevisor.h"
 #include "CodePages.h"
+#include "MaskedSearch.h"
 #include "PatternSearch.h"
 #include "WaitCursor.h"
 
@@ -163,19 +164,8 @@ std::int64_t TBytevisor::Find(std::uint8_t* data, std::int64_t len, std::int64_t
     if (len < 1 || start + len > last + 1)
         return -1;
     const platform::WaitCursor hourglass;
-    if (translate && EbcdicTranslate_) {
-        for (std::int64_t i = 0; i < len; ++i)
-            data[i] = AsciiToEbcdic_[data[i]];
-    } else if (translate && OEMTranslate_) {
-        for (std::int64_t i = 0; i < len; ++i)
-            data[i] = platform::AnsiToOem(data[i]);
-    }
-    const std::uint8_t* fold = nullptr;
-    if (ignoreCase) {
-        fold = EbcdicTranslate_ ? EbcdicFold_.data() : LowerCaseTable().data();
-        for (std::int64_t i = 0; i < len; ++i)
-            data[i] = fold[data[i]];
-    }
+    const std::uint8_t* fold =
+        ConvertPattern({data, static_cast<std::size_t>(len)}, ignoreCase, translate);
     const bytegrid::PatternSearch search({data, static_cast<std::size_t>(len)}, fold);
     const std::int64_t end = static_cast<std::int64_t>(last) + 1;
     std::int64_t found = -1;
@@ -188,6 +178,51 @@ std::int64_t TBytevisor::Find(std::uint8_t* data, std::int64_t len, std::int64_t
         }))
         return SearchStopped;
     return found;
+}
+
+const std::uint8_t* TBytevisor::ConvertPattern(std::span<std::uint8_t> data, bool ignoreCase,
+                                               bool translate) const {
+    if (translate && EbcdicTranslate_) {
+        for (std::uint8_t& b : data)
+            b = AsciiToEbcdic_[b];
+    } else if (translate && OEMTranslate_) {
+        for (std::uint8_t& b : data)
+            b = platform::AnsiToOem(b);
+    }
+    const std::uint8_t* fold = nullptr;
+    if (ignoreCase) {
+        fold = EbcdicTranslate_ ? EbcdicFold_.data() : LowerCaseTable().data();
+        for (std::uint8_t& b : data)
+            b = fold[b];
+    }
+    return fold;
+}
+
+bool TBytevisor::FindEach(std::vector<std::optional<std::uint8_t>> pattern, std::int64_t start,
+                          std::int64_t last, bool ignoreCase, bool translate,
+                          const std::function<bool(std::int64_t)>& hit) {
+    last = std::min(last, DataSize() - 1);
+    const auto length = static_cast<std::int64_t>(pattern.size());
+    if (length < 1 || start < 0 || start + length > last + 1)
+        return true;
+    std::vector<std::uint8_t> fixed;
+    for (const std::optional<std::uint8_t>& b : pattern)
+        fixed.push_back(b.value_or(0));
+    const std::uint8_t* fold = ConvertPattern(fixed, ignoreCase, translate);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i])
+            pattern[i] = fixed[i];
+    }
+    const bytegrid::MaskedSearch search(std::move(pattern), fold);
+    const std::int64_t end = last + 1;
+    return RunLongWork(
+        bytegrid::WorkKind::Searching, FilePath_, [&](bytegrid::WorkControl& control) {
+            const auto read = [&](std::int64_t position, std::span<std::uint8_t> out) {
+                control.Step(position - start, end - start);
+                ReadBlock(out.data(), position, static_cast<std::int64_t>(out.size()));
+            };
+            search.FindAll(read, start, end, hit);
+        });
 }
 
 bool TBytevisor::Seek(std::int64_t offset, int origin, bool mustFit) {

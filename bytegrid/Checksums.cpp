@@ -1,11 +1,10 @@
 #include "Checksums.h"
 
-#include <openssl/evp.h>
-#include <zlib.h>
-
 #include <algorithm>
+#include <openssl/evp.h>
 #include <stdexcept>
 #include <vector>
+#include <zlib.h>
 
 namespace bytegrid {
 
@@ -84,7 +83,8 @@ ChecksumValues ChecksumsOf(const ChecksumReader& read, std::int64_t start, std::
                            ChecksumChoice wanted) {
     constexpr std::int64_t Chunk = std::int64_t{1} << 20;
     Checksums sums(wanted);
-    std::vector<std::uint8_t> buffer(static_cast<std::size_t>(std::min(Chunk, std::max<std::int64_t>(count, 0))));
+    std::vector<std::uint8_t> buffer(
+        static_cast<std::size_t>(std::min(Chunk, std::max<std::int64_t>(count, 0))));
     for (std::int64_t done = 0; done < count;) {
         const auto part = static_cast<std::size_t>(std::min(Chunk, count - done));
         read(start + done, {buffer.data(), part});

@@ -68,9 +68,9 @@ void MaskedSearch::FindAll(const Reader& read, std::int64_t start, std::int64_t 
                 if (i >= stop)
                     break;
                 const std::uint8_t* candidate = bytes + i - anchor;
-                const bool matches = std::all_of(checked_.begin(), checked_.end(), [&](std::size_t k) {
-                    return Fold(candidate[k]) == *pattern_[k];
-                });
+                const bool matches =
+                    std::all_of(checked_.begin(), checked_.end(),
+                                [&](std::size_t k) { return Fold(candidate[k]) == *pattern_[k]; });
                 if (matches && !hit(base + static_cast<std::int64_t>(i - anchor)))
                     return;
                 ++i;

@@ -107,7 +107,7 @@ std::optional<SearchRequest> ParseSearchText(const QString& searchText) {
         std::string digits;
         for (const std::uint8_t b : ToCp1251(searchText)) {
             const auto c = static_cast<char>(platform::AnsiLower(b));
-            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))
+            if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || c == '?')
                 digits += c;
         }
         if (digits.size() % 2 != 0)
@@ -115,13 +115,60 @@ std::optional<SearchRequest> ParseSearchText(const QString& searchText) {
         const auto value = [](char c) {
             return c <= '9' ? c - '0' : c - 'a' + 10;
         };
-        for (std::size_t i = 0; i < digits.size(); i += 2)
+        const bool wild = digits.find('?') != std::string::npos;
+        for (std::size_t i = 0; i < digits.size(); i += 2) {
+            const bool any = digits[i] == '?';
+            if (any != (digits[i + 1] == '?'))
+                return std::nullopt; // half a byte cannot be left open
             request.bytes.push_back(
-                static_cast<std::uint8_t>(value(digits[i]) * 16 + value(digits[i + 1])));
+                any ? 0 : static_cast<std::uint8_t>(value(digits[i]) * 16 + value(digits[i + 1])));
+            if (wild)
+                request.any.push_back(any);
+        }
     }
     if (request.bytes.empty())
         return std::nullopt;
     return request;
+}
+
+std::vector<std::optional<std::uint8_t>> SearchRequest::Pattern() const {
+    std::vector<std::optional<std::uint8_t>> pattern(bytes.begin(), bytes.end());
+    for (std::size_t i = 0; i < any.size(); ++i) {
+        if (any[i])
+            pattern[i].reset();
+    }
+    return pattern;
+}
+
+std::optional<Bytes> ParseFillPattern(const QString& input, bool code) {
+    if (!code) {
+        Bytes bytes = ToCp1251(input);
+        return bytes.empty() ? std::nullopt : std::optional(std::move(bytes));
+    }
+    Bytes bytes;
+    int high = -1; // the first digit of a byte begun
+    for (const QChar c : input) {
+        if (c == QLatin1Char(' ')) {
+            if (high >= 0)
+                return std::nullopt;
+            continue;
+        }
+        const int digit = c.isDigit() && c.unicode() < 0x80 ? c.unicode() - '0'
+                          : c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')
+                              ? c.toLower().unicode() - 'a' + 10
+                              : -1;
+        if (digit < 0)
+            return std::nullopt;
+        if (high < 0) {
+            high = digit;
+        } else {
+            bytes.push_back(static_cast<std::uint8_t>(high * 16 + digit));
+            high = -1;
+        }
+    }
+    if (high >= 0 || bytes.empty())
+        return std::nullopt;
+    return bytes;
 }
 
 Bytes ToCp1251(const QString& text) {

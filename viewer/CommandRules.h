@@ -30,12 +30,24 @@ struct SearchRequest {
     Bytes bytes;
     bool ignoreCase = false;
     bool text = false; // a text search: its bytes go through the OEM translation
+    // Of a code with "??": true where any byte matches (its place in `bytes` holds 0). Empty
+    // when every byte is given.
+    std::vector<bool> any;
+
+    // The pattern as a masked search takes it: nothing where any byte matches.
+    [[nodiscard]] std::vector<std::optional<std::uint8_t>> Pattern() const;
 };
 
 // What to look for: after "t" or "T" the rest of the text in code page 1251; otherwise
 // hexadecimal code, read from the digits alone (lower-cased, everything else dropped, an odd
-// count led by "0"). Nothing when there are no bytes.
+// count led by "0"). In a code, "??" stands for any byte; a "?" that does not pair with another
+// to fill a whole byte makes the code invalid. Nothing when there are no bytes or the code is
+// invalid.
 [[nodiscard]] std::optional<SearchRequest> ParseSearchText(const QString& searchText);
+
+// A fill pattern: hexadecimal code (pairs of digits, blanks between bytes allowed, nothing
+// else), or a text in code page 1251. Nothing when it is empty or not such a code.
+[[nodiscard]] std::optional<Bytes> ParseFillPattern(const QString& input, bool code);
 
 // Code page 1251 both ways; characters outside the page become "?".
 [[nodiscard]] Bytes ToCp1251(const QString& text);

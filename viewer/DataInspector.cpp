@@ -78,7 +78,8 @@ TDataInspector::TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWi
     : QDockWidget(Tr("Инспектор данных"), parent)
     , grid_(grid)
     , dialogs_(dialogs)
-    , follower_(*this, [this] { Refresh(); }, RefreshIntervalMs) {
+    , follower_(
+          *this, [this] { Refresh(); }, RefreshIntervalMs) {
     setObjectName(QStringLiteral("DataInspector"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
     QFont plain = QApplication::font(); // the window's large bold font would make it too wide
@@ -150,8 +151,8 @@ void TDataInspector::Refresh() {
     std::vector<std::uint8_t> bytes;
     const std::int64_t at = grid_.GetCursorPosition();
     if (grid_.DataSize() > 0) {
-        bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(
-            bytegrid::ByteInspector::Span, grid_.DataSize() - at)));
+        bytes.resize(static_cast<std::size_t>(
+            std::min<std::int64_t>(bytegrid::ByteInspector::Span, grid_.DataSize() - at)));
         try {
             grid_.ReadBytes(at, bytes);
         } catch (const std::system_error&) {
@@ -179,8 +180,8 @@ bool TDataInspector::WriteValue(InspectorRow row, const QString& text) {
         return false;
     }
     const std::int64_t at = grid_.GetCursorPosition();
-    const auto available = static_cast<std::size_t>(std::max<std::int64_t>(
-        0, std::min<std::int64_t>(grid_.DataSize() - at, 1 << 20)));
+    const auto available = static_cast<std::size_t>(
+        std::max<std::int64_t>(0, std::min<std::int64_t>(grid_.DataSize() - at, 1 << 20)));
     const bytegrid::InspectorEdit edit = Inspector().Encode(row, text.toStdU16String(), available);
     switch (edit.refusal) {
     case InspectorRefusal::None:

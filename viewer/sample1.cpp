@@ -901,6 +901,7 @@ void TForm1::Find1Click() {
     ResumeFindAt_.reset();
     SearchIgnoreCase_ = false;
     SearchBytes_.clear();
+    SearchAny_.clear();
     if (FindForm == nullptr || dialogs_.RunModal(*FindForm) != QDialog::Accepted)
         return;
     SearchText_ =
@@ -910,6 +911,7 @@ void TForm1::Find1Click() {
         return;
     SearchBytes_ = request->bytes;
     SearchIgnoreCase_ = request->ignoreCase;
+    SearchAny_ = request->any;
     if (FindFrom(Bytevisor1->GetCursorPosition(), request->text))
         ShowFindResult();
 }
@@ -933,10 +935,21 @@ void TForm1::FindNext1Click() {
 }
 
 bool TForm1::FindFrom(std::int64_t start, bool translate) {
-    // The grid converts the bytes in place; they are kept as it left them.
-    const std::int64_t found =
-        Bytevisor1->Find(SearchBytes_.data(), static_cast<std::int64_t>(SearchBytes_.size()), start,
-                         Bytevisor1->DataSize() - 1, SearchIgnoreCase_, translate);
+    std::int64_t found = -1;
+    if (!SearchAny_.empty()) {
+        SearchRequest request{SearchBytes_, SearchIgnoreCase_, translate, SearchAny_};
+        if (!Bytevisor1->FindEach(request.Pattern(), start, Bytevisor1->DataSize() - 1,
+                                  SearchIgnoreCase_, translate, [&found](std::int64_t offset) {
+                                      found = offset;
+                                      return false;
+                                  }))
+            found = TBytevisor::SearchStopped;
+    } else {
+        // The grid converts the bytes in place; they are kept as it left them.
+        found =
+            Bytevisor1->Find(SearchBytes_.data(), static_cast<std::int64_t>(SearchBytes_.size()),
+                             start, Bytevisor1->DataSize() - 1, SearchIgnoreCase_, translate);
+    }
     if (found == TBytevisor::SearchStopped) {
         ResumeFindAt_ = start;
         return false;

@@ -182,6 +182,7 @@ private:
     QString SearchText_;
     std::vector<std::uint8_t> SearchBytes_; // empty: none
     bool SearchIgnoreCase_ = false;
+    std::vector<bool> SearchAny_; // where any byte matches (a code with "??"); empty: none
     std::int64_t LastFound_ = -1;
     // Where the next Find next starts after a search the user stopped: where that one started.
     std::optional<std::int64_t> ResumeFindAt_;

@@ -83,6 +83,27 @@ TEST(SearchInputTest, CodeAndTextInputsGiveTheirBytes) {
     }
 }
 
+TEST(SearchRulesTest, CodesWithBytesLeftOpenAndFillPatterns) {
+    using Pattern = std::vector<std::optional<std::uint8_t>>;
+    const std::optional<SearchRequest> wild = ParseSearchText(QStringLiteral("4D ?? ?? 23"));
+    ASSERT_TRUE(wild);
+    EXPECT_EQ(wild->Pattern(), (Pattern{0x4D, std::nullopt, std::nullopt, 0x23}));
+    const std::optional<SearchRequest> plain = ParseSearchText(QStringLiteral("4D 23"));
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(plain->any.empty()) << "without \"??\" the search is the one it always was";
+    EXPECT_FALSE(ParseSearchText(QStringLiteral("???")))
+        << "an odd count is led by 0: 0? ?? would leave half a byte";
+    EXPECT_FALSE(ParseSearchText(QStringLiteral("4? 23"))) << "half a byte cannot be left open";
+    EXPECT_EQ(ParseSearchText(QStringLiteral("t4D??"))->bytes, (Bytes{'4', 'D', '?', '?'}))
+        << "a text search takes \"?\" as itself";
+
+    EXPECT_EQ(ParseFillPattern(QStringLiteral("de AD 0f"), true), (Bytes{0xDE, 0xAD, 0x0F}));
+    EXPECT_EQ(ParseFillPattern(QStringLiteral("Да"), false), (Bytes{0xC4, 0xE0}));
+    for (const char* invalid : {"", "d", "dea", "d e", "0x10", "zz"})
+        EXPECT_FALSE(ParseFillPattern(QString::fromLatin1(invalid), true)) << invalid;
+    EXPECT_FALSE(ParseFillPattern(QString(), false));
+}
+
 TEST(ClipboardRulesTest, PlainTextStopsAtZeroAndUsesCodePage1251) {
     EXPECT_EQ(ClipboardText(Bytes{0x41, 0x00, 0x42}), "A");
     EXPECT_EQ(ClipboardText(Bytes{0xC4, 0xE0}), QStringLiteral("Да"));
