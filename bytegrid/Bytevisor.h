@@ -246,6 +246,13 @@ public:
     // on the ASCII characters the bytes stand for.
     std::int64_t Find(std::uint8_t* data, std::int64_t len, std::int64_t start, std::int64_t last,
                       bool ignoreCase, bool translate);
+    // Puts `with` in place of the `length` bytes at each of `matches` (in order, none overlapping
+    // another), as one change with its undo record. Of the same length, the bytes are written
+    // over and marked as changed; of another, the range from the first match to the end of the
+    // last is replaced as a selection is. False (nothing changes) when the document is read-only
+    // or the matches do not lie inside it.
+    bool ReplaceMatches(const std::vector<std::int64_t>& matches, std::int64_t length,
+                        std::span<const std::uint8_t> with);
     // Writes `bytes` over as many of the document's from `position`, as one change with its undo
     // record, the bytes written over marked as changed. False (nothing changes) when the
     // document is read-only or they do not lie wholly inside it.
@@ -306,6 +313,8 @@ private:
     // give way to `inserted`. False when not allowed; a full disk throws with nothing changed.
     bool Edit(UndoKind kind, std::int64_t position, std::int64_t count, std::int64_t oldCount,
               std::span<const std::uint8_t> inserted);
+    // ReplaceSelection with the `count` new bytes already kept, as pieces.
+    void ReplaceSelectionWith(const std::vector<bytegrid::Piece>& pieces, std::int64_t count);
     // The same with the inserted bytes already kept, as pieces.
     bool EditWith(UndoKind kind, std::int64_t position, std::int64_t count, std::int64_t oldCount,
                   const std::vector<bytegrid::Piece>& added);

@@ -105,10 +105,20 @@ void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int64_t count) 
         InsertBuffer(data, count, std::min(GetSelStart(), DataSize()));
         return;
     }
+    if (!ChangeAllowed(UndoKind::SelectionReplaced)) {
+        NotifyStateChanged();
+        return;
+    }
+    // A full disk throws here, before anything changes.
+    ReplaceSelectionWith(
+        Document.Keep({data, static_cast<std::size_t>(std::max<std::int64_t>(count, 0))}), count);
+}
+
+void TBytevisor::ReplaceSelectionWith(const std::vector<bytegrid::Piece>& pieces,
+                                      std::int64_t count) {
     const DeleteRange range = GetDeleteRange();
     const std::int64_t remaining = DataSize() - (range.end - range.start);
-    if (!Edit(UndoKind::SelectionReplaced, SelFirst_, count, SelCount(),
-              {data, static_cast<std::size_t>(std::max<std::int64_t>(count, 0))}))
+    if (!EditWith(UndoKind::SelectionReplaced, SelFirst_, count, SelCount(), pieces))
         return;
     if (ChangeMarks.Size() > range.start)
         ChangeMarks.CutTo(range.start);
@@ -121,6 +131,43 @@ void TBytevisor::ReplaceSelection(const std::uint8_t* data, std::int64_t count) 
         SelLast_ = range.start + count - 1;
         NotifyStateChanged();
     }
+}
+
+bool TBytevisor::ReplaceMatches(const std::vector<std::int64_t>& matches, std::int64_t length,
+                                std::span<const std::uint8_t> with) {
+    if (ReadOnly_ || matches.empty() || length < 1 || matches.front() < 0 ||
+        matches.back() + length > DataSize())
+        return false;
+    const std::int64_t first = matches.front();
+    const std::int64_t end = matches.back() + length;
+    // The bytes between the matches stay as the pieces they are; the replacement is kept once.
+    const std::vector<bytegrid::Piece> kept = Document.Keep(with);
+    std::vector<bytegrid::Piece> pieces;
+    std::int64_t from = first;
+    for (const std::int64_t match : matches) {
+        if (match < from)
+            return false; // overlapping or out of order
+        const std::vector<bytegrid::Piece> between = Document.Pieces().Slice(from, match - from);
+        pieces.insert(pieces.end(), between.begin(), between.end());
+        pieces.insert(pieces.end(), kept.begin(), kept.end());
+        from = match + length;
+    }
+    const auto size = static_cast<std::int64_t>(with.size());
+    if (size == length) {
+        if (!EditWith(UndoKind::BytesOverwritten, first, end - first, end - first, pieces))
+            return false;
+        for (const std::int64_t match : matches)
+            ChangeMarks.SetRange(match, match + length, true);
+        InvalidateRange(first, end - 1);
+        NotifyStateChanged();
+        return true;
+    }
+    // Another length inserts or deletes, as the insert mode does: one replaced range, from the
+    // first match to the end of the last.
+    SetSelStart(end - 1);
+    SetSelEnd(first);
+    ReplaceSelectionWith(pieces, end - first + static_cast<std::int64_t>(matches.size()) * (size - length));
+    return true;
 }
 
 bool TBytevisor::OverwriteBytes(std::int64_t position, std::span<const std::uint8_t> bytes) {

@@ -6,6 +6,7 @@
 #include "CallRecords.h"
 #include "CommandRules.h"
 #include "CompareCommands.h"
+#include "EditorTools.h"
 #include "DataFiles.h"
 #include "DocumentWatch.h"
 #include "Fonts.h"
@@ -117,6 +118,13 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
     longWork_ = std::make_unique<ProgressRunner>(dialogs_, this);
     Bytevisor1->SetWorkRunner(longWork_.get());
     records_->LoadTables(orvalo::DataFolders(orvalo::ProgramFolder()));
+    tools_ = new EditorTools(*this, *Bytevisor1, dialogs_);
+    tools_->askSearch = [this]() -> std::optional<SearchRequest> {
+        if (FindForm == nullptr || dialogs_.RunModal(*FindForm) != QDialog::Accepted)
+            return std::nullopt;
+        return ParseSearchText(
+            MarkSearchText(FindForm->Text(), FindForm->CodeChosen(), FindForm->CaseSensitive()));
+    };
     BuildMenus();
     ConfigureGrid();
 
@@ -318,6 +326,7 @@ void TForm1::BuildMenus() {
               QKeySequence(Qt::Key_F7), run(&TForm1::Find1Click));
     m.AddItem(edit, "FindNext1", QCoreApplication::translate("TForm1", "Н&айти еще раз"),
               QKeySequence(Qt::Key_F8), run(&TForm1::FindNext1Click));
+    tools_->AddEditItems(m, edit);
     m.AddItem(edit, "NextDifference1", QCoreApplication::translate("TForm1", "Следующее различие"),
               QKeySequence(Qt::CTRL | Qt::Key_F6), [this] { compare_->NextClick(); });
     m.AddItem(
@@ -404,6 +413,7 @@ void TForm1::BuildMenus() {
     inPlace->setStatusTip(noBackup);
 
     records_->AddRecordsMenu(m);
+    tools_->AddToolsMenu(m);
 
     QMenu* help =
         m.AddMenu(nullptr, "Hilfe1", QCoreApplication::translate("TForm1", "&Информация", "menu"));
@@ -481,6 +491,8 @@ void TForm1::Bearbeiten1Click() {
     Item("Goto1")->setEnabled(hasData);
     Item("Find1")->setEnabled(hasData);
     Item("FindNext1")->setEnabled(hasData);
+    Item("FindAll1")->setEnabled(hasData);
+    Item("Replace1")->setEnabled(hasData && !grid.ReadOnly());
     Item("NextDifference1")->setEnabled(compare_->Comparing());
     Item("PreviousDifference1")->setEnabled(compare_->Comparing());
 }

@@ -16,6 +16,7 @@
 
 class CallRecordCommands;
 class CompareCommands;
+class EditorTools;
 class DocumentWatch;
 class ProgressRunner;
 class QAction;
@@ -49,6 +50,7 @@ public:
     [[nodiscard]] TBytevisor* Grid() const { return Bytevisor1; }
     [[nodiscard]] CallRecordCommands& CallRecords() const { return *records_; }
     [[nodiscard]] CompareCommands& Comparison() const { return *compare_; }
+    [[nodiscard]] EditorTools& Tools() const { return *tools_; }
     [[nodiscard]] platform::MenuTable& Menus() const { return *menus_; }
     [[nodiscard]] QString PanelText(int panel) const;
     // The current printer: chosen in the printer setup, kept for the run.
@@ -158,6 +160,7 @@ private:
     TBytevisor* Bytevisor1 = nullptr;
     CallRecordCommands* records_ = nullptr;
     CompareCommands* compare_ = nullptr; // a child of the grid
+    EditorTools* tools_ = nullptr;
     std::unique_ptr<DocumentWatch> watch_;
     std::unique_ptr<ProgressRunner> longWork_;
     THexToCanvas HexToCanvas1;

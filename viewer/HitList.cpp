@@ -1,0 +1,153 @@
+#include "HitList.h"
+
+#include "Bytevisor.h"
+#include "PlainTranslation.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <system_error>
+
+namespace {
+
+QString Tr(const char* text) {
+    return QCoreApplication::translate("HitList", text);
+}
+
+QString Hex(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+    QString text;
+    for (std::size_t i = from; i < to; ++i) {
+        if (!text.isEmpty())
+            text += QLatin1Char(' ');
+        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return text;
+}
+
+} // namespace
+
+THitModel::THitModel(TBytevisor& grid, QObject* parent)
+    : QAbstractTableModel(parent)
+    , grid_(grid) {}
+
+void THitModel::SetHits(std::vector<std::int64_t> hits, std::int64_t length) {
+    beginResetModel();
+    hits_ = std::move(hits);
+    length_ = length;
+    endResetModel();
+}
+
+int THitModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(hits_.size());
+}
+
+int THitModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+QVariant THitModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || role != Qt::DisplayRole)
+        return {};
+    const std::int64_t hit = Hit(index.row());
+    if (index.column() == 0) {
+        return grid_.OffsetDisplay() == bytegrid::odHex
+                   ? QStringLiteral("%1").arg(hit, 8, 16, QLatin1Char('0')).toUpper()
+                   : QString::number(hit);
+    }
+    // The match in brackets, a few bytes either side; a long match is cut to 16 bytes.
+    const std::int64_t from = std::max<std::int64_t>(0, hit - Around);
+    const std::int64_t shown = std::min<std::int64_t>(length_, 16);
+    const std::int64_t to = std::min(grid_.DataSize(), hit + shown + Around);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::max<std::int64_t>(0, to - from)));
+    try {
+        grid_.ReadBytes(from, bytes);
+    } catch (const std::system_error&) {
+        return QStringLiteral("—");
+    }
+    const auto at = static_cast<std::size_t>(hit - from);
+    const std::size_t end = std::min(bytes.size(), at + static_cast<std::size_t>(shown));
+    QString text = Hex(bytes, 0, at);
+    text += (text.isEmpty() ? QStringLiteral("[") : QStringLiteral(" [")) + Hex(bytes, at, end) +
+            (shown < length_ ? QStringLiteral(" …]") : QStringLiteral("]"));
+    const QString after = Hex(bytes, end, bytes.size());
+    if (!after.isEmpty())
+        text += QLatin1Char(' ') + after;
+    return text;
+}
+
+QVariant THitModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    return section == 0 ? Tr("Смещение") : Tr("Байты");
+}
+
+THitList::THitList(TBytevisor& grid, QWidget* parent)
+    : QDockWidget(Tr("Найденное"), parent)
+    , grid_(grid) {
+    setObjectName(QStringLiteral("HitList"));
+    setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+    QFont plain = QApplication::font();
+    plain.setBold(false);
+    plain.setPointSizeF(plain.pointSizeF());
+    plain.setFamily(plain.family());
+    setFont(plain);
+    auto* body = new QWidget(this);
+    auto* column = new QVBoxLayout(body);
+    count_ = new QLabel(body);
+    count_->setObjectName(QStringLiteral("HitCount"));
+    column->addWidget(count_);
+    model_ = new THitModel(grid, this);
+    view_ = new QTableView(body);
+    view_->setObjectName(QStringLiteral("Hits"));
+    view_->setAccessibleName(Tr("Найденное"));
+    view_->setModel(model_);
+    view_->verticalHeader()->hide();
+    view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setWordWrap(false);
+    view_->horizontalHeader()->setStretchLastSection(true);
+    // Every row the same height, known without asking each: a million rows scroll at once.
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    column->addWidget(view_, 1);
+    setWidget(body);
+    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) { GoTo(index.row()); });
+    connect(view_, &QTableView::activated, this,
+            [this](const QModelIndex& index) { GoTo(index.row()); });
+    // The offsets tell of the document as it was searched.
+    connect(&grid_, &TBytevisor::OnDocumentChanged, this, [this] {
+        if (model_->rowCount() > 0)
+            Clear();
+    });
+    connect(&grid_, &TBytevisor::OnDocumentReplaced, this, &THitList::Clear);
+}
+
+void THitList::Show(std::vector<std::int64_t> hits, std::int64_t length, std::int64_t total) {
+    const auto listed = static_cast<std::int64_t>(hits.size());
+    model_->SetHits(std::move(hits), length);
+    QString text = QString::fromStdString(platform::Tr("HitList", "Найдено: %n", nullptr, total));
+    if (listed < total)
+        text += QLatin1Char(' ') + Tr("(в списке первые %1)").arg(listed);
+    count_->setText(text);
+    view_->resizeColumnToContents(0);
+}
+
+void THitList::Clear() {
+    model_->Clear();
+    count_->clear();
+}
+
+QString THitList::CountText() const {
+    return count_->text();
+}
+
+void THitList::GoTo(int row) {
+    if (row < 0 || row >= model_->rowCount())
+        return;
+    const std::int64_t hit = model_->Hit(row);
+    grid_.SetSelStart(hit + model_->Length() - 1);
+    grid_.SetSelEnd(hit);
+}
