@@ -188,6 +188,129 @@ window; the file changes only when it is saved.
     </message>
 </context>
 <context>
+    <name>DataInspector</name>
+    <message>
+        <source>Целое 8 бит со знаком</source>
+        <translation>Signed 8-bit integer</translation>
+    </message>
+    <message>
+        <source>Целое 8 бит без знака</source>
+        <translation>Unsigned 8-bit integer</translation>
+    </message>
+    <message>
+        <source>Целое 16 бит со знаком</source>
+        <translation>Signed 16-bit integer</translation>
+    </message>
+    <message>
+        <source>Целое 16 бит без знака</source>
+        <translation>Unsigned 16-bit integer</translation>
+    </message>
+    <message>
+        <source>Целое 32 бита со знаком</source>
+        <translation>Signed 32-bit integer</translation>
+    </message>
+    <message>
+        <source>Целое 32 бита без знака</source>
+        <translation>Unsigned 32-bit integer</translation>
+    </message>
+    <message>
+        <source>Целое 64 бита со знаком</source>
+        <translation>Signed 64-bit integer</translation>
+    </message>
+    <message>
+        <source>Целое 64 бита без знака</source>
+        <translation>Unsigned 64-bit integer</translation>
+    </message>
+    <message>
+        <source>Вещественное 32 бита</source>
+        <translation>32-bit floating point</translation>
+    </message>
+    <message>
+        <source>Вещественное 64 бита</source>
+        <translation>64-bit floating point</translation>
+    </message>
+    <message>
+        <source>Двоичное</source>
+        <translation>Binary</translation>
+    </message>
+    <message>
+        <source>Восьмеричное</source>
+        <translation>Octal</translation>
+    </message>
+    <message>
+        <source>Символ</source>
+        <translation>Character</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Зонное десятичное</source>
+        <translation>Zoned decimal</translation>
+    </message>
+    <message>
+        <source>Упакованное десятичное</source>
+        <translation>Packed decimal</translation>
+    </message>
+    <message>
+        <source>Дата записи ДД/ММ</source>
+        <translation>Record date DD/MM</translation>
+    </message>
+    <message>
+        <source>Время записи ЧЧ:ММ:СС</source>
+        <translation>Record time HH:MM:SS</translation>
+    </message>
+    <message>
+        <source>Время Unix 32 бита (UTC)</source>
+        <translation>Unix time, 32 bits (UTC)</translation>
+    </message>
+    <message>
+        <source>Время Unix 64 бита (UTC)</source>
+        <translation>Unix time, 64 bits (UTC)</translation>
+    </message>
+    <message>
+        <source>Инспектор данных</source>
+        <translation>Data Inspector</translation>
+    </message>
+    <message>
+        <source>Порядок &amp;байтов:</source>
+        <translation>&amp;Byte order:</translation>
+    </message>
+    <message>
+        <source>Младший байт первым</source>
+        <translation>Little-endian (low byte first)</translation>
+    </message>
+    <message>
+        <source>Старший байт первым</source>
+        <translation>Big-endian (high byte first)</translation>
+    </message>
+    <message>
+        <source>Вид</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>Значение</source>
+        <translation>Value</translation>
+    </message>
+    <message>
+        <source>Документ открыт только для чтения.</source>
+        <translation>The document is open read-only.</translation>
+    </message>
+    <message>
+        <source>Значение записано неверно.</source>
+        <translation>The value is not written correctly.</translation>
+    </message>
+    <message>
+        <source>Значение вне допустимых пределов.</source>
+        <translation>The value is out of range.</translation>
+    </message>
+    <message>
+        <source>Значение не умещается до конца документа.</source>
+        <translation>The value does not fit before the end of the document.</translation>
+    </message>
+</context>
+<context>
     <name>DocumentWatch</name>
     <message>
         <source>Файл изменён другой программой. Загрузить заново?</source>
@@ -212,6 +335,132 @@ window; the file changes only when it is saved.
     <message>
         <source>Файл изменён другой программой после загрузки и стал короче: байтов, которых вы не меняли, в нём больше нет. Загрузите файл заново.</source>
         <translation>Another program cut the file short after it was opened: bytes you did not change are no longer there. Open the file again.</translation>
+    </message>
+</context>
+<context>
+    <name>EditorTools</name>
+    <message>
+        <source>Найти вс&amp;е</source>
+        <translation>Fin&amp;d All</translation>
+    </message>
+    <message>
+        <source>Замени&amp;ть...</source>
+        <translation>R&amp;eplace...</translation>
+    </message>
+    <message>
+        <source>С&amp;ервис</source>
+        <translation>&amp;Tools</translation>
+    </message>
+    <message>
+        <source>&amp;Инспектор данных</source>
+        <translation>&amp;Data Inspector</translation>
+    </message>
+    <message>
+        <source>&amp;Найденное</source>
+        <translation>&amp;Search Results</translation>
+    </message>
+    <message>
+        <source>&amp;Контрольные суммы</source>
+        <translation>&amp;Checksums</translation>
+    </message>
+    <message>
+        <source>За&amp;полнить...</source>
+        <translation>&amp;Fill...</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать данные документа.</source>
+        <translation>The document&apos;s data could not be read.</translation>
+    </message>
+    <message>
+        <source>Контрольные суммы</source>
+        <translation>Checksums</translation>
+    </message>
+    <message numerus="yes">
+        <source>Выделение: %n байт</source>
+        <translation>
+            <numerusform>Selection: %n byte</numerusform>
+            <numerusform>Selection: %n bytes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>, со смещения %1</source>
+        <translation>, from offset %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Весь документ: %n байт</source>
+        <translation>
+            <numerusform>Whole document: %n byte</numerusform>
+            <numerusform>Whole document: %n bytes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Документ открыт только для чтения.</source>
+        <translation>The document is open read-only.</translation>
+    </message>
+    <message>
+        <source>Заполнить</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>Выделите байты, которые нужно заполнить.</source>
+        <translation>Select the bytes to fill.</translation>
+    </message>
+    <message>
+        <source>Образец задан неверно: нужны пары шестнадцатеричных цифр, например 4D 5A.</source>
+        <translation>The pattern is not valid: it takes pairs of hexadecimal digits, such as 4D 5A.</translation>
+    </message>
+    <message>
+        <source>Заменить</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>Совпадений больше %1: замените их по частям.</source>
+        <translation>There are more than %1 matches: replace them part by part.</translation>
+    </message>
+    <message>
+        <source>Данные не найдены.</source>
+        <translation>Data not found.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Заменено совпадений: %n</source>
+        <translation>
+            <numerusform>%n match replaced</numerusform>
+            <numerusform>%n matches replaced</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Не задано, что искать.</source>
+        <translation>Nothing to search for was given.</translation>
+    </message>
+    <message>
+        <source>Замена задана неверно: нужны пары шестнадцатеричных цифр, например 4D 5A.</source>
+        <translation>The replacement is not valid: it takes pairs of hexadecimal digits, such as 4D 5A.</translation>
+    </message>
+</context>
+<context>
+    <name>HitList</name>
+    <message>
+        <source>Смещение</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Байты</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>Найденное</source>
+        <translation>Search Results</translation>
+    </message>
+    <message numerus="yes">
+        <source>Найдено: %n</source>
+        <translation>
+            <numerusform>Found: %n</numerusform>
+            <numerusform>Found: %n</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>(в списке первые %1)</source>
+        <translation>(the first %1 listed)</translation>
     </message>
 </context>
 <context>
@@ -242,6 +491,10 @@ window; the file changes only when it is saved.
     <message>
         <source>Сортировка</source>
         <translation>Sorting</translation>
+    </message>
+    <message>
+        <source>Вычисление</source>
+        <translation>Computing</translation>
     </message>
 </context>
 <context>
@@ -832,6 +1085,77 @@ window; the file changes only when it is saved.
     <message>
         <source>Просмотр страницы</source>
         <translation>Print Preview</translation>
+    </message>
+</context>
+<context>
+    <name>ToolDialogs</name>
+    <message>
+        <source>Вид</source>
+        <translation>Form</translation>
+    </message>
+    <message>
+        <source>&amp;Строка</source>
+        <translation>&amp;String</translation>
+    </message>
+    <message>
+        <source>&amp;Код</source>
+        <translation>&amp;Code</translation>
+    </message>
+    <message>
+        <source>Контрольные суммы</source>
+        <translation>Checksums</translation>
+    </message>
+    <message>
+        <source>Копировать</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>&amp;Вычислить</source>
+        <translation>C&amp;ompute</translation>
+    </message>
+    <message>
+        <source>&amp;Закрыть</source>
+        <translation>C&amp;lose</translation>
+    </message>
+    <message>
+        <source>Заполнить</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>&amp;Образец:</source>
+        <translation>&amp;Pattern:</translation>
+    </message>
+    <message>
+        <source>&amp;Заполнить</source>
+        <translation>&amp;Fill</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Заменить</source>
+        <translation>Replace</translation>
+    </message>
+    <message>
+        <source>&amp;Найти:</source>
+        <translation>&amp;Find:</translation>
+    </message>
+    <message>
+        <source>За&amp;менить на:</source>
+        <translation>Replace &amp;with:</translation>
+    </message>
+    <message>
+        <source>&amp;Прописные и строчные буквы различать</source>
+        <translation>&amp;Match case</translation>
+    </message>
+    <message>
+        <source>&amp;Заменить</source>
+        <translation>&amp;Replace</translation>
+    </message>
+    <message>
+        <source>Заменить &amp;все</source>
+        <translation>Replace &amp;All</translation>
     </message>
 </context>
 </TS>

@@ -21,6 +21,44 @@
     </message>
 </context>
 <context>
+    <name>EditorTools</name>
+    <message numerus="yes">
+        <source>Выделение: %n байт</source>
+        <translation>
+            <numerusform>Выделение: %n байт</numerusform>
+            <numerusform>Выделение: %n байта</numerusform>
+            <numerusform>Выделение: %n байт</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Весь документ: %n байт</source>
+        <translation>
+            <numerusform>Весь документ: %n байт</numerusform>
+            <numerusform>Весь документ: %n байта</numerusform>
+            <numerusform>Весь документ: %n байт</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Заменено совпадений: %n</source>
+        <translation>
+            <numerusform>Заменено совпадений: %n</numerusform>
+            <numerusform>Заменено совпадений: %n</numerusform>
+            <numerusform>Заменено совпадений: %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
+    <name>HitList</name>
+    <message numerus="yes">
+        <source>Найдено: %n</source>
+        <translation>
+            <numerusform>Найдено: %n</numerusform>
+            <numerusform>Найдено: %n</numerusform>
+            <numerusform>Найдено: %n</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>RecordViews</name>
     <message numerus="yes">
         <source>Показано %1 из %n записей</source>

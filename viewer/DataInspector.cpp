@@ -44,10 +44,6 @@ constexpr std::array<const char*, bytegrid::InspectorRowCount> RowNames = {
     QT_TRANSLATE_NOOP("DataInspector", "Время Unix 64 бита (UTC)"),
 };
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("DataInspector", text);
-}
-
 // A value typed into the table goes to the grid, never into the cell: the cell shows what the
 // bytes hold once they are written.
 class ValueEditor final : public QStyledItemDelegate {
@@ -75,7 +71,7 @@ private:
 } // namespace
 
 TDataInspector::TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWidget* parent)
-    : QDockWidget(Tr("Инспектор данных"), parent)
+    : QDockWidget(QCoreApplication::translate("DataInspector", "Инспектор данных"), parent)
     , grid_(grid)
     , dialogs_(dialogs)
     , follower_(
@@ -90,18 +86,21 @@ TDataInspector::TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWi
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     auto* orderRow = new QHBoxLayout;
-    auto* orderLabel = new QLabel(Tr("Порядок &байтов:"), body);
+    auto* orderLabel =
+        new QLabel(QCoreApplication::translate("DataInspector", "Порядок &байтов:"), body);
     order_ = new QComboBox(body);
     order_->setObjectName(QStringLiteral("ByteOrder"));
-    order_->addItems({Tr("Младший байт первым"), Tr("Старший байт первым")});
+    order_->addItems({QCoreApplication::translate("DataInspector", "Младший байт первым"),
+                      QCoreApplication::translate("DataInspector", "Старший байт первым")});
     orderLabel->setBuddy(order_);
     orderRow->addWidget(orderLabel);
     orderRow->addWidget(order_, 1);
     column->addLayout(orderRow);
     rows_ = new QTableWidget(static_cast<int>(bytegrid::InspectorRowCount), 2, body);
     rows_->setObjectName(QStringLiteral("InspectorRows"));
-    rows_->setAccessibleName(Tr("Инспектор данных"));
-    rows_->setHorizontalHeaderLabels({Tr("Вид"), Tr("Значение")});
+    rows_->setAccessibleName(QCoreApplication::translate("DataInspector", "Инспектор данных"));
+    rows_->setHorizontalHeaderLabels({QCoreApplication::translate("DataInspector", "Вид"),
+                                      QCoreApplication::translate("DataInspector", "Значение")});
     rows_->verticalHeader()->hide();
     rows_->setSelectionBehavior(QAbstractItemView::SelectRows);
     rows_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -110,7 +109,8 @@ TDataInspector::TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWi
     rows_->setWordWrap(false);
     rows_->horizontalHeader()->setStretchLastSection(true);
     for (int row = 0; row < rows_->rowCount(); ++row) {
-        auto* name = new QTableWidgetItem(Tr(RowNames[static_cast<std::size_t>(row)]));
+        auto* name = new QTableWidgetItem(
+            QCoreApplication::translate("DataInspector", RowNames[static_cast<std::size_t>(row)]));
         name->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         rows_->setItem(row, 0, name);
         auto* value = new QTableWidgetItem;
@@ -176,7 +176,7 @@ QString TDataInspector::ValueText(InspectorRow row) const {
 
 bool TDataInspector::WriteValue(InspectorRow row, const QString& text) {
     if (grid_.ReadOnly()) {
-        Refuse(Tr("Документ открыт только для чтения."));
+        Refuse(QCoreApplication::translate("DataInspector", "Документ открыт только для чтения."));
         return false;
     }
     const std::int64_t at = grid_.GetCursorPosition();
@@ -187,13 +187,14 @@ bool TDataInspector::WriteValue(InspectorRow row, const QString& text) {
     case InspectorRefusal::None:
         break;
     case InspectorRefusal::Malformed:
-        Refuse(Tr("Значение записано неверно."));
+        Refuse(QCoreApplication::translate("DataInspector", "Значение записано неверно."));
         return false;
     case InspectorRefusal::OutOfRange:
-        Refuse(Tr("Значение вне допустимых пределов."));
+        Refuse(QCoreApplication::translate("DataInspector", "Значение вне допустимых пределов."));
         return false;
     case InspectorRefusal::PastEnd:
-        Refuse(Tr("Значение не умещается до конца документа."));
+        Refuse(QCoreApplication::translate("DataInspector",
+                                           "Значение не умещается до конца документа."));
         return false;
     }
     const bool written = grid_.OverwriteBytes(at, edit.bytes);
@@ -202,8 +203,9 @@ bool TDataInspector::WriteValue(InspectorRow row, const QString& text) {
 }
 
 void TDataInspector::Refuse(const QString& reason) {
-    dialogs_.ShowMessage(this, {reason, Tr("Инспектор данных"), platform::MessageIcon::Exclamation,
-                                platform::MessageButtons::Ok});
+    dialogs_.ShowMessage(this,
+                         {reason, QCoreApplication::translate("DataInspector", "Инспектор данных"),
+                          platform::MessageIcon::Exclamation, platform::MessageButtons::Ok});
     Refresh();
 }
 

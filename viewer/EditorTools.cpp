@@ -15,14 +15,6 @@
 #include <QMenu>
 #include <system_error>
 
-namespace {
-
-QString Tr(const char* text) {
-    return QCoreApplication::translate("EditorTools", text);
-}
-
-} // namespace
-
 EditorTools::EditorTools(QMainWindow& window, TBytevisor& grid, platform::Dialogs& dialogs)
     : QObject(&window)
     , window_(window)
@@ -46,30 +38,37 @@ EditorTools::~EditorTools() = default;
 
 void EditorTools::AddEditItems(platform::MenuTable& menus, QMenu* edit) {
     menus_ = &menus;
-    menus.AddItem(edit, "FindAll1", Tr("Найти вс&е"), QKeySequence(Qt::SHIFT | Qt::Key_F7),
-                  [this] { FindAllClick(); });
-    menus.AddItem(edit, "Replace1", Tr("Замени&ть..."), QKeySequence(Qt::CTRL | Qt::Key_R),
-                  [this] { ReplaceClick(); });
+    menus.AddItem(edit, "FindAll1", QCoreApplication::translate("EditorTools", "Найти вс&е"),
+                  QKeySequence(Qt::SHIFT | Qt::Key_F7), [this] { FindAllClick(); });
+    menus.AddItem(edit, "Replace1", QCoreApplication::translate("EditorTools", "Замени&ть..."),
+                  QKeySequence(Qt::CTRL | Qt::Key_R), [this] { ReplaceClick(); });
 }
 
 void EditorTools::AddToolsMenu(platform::MenuTable& menus) {
     menus_ = &menus;
-    QMenu* tools = menus.AddMenu(nullptr, "Tools1", Tr("С&ервис"), [this] {
-        menus_->Item("DataInspector1")->setChecked(inspector_->isVisible());
-        menus_->Item("HitList1")->setChecked(hits_->isVisible());
-        const bool writable = !grid_.ReadOnly() && grid_.DataSize() > 0;
-        menus_->Item("Fill1")->setEnabled(writable);
-        menus_->Item("Checksums1")->setEnabled(!grid_.Busy());
-    });
-    menus.AddItem(tools, "DataInspector1", Tr("&Инспектор данных"), QKeySequence(Qt::Key_F12),
-                  [this] { InspectorClick(); })
+    QMenu* tools = menus.AddMenu(
+        nullptr, "Tools1", QCoreApplication::translate("EditorTools", "С&ервис"), [this] {
+            menus_->Item("DataInspector1")->setChecked(inspector_->isVisible());
+            menus_->Item("HitList1")->setChecked(hits_->isVisible());
+            const bool writable = !grid_.ReadOnly() && grid_.DataSize() > 0;
+            menus_->Item("Fill1")->setEnabled(writable);
+            menus_->Item("Checksums1")->setEnabled(!grid_.Busy());
+        });
+    menus
+        .AddItem(tools, "DataInspector1",
+                 QCoreApplication::translate("EditorTools", "&Инспектор данных"),
+                 QKeySequence(Qt::Key_F12), [this] { InspectorClick(); })
         ->setCheckable(true);
-    menus.AddItem(tools, "HitList1", Tr("&Найденное"), {}, [this] {
-        hits_->setVisible(!hits_->isVisible());
-    })->setCheckable(true);
+    menus
+        .AddItem(tools, "HitList1", QCoreApplication::translate("EditorTools", "&Найденное"), {},
+                 [this] { hits_->setVisible(!hits_->isVisible()); })
+        ->setCheckable(true);
     menus.AddSeparator(tools);
-    menus.AddItem(tools, "Checksums1", Tr("&Контрольные суммы"), {}, [this] { ChecksumsClick(); });
-    menus.AddItem(tools, "Fill1", Tr("За&полнить..."), {}, [this] { FillClick(); });
+    menus.AddItem(tools, "Checksums1",
+                  QCoreApplication::translate("EditorTools", "&Контрольные суммы"), {},
+                  [this] { ChecksumsClick(); });
+    menus.AddItem(tools, "Fill1", QCoreApplication::translate("EditorTools", "За&полнить..."), {},
+                  [this] { FillClick(); });
 }
 
 void EditorTools::InspectorClick() {
@@ -101,7 +100,8 @@ EditorTools::ComputeChecksums(bytegrid::ChecksumChoice choice) {
     if (!done)
         return std::nullopt;
     if (failed) {
-        Tell(Tr("Не удалось прочитать данные документа."), Tr("Контрольные суммы"));
+        Tell(QCoreApplication::translate("EditorTools", "Не удалось прочитать данные документа."),
+             QCoreApplication::translate("EditorTools", "Контрольные суммы"));
         return std::nullopt;
     }
     return values;
@@ -110,12 +110,12 @@ EditorTools::ComputeChecksums(bytegrid::ChecksumChoice choice) {
 void EditorTools::ChecksumsClick() {
     const std::int64_t selected = grid_.SelCount();
     checksums_->SetRangeText(
-        selected > 0
-            ? QString::fromStdString(platform::Tr("EditorTools", "Выделение: %n байт", nullptr,
-                                                  selected)) +
-                  Tr(", со смещения %1").arg(grid_.SelFirst())
-            : QString::fromStdString(platform::Tr("EditorTools", "Весь документ: %n байт",
-                                                  nullptr, grid_.DataSize())));
+        selected > 0 ? QString::fromStdString(
+                           platform::Tr("EditorTools", "Выделение: %n байт", nullptr, selected)) +
+                           QCoreApplication::translate("EditorTools", ", со смещения %1")
+                               .arg(grid_.SelFirst())
+                     : QString::fromStdString(platform::Tr("EditorTools", "Весь документ: %n байт",
+                                                           nullptr, grid_.DataSize())));
     checksums_->ClearValues();
     checksums_->Compute();
     dialogs_.RunModal(*checksums_);
@@ -135,11 +135,13 @@ Bytes EditorTools::DocumentBytes(const QString& text) const {
 
 bool EditorTools::Fill(const Bytes& pattern) {
     if (grid_.ReadOnly()) {
-        Tell(Tr("Документ открыт только для чтения."), Tr("Заполнить"));
+        Tell(QCoreApplication::translate("EditorTools", "Документ открыт только для чтения."),
+             QCoreApplication::translate("EditorTools", "Заполнить"));
         return false;
     }
     if (grid_.SelCount() <= 0) {
-        Tell(Tr("Выделите байты, которые нужно заполнить."), Tr("Заполнить"));
+        Tell(QCoreApplication::translate("EditorTools", "Выделите байты, которые нужно заполнить."),
+             QCoreApplication::translate("EditorTools", "Заполнить"));
         return false;
     }
     return grid_.FillBytes(grid_.SelFirst(), grid_.SelCount(), pattern);
@@ -151,8 +153,10 @@ void EditorTools::FillClick() {
     const bool code = fill_->CodeChosen();
     const std::optional<Bytes> pattern = ParseFillPattern(fill_->Pattern(), code);
     if (!pattern) {
-        Tell(Tr("Образец задан неверно: нужны пары шестнадцатеричных цифр, например 4D 5A."),
-             Tr("Заполнить"));
+        Tell(QCoreApplication::translate(
+                 "EditorTools",
+                 "Образец задан неверно: нужны пары шестнадцатеричных цифр, например 4D 5A."),
+             QCoreApplication::translate("EditorTools", "Заполнить"));
         return;
     }
     Fill(code ? *pattern : DocumentBytes(fill_->Pattern()));
@@ -161,8 +165,8 @@ void EditorTools::FillClick() {
 bool EditorTools::FindAll(const SearchRequest& request) {
     std::vector<std::int64_t> hits;
     std::int64_t total = 0;
-    const bool done = grid_.FindEach(request.Pattern(), 0, grid_.DataSize() - 1,
-                                     request.ignoreCase, request.text, [&](std::int64_t offset) {
+    const bool done = grid_.FindEach(request.Pattern(), 0, grid_.DataSize() - 1, request.ignoreCase,
+                                     request.text, [&](std::int64_t offset) {
                                          if (hits.size() < THitList::MostListed)
                                              hits.push_back(offset);
                                          ++total;
@@ -185,7 +189,8 @@ void EditorTools::FindAllClick() {
 
 bool EditorTools::Replace(const SearchRequest& request, const Bytes& with, bool all) {
     if (grid_.ReadOnly()) {
-        Tell(Tr("Документ открыт только для чтения."), Tr("Заменить"));
+        Tell(QCoreApplication::translate("EditorTools", "Документ открыт только для чтения."),
+             QCoreApplication::translate("EditorTools", "Заменить"));
         return false;
     }
     const auto length = static_cast<std::int64_t>(request.bytes.size());
@@ -193,26 +198,29 @@ bool EditorTools::Replace(const SearchRequest& request, const Bytes& with, bool 
     bool tooMany = false;
     // Matches that do not overlap, lowest first: each one after the end of the one before.
     const std::int64_t start = all ? 0 : grid_.GetCursorPosition();
-    const bool done = grid_.FindEach(
-        request.Pattern(), start, grid_.DataSize() - 1, request.ignoreCase, request.text,
-        [&](std::int64_t offset) {
-            if (!matches.empty() && offset < matches.back() + length)
-                return true;
-            if (matches.size() >= MostReplaced) {
-                tooMany = true;
-                return false;
-            }
-            matches.push_back(offset);
-            return all;
-        });
+    const bool done = grid_.FindEach(request.Pattern(), start, grid_.DataSize() - 1,
+                                     request.ignoreCase, request.text, [&](std::int64_t offset) {
+                                         if (!matches.empty() && offset < matches.back() + length)
+                                             return true;
+                                         if (matches.size() >= MostReplaced) {
+                                             tooMany = true;
+                                             return false;
+                                         }
+                                         matches.push_back(offset);
+                                         return all;
+                                     });
     if (!done)
         return false; // stopped: nothing has changed
     if (tooMany) {
-        Tell(Tr("Совпадений больше %1: замените их по частям.").arg(MostReplaced), Tr("Заменить"));
+        Tell(QCoreApplication::translate("EditorTools",
+                                         "Совпадений больше %1: замените их по частям.")
+                 .arg(MostReplaced),
+             QCoreApplication::translate("EditorTools", "Заменить"));
         return false;
     }
     if (matches.empty()) {
-        Tell(Tr("Данные не найдены."), Tr("Заменить"));
+        Tell(QCoreApplication::translate("EditorTools", "Данные не найдены."),
+             QCoreApplication::translate("EditorTools", "Заменить"));
         return false;
     }
     const std::int64_t first = matches.front();
@@ -222,11 +230,12 @@ bool EditorTools::Replace(const SearchRequest& request, const Bytes& with, bool 
     // after all of them, to the first.
     const std::int64_t caret = all ? first : first + static_cast<std::int64_t>(with.size());
     grid_.SetSelStart(std::min(caret, std::max<std::int64_t>(0, grid_.DataSize() - 1)));
-    if (all)
-        Tell(QString::fromStdString(platform::Tr("EditorTools", "Заменено совпадений: %n",
-                                                 nullptr,
-                                                 static_cast<long long>(matches.size()))),
-             Tr("Заменить"));
+    if (all) {
+        const auto replaced = static_cast<long long>(matches.size());
+        Tell(QString::fromStdString(
+                 platform::Tr("EditorTools", "Заменено совпадений: %n", nullptr, replaced)),
+             QCoreApplication::translate("EditorTools", "Заменить"));
+    }
     return true;
 }
 
@@ -237,18 +246,21 @@ void EditorTools::ReplaceClick() {
     if (result != TReplaceDialog::ReplaceNext && result != TReplaceDialog::ReplaceAll)
         return;
     const bool code = replace_->CodeChosen();
-    const std::optional<SearchRequest> request = ParseSearchText(
-        MarkSearchText(replace_->FindText(), code, replace_->CaseSensitive()));
+    const std::optional<SearchRequest> request =
+        ParseSearchText(MarkSearchText(replace_->FindText(), code, replace_->CaseSensitive()));
     if (!request) {
-        Tell(Tr("Не задано, что искать."), Tr("Заменить"));
+        Tell(QCoreApplication::translate("EditorTools", "Не задано, что искать."),
+             QCoreApplication::translate("EditorTools", "Заменить"));
         return;
     }
     Bytes with;
     if (code && !replace_->ReplaceText().trimmed().isEmpty()) {
         const std::optional<Bytes> bytes = ParseFillPattern(replace_->ReplaceText(), true);
         if (!bytes) {
-            Tell(Tr("Замена задана неверно: нужны пары шестнадцатеричных цифр, например 4D 5A."),
-                 Tr("Заменить"));
+            Tell(QCoreApplication::translate(
+                     "EditorTools",
+                     "Замена задана неверно: нужны пары шестнадцатеричных цифр, например 4D 5A."),
+                 QCoreApplication::translate("EditorTools", "Заменить"));
             return;
         }
         with = *bytes;

@@ -13,10 +13,6 @@
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("HitList", text);
-}
-
 QString Hex(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
     QString text;
     for (std::size_t i = from; i < to; ++i) {
@@ -81,11 +77,12 @@ QVariant THitModel::data(const QModelIndex& index, int role) const {
 QVariant THitModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return section == 0 ? Tr("Смещение") : Tr("Байты");
+    return section == 0 ? QCoreApplication::translate("HitList", "Смещение")
+                        : QCoreApplication::translate("HitList", "Байты");
 }
 
 THitList::THitList(TBytevisor& grid, QWidget* parent)
-    : QDockWidget(Tr("Найденное"), parent)
+    : QDockWidget(QCoreApplication::translate("HitList", "Найденное"), parent)
     , grid_(grid) {
     setObjectName(QStringLiteral("HitList"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
@@ -102,7 +99,7 @@ THitList::THitList(TBytevisor& grid, QWidget* parent)
     model_ = new THitModel(grid, this);
     view_ = new QTableView(body);
     view_->setObjectName(QStringLiteral("Hits"));
-    view_->setAccessibleName(Tr("Найденное"));
+    view_->setAccessibleName(QCoreApplication::translate("HitList", "Найденное"));
     view_->setModel(model_);
     view_->verticalHeader()->hide();
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -114,7 +111,8 @@ THitList::THitList(TBytevisor& grid, QWidget* parent)
     view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     column->addWidget(view_, 1);
     setWidget(body);
-    connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) { GoTo(index.row()); });
+    connect(view_, &QTableView::clicked, this,
+            [this](const QModelIndex& index) { GoTo(index.row()); });
     connect(view_, &QTableView::activated, this,
             [this](const QModelIndex& index) { GoTo(index.row()); });
     // The offsets tell of the document as it was searched.
@@ -130,7 +128,8 @@ void THitList::Show(std::vector<std::int64_t> hits, std::int64_t length, std::in
     model_->SetHits(std::move(hits), length);
     QString text = QString::fromStdString(platform::Tr("HitList", "Найдено: %n", nullptr, total));
     if (listed < total)
-        text += QLatin1Char(' ') + Tr("(в списке первые %1)").arg(listed);
+        text += QLatin1Char(' ') +
+                QCoreApplication::translate("HitList", "(в списке первые %1)").arg(listed);
     count_->setText(text);
     view_->resizeColumnToContents(0);
 }

@@ -20,17 +20,13 @@ using bytegrid::ChecksumKind;
 
 namespace {
 
-QString Tr(const char* text) {
-    return QCoreApplication::translate("ToolDialogs", text);
-}
-
 // A choice of "Строка" or "Код", text first as in the find dialog.
 QGroupBox* ModeBox(QWidget* parent, QRadioButton*& text, QRadioButton*& code) {
-    auto* box = new QGroupBox(Tr("Вид"), parent);
+    auto* box = new QGroupBox(QCoreApplication::translate("ToolDialogs", "Вид"), parent);
     auto* row = new QHBoxLayout(box);
-    text = new QRadioButton(Tr("&Строка"), box);
+    text = new QRadioButton(QCoreApplication::translate("ToolDialogs", "&Строка"), box);
     text->setObjectName(QStringLiteral("TextMode"));
-    code = new QRadioButton(Tr("&Код"), box);
+    code = new QRadioButton(QCoreApplication::translate("ToolDialogs", "&Код"), box);
     code->setObjectName(QStringLiteral("CodeMode"));
     text->setChecked(true);
     row->addWidget(text);
@@ -43,7 +39,7 @@ QGroupBox* ModeBox(QWidget* parent, QRadioButton*& text, QRadioButton*& code) {
 TChecksumsDialog::TChecksumsDialog(QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("ChecksumsDialog"));
-    setWindowTitle(Tr("Контрольные суммы"));
+    setWindowTitle(QCoreApplication::translate("ToolDialogs", "Контрольные суммы"));
     auto* column = new QVBoxLayout(this);
     range_ = new QLabel(this);
     range_->setObjectName(QStringLiteral("ChecksumRange"));
@@ -62,7 +58,8 @@ TChecksumsDialog::TChecksumsDialog(QWidget* parent)
         values_[kind]->setFont(fixed);
         values_[kind]->setMinimumWidth(QFontMetrics(fixed).horizontalAdvance(QString(66, 'f')));
         values_[kind]->setAccessibleName(QString::fromLatin1(names[kind]));
-        auto* copy = new QPushButton(Tr("Копировать"), this);
+        auto* copy =
+            new QPushButton(QCoreApplication::translate("ToolDialogs", "Копировать"), this);
         copy->setObjectName(QStringLiteral("Copy%1").arg(row));
         copy->setAutoDefault(false);
         connect(copy, &QPushButton::clicked, this,
@@ -73,10 +70,12 @@ TChecksumsDialog::TChecksumsDialog(QWidget* parent)
     }
     column->addLayout(grid);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* compute = buttons->addButton(Tr("&Вычислить"), QDialogButtonBox::ActionRole);
+    QPushButton* compute = buttons->addButton(
+        QCoreApplication::translate("ToolDialogs", "&Вычислить"), QDialogButtonBox::ActionRole);
     compute->setObjectName(QStringLiteral("ComputeButton"));
     compute->setDefault(true);
-    QPushButton* close = buttons->addButton(Tr("&Закрыть"), QDialogButtonBox::RejectRole);
+    QPushButton* close = buttons->addButton(QCoreApplication::translate("ToolDialogs", "&Закрыть"),
+                                            QDialogButtonBox::RejectRole);
     close->setObjectName(QStringLiteral("CloseButton"));
     connect(compute, &QPushButton::clicked, this, &TChecksumsDialog::Compute);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -127,18 +126,20 @@ void TChecksumsDialog::Copy(ChecksumKind kind) const {
 TFillDialog::TFillDialog(QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("FillDialog"));
-    setWindowTitle(Tr("Заполнить"));
+    setWindowTitle(QCoreApplication::translate("ToolDialogs", "Заполнить"));
     auto* column = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     pattern_ = new QLineEdit(this);
     pattern_->setObjectName(QStringLiteral("FillPattern"));
-    form->addRow(Tr("&Образец:"), pattern_);
+    form->addRow(QCoreApplication::translate("ToolDialogs", "&Образец:"), pattern_);
     column->addLayout(form);
     column->addWidget(ModeBox(this, text_, code_));
     code_->setChecked(true);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(Tr("&Заполнить"));
-    buttons->button(QDialogButtonBox::Cancel)->setText(Tr("Отмена"));
+    buttons->button(QDialogButtonBox::Ok)
+        ->setText(QCoreApplication::translate("ToolDialogs", "&Заполнить"));
+    buttons->button(QDialogButtonBox::Cancel)
+        ->setText(QCoreApplication::translate("ToolDialogs", "Отмена"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
@@ -160,27 +161,31 @@ void TFillDialog::SetPattern(const QString& pattern, bool code) {
 TReplaceDialog::TReplaceDialog(QWidget* parent)
     : QDialog(parent) {
     setObjectName(QStringLiteral("ReplaceDialog"));
-    setWindowTitle(Tr("Заменить"));
+    setWindowTitle(QCoreApplication::translate("ToolDialogs", "Заменить"));
     auto* column = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     find_ = new QLineEdit(this);
     find_->setObjectName(QStringLiteral("ReplaceFind"));
     replace_ = new QLineEdit(this);
     replace_->setObjectName(QStringLiteral("ReplaceWith"));
-    form->addRow(Tr("&Найти:"), find_);
-    form->addRow(Tr("За&менить на:"), replace_);
+    form->addRow(QCoreApplication::translate("ToolDialogs", "&Найти:"), find_);
+    form->addRow(QCoreApplication::translate("ToolDialogs", "За&менить на:"), replace_);
     column->addLayout(form);
     column->addWidget(ModeBox(this, text_, code_));
-    case_ = new QCheckBox(Tr("&Прописные и строчные буквы различать"), this);
+    case_ = new QCheckBox(
+        QCoreApplication::translate("ToolDialogs", "&Прописные и строчные буквы различать"), this);
     case_->setObjectName(QStringLiteral("ReplaceCase"));
     column->addWidget(case_);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* next = buttons->addButton(Tr("&Заменить"), QDialogButtonBox::AcceptRole);
+    QPushButton* next = buttons->addButton(QCoreApplication::translate("ToolDialogs", "&Заменить"),
+                                           QDialogButtonBox::AcceptRole);
     next->setObjectName(QStringLiteral("ReplaceNextButton"));
     next->setDefault(true);
-    QPushButton* all = buttons->addButton(Tr("Заменить &все"), QDialogButtonBox::AcceptRole);
+    QPushButton* all = buttons->addButton(
+        QCoreApplication::translate("ToolDialogs", "Заменить &все"), QDialogButtonBox::AcceptRole);
     all->setObjectName(QStringLiteral("ReplaceAllButton"));
-    QPushButton* cancel = buttons->addButton(Tr("Отмена"), QDialogButtonBox::RejectRole);
+    QPushButton* cancel = buttons->addButton(QCoreApplication::translate("ToolDialogs", "Отмена"),
+                                             QDialogButtonBox::RejectRole);
     cancel->setObjectName(QStringLiteral("ReplaceCancelButton"));
     connect(next, &QPushButton::clicked, this, [this] { done(ReplaceNext); });
     connect(all, &QPushButton::clicked, this, [this] { done(ReplaceAll); });
