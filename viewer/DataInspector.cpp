@@ -216,7 +216,9 @@ void TDataInspector::showEvent(QShowEvent* event) {
 
 bool TDataInspector::eventFilter(QObject* watched, QEvent* event) {
     // Enter on a row edits its value, as a double-click does (an open editor takes its own keys).
-    if (watched == rows_ && event->type() == QEvent::KeyPress) {
+    const QWidget* focus = QApplication::focusWidget();
+    const bool editing = focus != nullptr && focus != rows_ && rows_->isAncestorOf(focus);
+    if (watched == rows_ && event->type() == QEvent::KeyPress && !editing) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if ((key == Qt::Key_Return || key == Qt::Key_Enter) && rows_->currentRow() >= 0) {
             rows_->editItem(rows_->item(rows_->currentRow(), 1));

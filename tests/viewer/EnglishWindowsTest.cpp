@@ -4,6 +4,9 @@
 #include "AboutBox.h"
 #include "CallRecordGenerator.h"
 #include "CompareCommands.h"
+#include "EditorTools.h"
+#include "HitList.h"
+#include "ToolDialogs.h"
 #include "Language.h"
 #include "MenuTable.h"
 #include "ScriptedPlatform.h"
@@ -77,6 +80,9 @@ TEST_F(EnglishWindowsTest, TheMainWindowItsMenusPanelsAndMessagesAreEnglish) {
     dialogs_.files.push_back(QString::fromStdString(dir_ / "again.cdr"));
     Trigger("Compare1");
     ASSERT_TRUE(form_->Comparison().Comparing());
+    Trigger("DataInspector1");
+    ASSERT_TRUE(form_->Tools().FindAll(*ParseSearchText(QStringLiteral("F0"))));
+    ASSERT_TRUE(form_->Tools().Hits().isVisible());
     // Every menu opened once, as a person would: some items name what they do only then.
     for (QMenu* menu : form_->menuBar()->findChildren<QMenu*>()) {
         for (QAction* item : menu->actions()) {
@@ -94,6 +100,10 @@ TEST_F(EnglishWindowsTest, TheMainWindowItsMenusPanelsAndMessagesAreEnglish) {
     dialogs_.texts.push_back(QStringLiteral("$10"));
     Trigger("Goto1");
     Trigger("EndCompare1");
+    dialogs_.onModal = [](QDialog&) { return int(QDialog::Accepted); };
+    Trigger("Fill1"); // no pattern
+    dialogs_.onModal = {};
+    form_->Tools().Fill({1});
     ExpectEnglish(form_.get(), "after the messages");
     ASSERT_FALSE(dialogs_.messages.empty());
     for (const auto& shown : dialogs_.messages) {
@@ -117,8 +127,15 @@ TEST_F(EnglishWindowsTest, TheDialogsAreEnglishAndTheirTextsFit) {
     THexCalc calculator(dialogs_, form_.get());
     TAboutForm about(form_.get());
     TfmPreview preview(QImage(200, 300, QImage::Format_RGB32), form_.get());
+    EditorTools& tools = form_->Tools();
     const std::pair<QWidget*, const char*> dialogs[] = {
-        {&find, "find"}, {&calculator, "calculator"}, {&about, "about"}, {&preview, "preview"}};
+        {&find, "find"},
+        {&calculator, "calculator"},
+        {&about, "about"},
+        {&preview, "preview"},
+        {&tools.ChecksumsDialog(), "checksums"},
+        {&tools.FillDialog(), "fill"},
+        {&tools.ReplaceDialog(), "replace"}};
     for (const auto& [dialog, name] : dialogs) {
         dialog->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog)) << name;
