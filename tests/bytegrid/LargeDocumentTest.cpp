@@ -1,6 +1,7 @@
 // Documents past 2 and 4 GiB, made of sparse files: nothing of their gigabytes is written, and
 // only the bytes a test looks at are read.
 
+#include "Checksums.h"
 #include "GridFixture.h"
 #include "HexToCanvas.h"
 
@@ -127,4 +128,36 @@ TEST_F(LargeDocumentTest, EditsBeyondFourGiBAreSavedAndPrinted) {
     EXPECT_EQ(saved, std::string(3, '\0') + "nEEDLE!!" + std::string(5, '\0') + "END");
     EXPECT_EQ(grid_->FileName().toStdString(), std::string(dir_ / "small.bin"));
     EXPECT_FALSE(grid_->Modified());
+}
+
+TEST_F(LargeDocumentTest, FillsSearchesAndChecksumsPastFourGibibytes) {
+    LoadSparse(size_, {{needle_, "NEEDLE!!"}, {size_ - 3, "END"}});
+    // Four and a half gibibytes filled: the working copy takes the pattern once, not the range.
+    const std::int64_t from = GiB / 2;
+    const std::int64_t count = size_ - 1 - from; // up to the last byte
+    const Bytes pattern = {'a', 'b'};
+    ASSERT_TRUE(grid_->FillBytes(from, count, pattern));
+    EXPECT_LT(std::filesystem::file_size(grid_->WorkingFileName()), std::uintmax_t{2} << 20);
+    EXPECT_EQ(Text(from - 2, 4), std::string("\0\0ab", 4));
+    EXPECT_EQ(Text(needle_, 4), "baba");
+    EXPECT_EQ(Text(size_ - 4, 4), "babD");
+    EXPECT_TRUE(grid_->IsChanged(needle_));
+    EXPECT_FALSE(grid_->IsChanged(size_ - 1));
+
+    const bytegrid::ChecksumValues tail =
+        bytegrid::ChecksumsOf([&](std::int64_t position,
+                                  std::span<std::uint8_t> out) { grid_->ReadBytes(position, out); },
+                              size_ - 10, 10, bytegrid::ChecksumChoice().set(0));
+    EXPECT_EQ(tail[0], "dda12bd4"); // zlib.crc32(b"bababababD")
+
+    grid_->Undo();
+    EXPECT_EQ(Text(needle_, 8), "NEEDLE!!");
+    EXPECT_FALSE(grid_->IsChanged(needle_));
+    std::vector<std::int64_t> found;
+    ASSERT_TRUE(grid_->FindEach({'N', std::nullopt, 'E', 'D'}, needle_ - 1000, needle_ + 1000,
+                                false, false, [&](std::int64_t at) {
+                                    found.push_back(at);
+                                    return true;
+                                }));
+    EXPECT_EQ(found, std::vector<std::int64_t>{needle_});
 }
