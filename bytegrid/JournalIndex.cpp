@@ -1,6 +1,6 @@
 #include "JournalIndex.h"
 
-#include "UniqueFd.h"
+#include "StateFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -50,14 +50,7 @@ std::optional<std::string> FromHex(const std::string& hex) {
 
 // One line an entry: device, inode and the journal's path in hexadecimal (a path may hold any
 // byte but NUL). Lines that do not read so are passed over.
-std::vector<Entry> ReadEntries(int fd) {
-    std::string text;
-    char buffer[4096];
-    for (long long got; (got = platform::ReadFully(fd, buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-        if (got < static_cast<long long>(sizeof buffer))
-            break;
-    }
+std::vector<Entry> ReadEntries(const std::string& text) {
     std::vector<Entry> entries;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);) {
@@ -83,49 +76,22 @@ bool Stands(const std::filesystem::path& journal) {
 // first (a journal is noted just before it is made).
 template <typename Change>
 void Update(Change&& change) {
-    const std::filesystem::path index = JournalIndexPath();
-    if (index.empty())
-        return;
-    std::error_code error;
-    std::filesystem::create_directories(index.parent_path(), error);
-    ::chmod(index.parent_path().c_str(), 0700);
-    const std::filesystem::path lockPath = index.string() + ".lock";
-    const platform::UniqueFd lock(
-        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX) != 0)
-        return;
-    std::vector<Entry> entries;
-    if (const platform::UniqueFd fd(::open(index.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-        fd.IsOpen())
-        entries = ReadEntries(fd.Get());
-    std::erase_if(entries, [](const Entry& entry) { return !Stands(entry.journal); });
-    change(entries);
-    std::string text;
-    for (const Entry& entry : entries)
-        text += std::to_string(entry.key.device) + ' ' + std::to_string(entry.key.inode) + ' ' +
-                Hex(entry.journal.native()) + '\n';
-    const std::filesystem::path fresh = index.string() + ".new";
-    {
-        const platform::UniqueFd out(
-            ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!out.IsOpen() || !platform::WriteFully(out.Get(), text.data(), text.size()) ||
-            ::fsync(out.Get()) != 0) {
-            ::unlink(fresh.c_str());
-            return;
-        }
-    }
-    if (::rename(fresh.c_str(), index.c_str()) != 0)
-        ::unlink(fresh.c_str());
+    UpdateStateFile(JournalIndexPath(), [&](std::string text) {
+        std::vector<Entry> entries = ReadEntries(text);
+        std::erase_if(entries, [](const Entry& entry) { return !Stands(entry.journal); });
+        change(entries);
+        text.clear();
+        for (const Entry& entry : entries)
+            text += std::to_string(entry.key.device) + ' ' + std::to_string(entry.key.inode) + ' ' +
+                    Hex(entry.journal.native()) + '\n';
+        return text;
+    });
 }
 
 } // namespace
 
 std::filesystem::path JournalIndexPath() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/')
-        return std::filesystem::path(state) / "bytevis" / "journals";
-    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
-        return std::filesystem::path(home) / ".local" / "state" / "bytevis" / "journals";
-    return {};
+    return StateFilePath("journals");
 }
 
 void RememberJournal(FileKey key, const std::filesystem::path& journal) {
@@ -149,10 +115,10 @@ std::optional<std::filesystem::path> FindJournal(FileKey key) {
     const std::filesystem::path index = JournalIndexPath();
     if (index.empty())
         return std::nullopt;
-    const platform::UniqueFd fd(::open(index.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.IsOpen())
+    const std::optional<std::string> text = ReadStateFile(index);
+    if (!text)
         return std::nullopt;
-    for (const Entry& entry : ReadEntries(fd.Get())) {
+    for (const Entry& entry : ReadEntries(*text)) {
         if (entry.key == key)
             return entry.journal;
     }

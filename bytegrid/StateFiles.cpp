@@ -1,0 +1,65 @@
+#include "StateFiles.h"
+
+#include "UniqueFd.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace bytegrid {
+
+std::filesystem::path StateFilePath(std::string_view name) {
+    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/')
+        return std::filesystem::path(state) / "bytevis" / name;
+    if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/')
+        return std::filesystem::path(home) / ".local" / "state" / "bytevis" / name;
+    return {};
+}
+
+std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
+    const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return std::nullopt;
+    std::string text;
+    char buffer[65536];
+    for (long long got; (got = platform::ReadFully(fd.Get(), buffer, sizeof buffer)) > 0;) {
+        text.append(buffer, static_cast<std::size_t>(got));
+        if (got < static_cast<long long>(sizeof buffer))
+            break;
+    }
+    return text;
+}
+
+bool UpdateStateFile(const std::filesystem::path& file,
+                     const std::function<std::string(std::string)>& change) {
+    if (file.empty())
+        return false;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    ::chmod(file.parent_path().c_str(), 0700);
+    const std::filesystem::path lockPath = file.string() + ".lock";
+    const platform::UniqueFd lock(
+        ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX) != 0)
+        return false;
+    const std::string text = change(ReadStateFile(file).value_or(std::string()));
+    const std::filesystem::path fresh = file.string() + ".new";
+    {
+        const platform::UniqueFd out(
+            ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.IsOpen() || !platform::WriteFully(out.Get(), text.data(), text.size()) ||
+            ::fsync(out.Get()) != 0) {
+            ::unlink(fresh.c_str());
+            return false;
+        }
+    }
+    if (::rename(fresh.c_str(), file.c_str()) != 0) {
+        ::unlink(fresh.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace bytegrid

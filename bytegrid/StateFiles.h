@@ -1,0 +1,26 @@
+#pragma once
+
+// Small files of the user's state folder ($XDG_STATE_HOME/bytevis, else ~/.local/state/bytevis):
+// read whole, and rewritten whole under a lock of their own, a new file renamed over the old one
+// so that none is ever seen half written. The folder is the user's alone. Plain C++.
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace bytegrid {
+
+// The state file `name`; empty when no state folder can be named.
+[[nodiscard]] std::filesystem::path StateFilePath(std::string_view name);
+
+// The whole text of `file`; nothing when it cannot be read (a link is not followed).
+[[nodiscard]] std::optional<std::string> ReadStateFile(const std::filesystem::path& file);
+
+// Lets `change` turn the file's text (empty when there is none) into its new text, under the
+// file's lock, and writes that back. False when it could not be written; the file is as it was.
+bool UpdateStateFile(const std::filesystem::path& file,
+                     const std::function<std::string(std::string)>& change);
+
+} // namespace bytegrid
