@@ -1,0 +1,94 @@
+#include "Bookmarks.h"
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using namespace bytegrid;
+
+namespace {
+
+BookmarkList Sample() {
+    BookmarkList list;
+    list.Add({100, 4, "header"});
+    list.Add({10, 2, "a"});
+    list.Add({50, 10, "Запись"});
+    return list;
+}
+
+std::vector<std::int64_t> Offsets(const BookmarkList& list) {
+    std::vector<std::int64_t> offsets;
+    for (const Bookmark& bookmark : list.Items())
+        offsets.push_back(bookmark.offset);
+    return offsets;
+}
+
+} // namespace
+
+TEST(BookmarksTest, KeptInOrderFoundByStepsAndHeldBytes) {
+    const BookmarkList list = Sample();
+    EXPECT_EQ(Offsets(list), (std::vector<std::int64_t>{10, 50, 100}));
+    EXPECT_EQ(list.Next(10), 1u);
+    EXPECT_EQ(list.Next(9), 0u);
+    EXPECT_FALSE(list.Next(100));
+    EXPECT_EQ(list.Previous(50), 0u);
+    EXPECT_EQ(list.Previous(51), 1u);
+    EXPECT_FALSE(list.Previous(10));
+    for (const auto& [offset, held] : std::vector<std::pair<std::int64_t, bool>>{
+             {9, false}, {10, true}, {11, true}, {12, false}, {59, true}, {60, false}, {103, true}})
+        EXPECT_EQ(list.Holds(offset), held) << offset;
+}
+
+TEST(BookmarksTest, MoveWithTheBytesAndGoWithThem) {
+    struct Case {
+        std::int64_t position, removed, inserted;
+        std::vector<std::int64_t> offsets;
+        std::size_t dropped;
+    };
+    const Case cases[] = {
+        {0, 0, 5, {15, 55, 105}, 0},  // inserted before all
+        {55, 0, 3, {10, 50, 103}, 0}, // inserted inside one: it grows, those after move
+        {20, 30, 0, {10, 20, 70}, 0}, // deleted between: those after move back
+        {11, 1, 0, {49, 99}, 1},      // a byte of one deleted: it goes
+        {12, 90, 0, {10}, 2},
+        {50, 10, 10, {10, 50, 100}, 0}, // written over: nothing changes
+        {104, 1, 0, {10, 50, 100}, 0},  // after all
+    };
+    for (const Case& c : cases) {
+        BookmarkList list = Sample();
+        EXPECT_EQ(list.Adjust(c.position, c.removed, c.inserted).size(), c.dropped) << c.position;
+        EXPECT_EQ(Offsets(list), c.offsets) << c.position;
+    }
+    BookmarkList grown = Sample();
+    grown.Adjust(55, 0, 3);
+    EXPECT_EQ(grown.Items()[1].length, 13);
+}
+
+TEST(BookmarksTest, JsonBothWaysAndKeptByPathWithTheFilesStamp) {
+    const BookmarkList list = Sample();
+    const std::optional<BookmarkList> back = BookmarkList::FromJson(list.ToJson());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->Items(), list.Items());
+    for (const char* invalid :
+         {"", "[]", R"({"bookmarks": 3})", R"({"bookmarks": [{"offset": -1}]})",
+          R"({"bookmarks": [{"offset": 1, "length": 0}]})", "{\"bookm"})
+        EXPECT_FALSE(BookmarkList::FromJson(invalid)) << invalid;
+
+    testing_support::TempDir dir;
+    const std::filesystem::path store = dir.Path() / "state" / "bookmarks.json";
+    const std::filesystem::path strange = std::string("/data/\xff\xfe.cdr"); // not UTF-8
+    EXPECT_FALSE(LoadBookmarks(store, strange));
+    ASSERT_TRUE(KeepBookmarks(store, strange, {2048, 77}, list));
+    ASSERT_TRUE(KeepBookmarks(store, "/data/other.cdr", {1, 2}, BookmarkList{}));
+    BookmarkList one;
+    one.Add({0, 1, "x"});
+    ASSERT_TRUE(KeepBookmarks(store, "/data/one.cdr", {5, 6}, one));
+    const std::optional<KeptBookmarks> kept = LoadBookmarks(store, strange);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->list.Items(), list.Items());
+    EXPECT_EQ(kept->stamp, (DocumentStamp{2048, 77}));
+    EXPECT_EQ(LoadBookmarks(store, "/data/one.cdr")->list.Items(), one.Items());
+    ASSERT_TRUE(KeepBookmarks(store, strange, {2048, 77}, BookmarkList{}));
+    EXPECT_FALSE(LoadBookmarks(store, strange)) << "an empty list forgets the document";
+    EXPECT_TRUE(LoadBookmarks(store, "/data/one.cdr"));
+}
