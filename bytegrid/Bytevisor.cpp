@@ -571,6 +571,11 @@ void TBytevisor::FocusLost() {
     InvalidateGrid();
 }
 
+void TBytevisor::SetBookmarks(const bytegrid::BookmarkList* bookmarks) {
+    Bookmarks_ = bookmarks;
+    InvalidateGrid();
+}
+
 void TBytevisor::SetComparedWith(const TBytevisor* other) {
     ComparedWith_ = other;
     InvalidateGrid();

@@ -8,6 +8,7 @@
 // changes pieces only. Offsets are 64-bit. The component keeps a 64 KiB read window for
 // painting, change marks for bytes changed in place, and up to 100 undo records of pieces.
 
+#include "Bookmarks.h"
 #include "ChangeMarks.h"
 #include "Colors.h"
 #include "GridGeometry.h"
@@ -113,6 +114,8 @@ public:
     // the same offset are painted on pink, bytes beyond its end on grey. `other` must outlive
     // the comparison.
     void SetComparedWith(const TBytevisor* other);
+    // Bookmarks to underline (none: none); `bookmarks` must outlive the grid's use of it.
+    void SetBookmarks(const bytegrid::BookmarkList* bookmarks);
     [[nodiscard]] const TBytevisor* ComparedWith() const { return ComparedWith_; }
 
     // Display properties
@@ -388,6 +391,7 @@ private:
     bytegrid::RedoSteps RedoSteps_;
     const char* UndoDescription_ = bytegrid::NoUndoDescription;
     QPointer<const TBytevisor> ComparedWith_; // null once that grid is gone
+    const bytegrid::BookmarkList* Bookmarks_ = nullptr;
     bool OEMTranslate_ = false;
     bool EbcdicTranslate_ = false;
     ByteTable EbcdicToAscii_{};

@@ -166,7 +166,8 @@ bool TBytevisor::ReplaceMatches(const std::vector<std::int64_t>& matches, std::i
     // first match to the end of the last.
     SetSelStart(end - 1);
     SetSelEnd(first);
-    ReplaceSelectionWith(pieces, end - first + static_cast<std::int64_t>(matches.size()) * (size - length));
+    ReplaceSelectionWith(pieces,
+                         end - first + static_cast<std::int64_t>(matches.size()) * (size - length));
     return true;
 }
 

@@ -173,6 +173,11 @@ void TBytevisor::DrawCell(QPainter& painter, int col, RowIndex row, const QRect&
     }
     painter.fillRect(rect, ToQColor(brush));
     DrawText(painter, rect, shown, ToQColor(text));
+    // A bookmark's bytes are underlined, apart from every fill colour the cells take.
+    if (Bookmarks_ != nullptr && col > 1 && col != Geometry.SeparatorColumn() &&
+        offset < DataSize() && Bookmarks_->Holds(offset))
+        painter.fillRect(rect.left(), rect.bottom() - 1, rect.width(), 2,
+                         ToQColor(bytegrid::BookmarkColor));
 
     if (row == Row() && focused) {
         if (col == Col()) {

@@ -22,6 +22,8 @@ inline constexpr TColor clWindowText = clSystemColor | 8; // the system window t
 // Bytes of a compared document: differing from the other's (pink), beyond its end (grey).
 inline constexpr TColor DiffersColor = 0xCBC0FF;
 inline constexpr TColor BeyondComparedColor = 0xD8D8D8;
+// The underline of bookmarked bytes: lime, apart from the change, selection and compare colours.
+inline constexpr TColor BookmarkColor = 0x00FF00;
 
 // (255 − red, 255 − green, 255 − blue) of the colour's low three bytes.
 [[nodiscard]] constexpr TColor InverseColor(TColor c) {

@@ -2,6 +2,77 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_GB" sourcelanguage="ru_RU">
 <context>
+    <name>BookmarkDock</name>
+    <message>
+        <source>Закладки</source>
+        <translation>Bookmarks</translation>
+    </message>
+    <message>
+        <source>Смещение</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>Длина</source>
+        <translation>Length</translation>
+    </message>
+    <message>
+        <source>Метка</source>
+        <translation>Label</translation>
+    </message>
+    <message>
+        <source>Байты</source>
+        <translation>Bytes</translation>
+    </message>
+    <message>
+        <source>&amp;Переименовать...</source>
+        <translation>&amp;Rename...</translation>
+    </message>
+    <message>
+        <source>&amp;Удалить</source>
+        <translation>&amp;Delete</translation>
+    </message>
+    <message>
+        <source>Файл изменён после того, как закладки были сохранены: они могут указывать не на те байты.</source>
+        <translation>The file has changed since the bookmarks were kept: they may point at the wrong bytes.</translation>
+    </message>
+    <message>
+        <source>Удалены вместе со своими байтами: %1</source>
+        <translation>Removed with their bytes: %1</translation>
+    </message>
+    <message>
+        <source>Добавить закладку</source>
+        <translation>Add Bookmark</translation>
+    </message>
+    <message>
+        <source>Метка:</source>
+        <translation>Label:</translation>
+    </message>
+    <message>
+        <source>Закладка %1</source>
+        <translation>Bookmark %1</translation>
+    </message>
+    <message>
+        <source>Переименовать закладку</source>
+        <translation>Rename Bookmark</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл закладок.</source>
+        <translation>The bookmark file could not be written.</translation>
+    </message>
+    <message>
+        <source>Файл не является файлом закладок.</source>
+        <translation>The file is not a bookmark file.</translation>
+    </message>
+    <message>
+        <source>Закладок за концом документа пропущено: %1</source>
+        <translation>Bookmarks past the end of the document skipped: %1</translation>
+    </message>
+    <message>
+        <source>Экспорт закладок</source>
+        <translation>Export Bookmarks</translation>
+    </message>
+</context>
+<context>
     <name>BytevisProgram</name>
     <message>
         <source>Использование: bytevis [--] [FILE]
@@ -435,6 +506,30 @@ window; the file changes only when it is saved.
     <message>
         <source>Замена задана неверно: нужны пары шестнадцатеричных цифр, например 4D 5A.</source>
         <translation>The replacement is not valid: it takes pairs of hexadecimal digits, such as 4D 5A.</translation>
+    </message>
+    <message>
+        <source>&amp;Закладки</source>
+        <translation>&amp;Bookmarks</translation>
+    </message>
+    <message>
+        <source>&amp;Добавить закладку</source>
+        <translation>&amp;Add Bookmark</translation>
+    </message>
+    <message>
+        <source>Следующая закладка</source>
+        <translation>Next Bookmark</translation>
+    </message>
+    <message>
+        <source>Предыдущая закладка</source>
+        <translation>Previous Bookmark</translation>
+    </message>
+    <message>
+        <source>&amp;Экспорт закладок...</source>
+        <translation>&amp;Export Bookmarks...</translation>
+    </message>
+    <message>
+        <source>И&amp;мпорт закладок...</source>
+        <translation>I&amp;mport Bookmarks...</translation>
     </message>
 </context>
 <context>

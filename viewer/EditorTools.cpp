@@ -1,5 +1,6 @@
 #include "EditorTools.h"
 
+#include "BookmarkDock.h"
 #include "Bytevisor.h"
 #include "CodePages.h"
 #include "DataInspector.h"
@@ -23,6 +24,9 @@ EditorTools::EditorTools(QMainWindow& window, TBytevisor& grid, platform::Dialog
     inspector_ = new TDataInspector(grid, dialogs, &window);
     window.addDockWidget(Qt::RightDockWidgetArea, inspector_);
     inspector_->hide();
+    bookmarks_ = new TBookmarkDock(grid, dialogs, &window);
+    window.addDockWidget(Qt::RightDockWidgetArea, bookmarks_);
+    bookmarks_->hide();
     hits_ = new THitList(grid, &window);
     window.addDockWidget(Qt::BottomDockWidgetArea, hits_);
     hits_->hide();
@@ -50,6 +54,14 @@ void EditorTools::AddToolsMenu(platform::MenuTable& menus) {
         nullptr, "Tools1", QCoreApplication::translate("EditorTools", "С&ервис"), [this] {
             menus_->Item("DataInspector1")->setChecked(inspector_->isVisible());
             menus_->Item("HitList1")->setChecked(hits_->isVisible());
+            menus_->Item("Bookmarks1")->setChecked(bookmarks_->isVisible());
+            const bool hasData = grid_.DataSize() > 0;
+            const bool marked = !bookmarks_->List().Empty();
+            menus_->Item("AddBookmark1")->setEnabled(hasData);
+            menus_->Item("NextBookmark1")->setEnabled(marked);
+            menus_->Item("PreviousBookmark1")->setEnabled(marked);
+            menus_->Item("ExportBookmarks1")->setEnabled(marked);
+            menus_->Item("ImportBookmarks1")->setEnabled(hasData);
             const bool writable = !grid_.ReadOnly() && grid_.DataSize() > 0;
             menus_->Item("Fill1")->setEnabled(writable);
             menus_->Item("Checksums1")->setEnabled(!grid_.Busy());
@@ -63,6 +75,27 @@ void EditorTools::AddToolsMenu(platform::MenuTable& menus) {
         .AddItem(tools, "HitList1", QCoreApplication::translate("EditorTools", "&Найденное"), {},
                  [this] { hits_->setVisible(!hits_->isVisible()); })
         ->setCheckable(true);
+    menus.AddSeparator(tools);
+    menus
+        .AddItem(tools, "Bookmarks1", QCoreApplication::translate("EditorTools", "&Закладки"), {},
+                 [this] { bookmarks_->setVisible(!bookmarks_->isVisible()); })
+        ->setCheckable(true);
+    menus.AddItem(tools, "AddBookmark1",
+                  QCoreApplication::translate("EditorTools", "&Добавить закладку"),
+                  QKeySequence(Qt::CTRL | Qt::Key_B), [this] { bookmarks_->AddClick(); });
+    menus.AddItem(tools, "NextBookmark1",
+                  QCoreApplication::translate("EditorTools", "Следующая закладка"),
+                  QKeySequence(Qt::CTRL | Qt::Key_F12), [this] { bookmarks_->NextClick(); });
+    menus.AddItem(tools, "PreviousBookmark1",
+                  QCoreApplication::translate("EditorTools", "Предыдущая закладка"),
+                  QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F12),
+                  [this] { bookmarks_->PreviousClick(); });
+    menus.AddItem(tools, "ExportBookmarks1",
+                  QCoreApplication::translate("EditorTools", "&Экспорт закладок..."), {},
+                  [this] { bookmarks_->ExportClick(); });
+    menus.AddItem(tools, "ImportBookmarks1",
+                  QCoreApplication::translate("EditorTools", "И&мпорт закладок..."), {},
+                  [this] { bookmarks_->ImportClick(); });
     menus.AddSeparator(tools);
     menus.AddItem(tools, "Checksums1",
                   QCoreApplication::translate("EditorTools", "&Контрольные суммы"), {},

@@ -1,7 +1,7 @@
 #pragma once
 
-// The editor's everyday tools beside the grid: the data inspector, checksums of a range, filling
-// a selection, every match of a search, and replacing matches. The main window builds their
+// The editor's everyday tools beside the grid: the data inspector, bookmarks, checksums of a range,
+// filling a selection, every match of a search, and replacing matches. The main window builds their
 // menu items through it; each tool reads and changes the document through the grid.
 
 #include "Checksums.h"
@@ -13,6 +13,7 @@
 
 class QMainWindow;
 class QMenu;
+class TBookmarkDock;
 class TBytevisor;
 class TChecksumsDialog;
 class TDataInspector;
@@ -41,6 +42,7 @@ public:
 
     [[nodiscard]] TDataInspector& Inspector() const { return *inspector_; }
     [[nodiscard]] THitList& Hits() const { return *hits_; }
+    [[nodiscard]] TBookmarkDock& Bookmarks() const { return *bookmarks_; }
     [[nodiscard]] TChecksumsDialog& ChecksumsDialog() const { return *checksums_; }
     [[nodiscard]] TFillDialog& FillDialog() const { return *fill_; }
     [[nodiscard]] TReplaceDialog& ReplaceDialog() const { return *replace_; }
@@ -77,6 +79,7 @@ private:
     platform::MenuTable* menus_ = nullptr;
     TDataInspector* inspector_ = nullptr;
     THitList* hits_ = nullptr;
+    TBookmarkDock* bookmarks_ = nullptr;
     TChecksumsDialog* checksums_ = nullptr;
     TFillDialog* fill_ = nullptr;
     TReplaceDialog* replace_ = nullptr;

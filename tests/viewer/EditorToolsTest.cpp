@@ -3,6 +3,7 @@
 
 #include "EditorTools.h"
 
+#include "BookmarkDock.h"
 #include "Bytevisor.h"
 #include "DataInspector.h"
 #include "HitList.h"
@@ -13,6 +14,7 @@
 #include "ToolDialogs.h"
 #include "sample1.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QTableWidget>
 #include <QTest>
@@ -268,4 +270,80 @@ TEST_F(EditorToolsTest, ReplaceTheNextOrEveryMatchOfAnyLengthAsOneUndoStep) {
     EXPECT_FALSE(Tools().Replace(ab, Text("zz"), true));
     EXPECT_EQ(Contents(), original);
     EXPECT_FALSE(Grid().CanUndo());
+}
+
+TEST_F(EditorToolsTest, BookmarksMoveWithTheBytesAndComeBackWithTheFile) {
+    const std::filesystem::path store = dir_.Path() / "state" / "bookmarks.json";
+    TBookmarkDock& bookmarks = Tools().Bookmarks();
+    bookmarks.SetStorePath(store);
+    Load(Text("0123456789abcdefghij"));
+    Select(4, 7);
+    dialogs_.texts.push_back(QStringLiteral("четыре"));
+    form_->Menus().Trigger(form_->Menus().Item("AddBookmark1"));
+    ASSERT_EQ(bookmarks.List().Items().size(), 1u);
+    EXPECT_EQ(bookmarks.List().Items()[0], (bytegrid::Bookmark{4, 4, "четыре"}));
+    EXPECT_EQ(bookmarks.Table()->item(0, 3)->text(), "34 35 36 37");
+    Grid().SetSelStart(15);
+    dialogs_.texts.push_back(QStringLiteral("f"));
+    bookmarks.AddClick();
+    ASSERT_EQ(bookmarks.List().Items().size(), 2u);
+
+    // Steps from the caret, both ways.
+    Grid().SetSelStart(0);
+    form_->Menus().Trigger(form_->Menus().Item("NextBookmark1"));
+    EXPECT_EQ(Grid().SelFirst(), 4);
+    EXPECT_EQ(Grid().SelLast(), 7);
+    bookmarks.NextClick();
+    EXPECT_EQ(Grid().SelFirst(), 15);
+    bookmarks.PreviousClick();
+    EXPECT_EQ(Grid().SelFirst(), 4);
+
+    // Bytes inserted before them move them; deleting a bookmark's bytes drops it with a note.
+    const Bytes two = {'x', 'y'};
+    Grid().InsertBuffer(two.data(), 2, 0);
+    EXPECT_EQ(bookmarks.List().Items()[0].offset, 6);
+    EXPECT_EQ(bookmarks.List().Items()[1].offset, 17);
+    Select(16, 17);
+    Grid().DeleteSelection();
+    ASSERT_EQ(bookmarks.List().Items().size(), 1u);
+    EXPECT_TRUE(bookmarks.NoteText().contains(QStringLiteral("f")));
+    Grid().Undo();
+    Grid().Undo();
+    EXPECT_EQ(Contents(), Text("0123456789abcdefghij"));
+
+    // Kept with the file, they come back when it is opened again; a changed file warns.
+    form_.reset();
+    SetUp();
+    Tools().Bookmarks().SetStorePath(store);
+    ASSERT_TRUE(Grid().LoadFromFile(QString::fromStdString(dir_ / "data.bin"))); // untouched
+    ASSERT_EQ(Tools().Bookmarks().List().Items().size(), 1u);
+    EXPECT_EQ(Tools().Bookmarks().List().Items()[0].label, "четыре");
+    EXPECT_TRUE(Tools().Bookmarks().WarningText().isEmpty());
+    Load(Text("0123456789abcdefghijk")); // another size
+    ASSERT_EQ(Tools().Bookmarks().List().Items().size(), 1u);
+    EXPECT_FALSE(Tools().Bookmarks().WarningText().isEmpty());
+
+    // Exported and imported as JSON.
+    const std::filesystem::path exported = dir_.Path() / "marks.json";
+    ASSERT_TRUE(Tools().Bookmarks().Export(exported));
+    Tools().Bookmarks().Table()->selectRow(0);
+    Tools().Bookmarks().RemoveClick();
+    EXPECT_TRUE(Tools().Bookmarks().List().Empty());
+    ASSERT_TRUE(Tools().Bookmarks().Import(exported));
+    EXPECT_EQ(Tools().Bookmarks().List().Items()[0], (bytegrid::Bookmark{4, 4, "четыре"}));
+    WriteFile(dir_.Path() / "junk.json", Text("{\"bookmarks\": 5}"));
+    EXPECT_FALSE(Tools().Bookmarks().Import(dir_.Path() / "junk.json"));
+    EXPECT_EQ(LastMessage(), "Файл не является файлом закладок.");
+}
+
+TEST_F(EditorToolsTest, NoTwoCommandsShareAShortcut) {
+    std::map<QString, QString> seen;
+    for (QAction* item : form_->findChildren<QAction*>()) {
+        const QString keys = item->shortcut().toString();
+        if (keys.isEmpty())
+            continue;
+        const auto [at, fresh] = seen.emplace(keys, item->text());
+        EXPECT_TRUE(fresh) << keys.toStdString() << ": " << at->second.toStdString() << " and "
+                           << item->text().toStdString();
+    }
 }
