@@ -12,11 +12,15 @@
 //   bytegrid_bench search FILE       seconds for Find of an absent 8-byte pattern, exact and
 //                                    ignoring case, and of grep -c -F for it
 //   bytegrid_bench worst FILE        seconds for Find of "aaaaaaab" (FILE: all "a")
+//   bytegrid_bench checksum FILE     seconds for SHA-256 of the whole document, and of sha256sum
+//   bytegrid_bench findall FILE TEXT seconds to find every match of TEXT (as "Найти все" does),
+//                                    and of grep -c -F TEXT
 //   bytegrid_bench page FILE PNG     draws the first printed page of FILE onto an A4-sized image
 //   bytegrid_bench paint FILE [PNG]  milliseconds per full repaint of 1920 × 1080 at 64 bytes
 //                                    per line; PNG: also save one frame (viewer colours)
 
 #include "Bytevisor.h"
+#include "Checksums.h"
 #include "HexToCanvas.h"
 #include "WorkingCopy.h"
 
@@ -306,12 +310,58 @@ int Paint(int argc, char** argv, const char* file, const char* png) {
     return 0;
 }
 
+int Checksum(int argc, char** argv, const char* file) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    bytegrid::ChecksumValues values;
+    const double ours = BestOf(3, [&] {
+        values = bytegrid::ChecksumsOf(
+            [&](std::int64_t position, std::span<std::uint8_t> out) {
+                grid.ReadBytes(position, out);
+            },
+            0, grid.DataSize(),
+            bytegrid::ChecksumChoice().set(
+                static_cast<std::size_t>(bytegrid::ChecksumKind::Sha256)));
+    });
+    const std::string command = std::string("sha256sum '") + file + "' > /dev/null";
+    const double tool =
+        BestOf(3, [&] { [[maybe_unused]] const int status = std::system(command.c_str()); });
+    std::printf("sha256 %.3f sha256sum %.3f %s\n", ours, tool, values[3].c_str());
+    return 0;
+}
+
+int FindAll(int argc, char** argv, const char* file, const std::string& text) {
+    QApplication app(argc, argv);
+    TBytevisor grid;
+    if (!grid.LoadFromFile(QString::fromLocal8Bit(file)))
+        return 1;
+    std::vector<std::optional<std::uint8_t>> pattern(text.begin(), text.end());
+    std::int64_t hits = 0;
+    const double ours = BestOf(3, [&] {
+        hits = 0;
+        grid.FindEach(pattern, 0, grid.DataSize() - 1, false, false, [&](std::int64_t) {
+            ++hits;
+            return true;
+        });
+    });
+    // Through a pipe: grep stops at the first match when its output is /dev/null itself.
+    const std::string command =
+        "LC_ALL=C grep -c -F '" + text + "' '" + file + "' | cat > /dev/null";
+    const double grep =
+        BestOf(3, [&] { [[maybe_unused]] const int status = std::system(command.c_str()); });
+    std::printf("findall %.3f grep %.3f hits %lld\n", ours, grep, static_cast<long long>(hits));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
         std::fputs("usage: bytegrid_bench "
-                   "open|load|edit|save|inplace|paging|search|worst|page|paint FILE ...\n",
+                   "open|load|edit|save|inplace|paging|search|worst|checksum|findall|page|paint "
+                   "FILE ...\n",
                    stderr);
         return 2;
     }
@@ -328,6 +378,10 @@ int main(int argc, char** argv) {
         return Paging(argc, argv, argv[2], argc > 3 ? std::atoll(argv[3]) : std::int64_t{15} << 30);
     if (mode == "search" || mode == "worst")
         return Search(argc, argv, argv[2], mode == "worst");
+    if (mode == "checksum")
+        return Checksum(argc, argv, argv[2]);
+    if (mode == "findall" && argc > 3)
+        return FindAll(argc, argv, argv[2], argv[3]);
     if (mode == "page" && argc > 3)
         return Page(argc, argv, argv[2], argv[3]);
     if (mode == "paint")
