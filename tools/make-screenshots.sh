@@ -44,6 +44,7 @@ xdotool key Return
 sleep 1
 import -window "$id" -frame "$out/bytevis-table.png"
 kill $! || true
+sleep 1 # the window gone before the next is looked for
 
 # The two samples compared (Файлы → Сравнить с файлом..., its fourth item), wide enough for both.
 "$build/bin/bytevis" "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &
@@ -61,6 +62,29 @@ xdotool key Return
 sleep 2
 import -window "$id" -frame "$out/bytevis-compare.png"
 kill $! || true
+sleep 1 # the window gone before the next is looked for
+# The data inspector (F12) on the first record's date, and two bookmarks (Ctrl+B) in their list.
+"$build/bin/bytevis" "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &
+id=$(xdotool search --sync --onlyvisible --name "Редактируемый файл" | head -n 1)
+xdotool windowactivate --sync "$id" windowsize --sync "$id" 1250 720
+sleep 1
+xdotool key shift+Right shift+Right shift+Right shift+Right shift+Right shift+Right shift+Right
+xdotool key ctrl+b
+sleep 1
+xdotool type --delay 20 "block header"
+xdotool key Return
+sleep 1
+xdotool windowactivate --sync "$id" key Down Down Down Down Down Down Down Down Right Right
+xdotool key ctrl+b
+sleep 1
+xdotool type --delay 20 "date of record 2"
+xdotool key Return
+sleep 1
+xdotool windowactivate --sync "$id" key F12
+sleep 1
+import -window "$id" -frame "$out/bytevis-tools.png"
+kill $! || true
+sleep 1 # the window gone before the next is looked for
 # Both programs in English, as an English desktop shows them: the converter, and the viewer with
 # its record panel.
 (cd "$build/bin" && LANGUAGE=en_GB LANG=en_GB.UTF-8 ./orvalo "$work/s12-ebcdic.cdr" > /dev/null 2>&1 &)
@@ -72,6 +96,7 @@ xdotool windowactivate --sync "$id" key F9 alt+Down alt+Down
 sleep 1
 import -window "$id" -frame "$out/bytevis-en.png"
 kill $! || true
+sleep 1 # the window gone before the next is looked for
 
 echo "written: $out/orvalo.png $out/bytevis.png $out/bytevis-records.png $out/bytevis-table.png" \
-  "$out/bytevis-compare.png $out/orvalo-en.png $out/bytevis-en.png"
+  "$out/bytevis-compare.png $out/bytevis-tools.png $out/orvalo-en.png $out/bytevis-en.png"

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -118,6 +119,10 @@ TDataInspector::TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWi
         rows_->setItem(row, 1, value);
     }
     rows_->resizeColumnToContents(0);
+    // Room for the longest value, a 64-bit number or a float's shortest text, beside the names.
+    rows_->setMinimumWidth(rows_->columnWidth(0) +
+                           rows_->fontMetrics().horizontalAdvance(QString(24, QLatin1Char('0'))) +
+                           rows_->verticalScrollBar()->sizeHint().width() + 2 * rows_->frameWidth());
     rows_->installEventFilter(this);
     column->addWidget(rows_, 1);
     setWidget(body);

@@ -25,7 +25,7 @@ EditorTools::EditorTools(QMainWindow& window, TBytevisor& grid, platform::Dialog
     window.addDockWidget(Qt::RightDockWidgetArea, inspector_);
     inspector_->hide();
     bookmarks_ = new TBookmarkDock(grid, dialogs, &window);
-    window.addDockWidget(Qt::RightDockWidgetArea, bookmarks_);
+    window.addDockWidget(Qt::BottomDockWidgetArea, bookmarks_);
     bookmarks_->hide();
     hits_ = new THitList(grid, &window);
     window.addDockWidget(Qt::BottomDockWidgetArea, hits_);
