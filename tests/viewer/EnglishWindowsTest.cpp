@@ -81,6 +81,7 @@ TEST_F(EnglishWindowsTest, TheMainWindowItsMenusPanelsAndMessagesAreEnglish) {
     Trigger("Compare1");
     ASSERT_TRUE(form_->Comparison().Comparing());
     Trigger("DataInspector1");
+    Trigger("Bookmarks1");
     ASSERT_TRUE(form_->Tools().FindAll(*ParseSearchText(QStringLiteral("F0"))));
     ASSERT_TRUE(form_->Tools().Hits().isVisible());
     // Every menu opened once, as a person would: some items name what they do only then.
