@@ -1,10 +1,10 @@
 #include "BookmarkDock.h"
 
 #include "Bytevisor.h"
+#include "DockFont.h"
 #include "Dialogs.h"
 #include "UniqueFd.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QFile>
 #include <QHBoxLayout>
@@ -26,11 +26,7 @@ TBookmarkDock::TBookmarkDock(TBytevisor& grid, platform::Dialogs& dialogs, QWidg
     , store_(bytegrid::BookmarkStorePath()) {
     setObjectName(QStringLiteral("BookmarkDock"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    QFont plain = QApplication::font();
-    plain.setBold(false);
-    plain.setPointSizeF(plain.pointSizeF());
-    plain.setFamily(plain.family());
-    setFont(plain);
+    UseSystemFont(*this);
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     warning_ = new QLabel(body);

@@ -1,6 +1,7 @@
 #include "DataInspector.h"
 
 #include "Bytevisor.h"
+#include "DockFont.h"
 #include "Dialogs.h"
 
 #include <QApplication>
@@ -79,11 +80,7 @@ TDataInspector::TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWi
           *this, [this] { Refresh(); }, RefreshIntervalMs) {
     setObjectName(QStringLiteral("DataInspector"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    QFont plain = QApplication::font(); // the window's large bold font would make it too wide
-    plain.setBold(false);
-    plain.setPointSizeF(plain.pointSizeF());
-    plain.setFamily(plain.family());
-    setFont(plain);
+    UseSystemFont(*this);
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     auto* orderRow = new QHBoxLayout;

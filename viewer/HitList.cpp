@@ -1,9 +1,9 @@
 #include "HitList.h"
 
 #include "Bytevisor.h"
+#include "DockFont.h"
 #include "PlainTranslation.h"
 
-#include <QApplication>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -86,11 +86,7 @@ THitList::THitList(TBytevisor& grid, QWidget* parent)
     , grid_(grid) {
     setObjectName(QStringLiteral("HitList"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    QFont plain = QApplication::font();
-    plain.setBold(false);
-    plain.setPointSizeF(plain.pointSizeF());
-    plain.setFamily(plain.family());
-    setFont(plain);
+    UseSystemFont(*this);
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     count_ = new QLabel(body);

@@ -1,6 +1,7 @@
 #include "RecordPanel.h"
 
 #include "Bytevisor.h"
+#include "DockFont.h"
 #include "CodePages.h"
 #include "RecordChecks.h"
 #include "RecordLines.h"
@@ -8,7 +9,6 @@
 #include "RecordTable.h"
 #include "ShownText.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -82,13 +82,7 @@ TRecordPanel::TRecordPanel(TBytevisor& grid, QWidget* parent)
     , grid_(grid) {
     setObjectName(QStringLiteral("RecordPanel"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    // The system's font, as menus have it: the window's large bold font would make the panel
-    // wider than the grid.
-    QFont plain = QApplication::font();
-    plain.setBold(false); // set explicitly, so that nothing of the window's font comes through
-    plain.setPointSizeF(plain.pointSizeF());
-    plain.setFamily(plain.family());
-    setFont(plain);
+    UseSystemFont(*this);
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     // Texts that change with every caret move must not change the panel's size: that would lay

@@ -1,6 +1,7 @@
 #include "RecordTableDock.h"
 
 #include "Bytevisor.h"
+#include "DockFont.h"
 #include "CommandRules.h"
 #include "Dialogs.h"
 #include "FileSaving.h"
@@ -419,11 +420,7 @@ TRecordTable::TRecordTable(TBytevisor& grid, platform::Dialogs& dialogs, QWidget
     , dialogs_(dialogs) {
     setObjectName(QStringLiteral("RecordTable"));
     setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
-    QFont plain = QApplication::font(); // the system's, as the record panel has it
-    plain.setBold(false);
-    plain.setPointSizeF(plain.pointSizeF());
-    plain.setFamily(plain.family());
-    setFont(plain);
+    UseSystemFont(*this);
     auto* body = new QWidget(this);
     auto* column = new QVBoxLayout(body);
     column->setContentsMargins(2, 2, 2, 2);
