@@ -147,6 +147,10 @@ std::optional<std::int64_t> UnixTimeOf(std::string_view text) {
            *seconds;
 }
 
+InspectorEdit Refused(InspectorRefusal why) {
+    return {{}, why};
+}
+
 struct SignedDigits {
     char sign = 0; // '+', '-' or none
     std::string digits;
@@ -342,165 +346,175 @@ std::optional<std::u16string> ByteInspector::Value(InspectorRow row,
 
 InspectorEdit ByteInspector::Encode(InspectorRow row, std::u16string_view typed,
                                     std::size_t available) const {
-    const auto refused = [](InspectorRefusal why) {
-        return InspectorEdit{{}, why};
-    };
-    const auto fits = [&](std::vector<std::uint8_t> bytes) {
-        if (bytes.size() > available)
-            return refused(InspectorRefusal::PastEnd);
-        return InspectorEdit{std::move(bytes), InspectorRefusal::None};
-    };
+    InspectorEdit edit;
     if (row == InspectorRow::Character || row == InspectorRow::Text) {
-        if (typed.empty() || (row == InspectorRow::Character && typed.size() != 1))
-            return refused(InspectorRefusal::Malformed);
-        std::vector<std::uint8_t> bytes;
-        for (const char16_t c : typed) {
-            const std::optional<std::uint8_t> byte = ByteOf(c);
-            if (!byte)
-                return refused(InspectorRefusal::Malformed);
-            bytes.push_back(*byte);
+        edit = EncodeText(row, typed);
+    } else if (const std::optional<std::string> text = Narrowed(typed); !text || text->empty()) {
+        edit.refusal = InspectorRefusal::Malformed;
+    } else {
+        switch (row) {
+        case InspectorRow::Float32:
+        case InspectorRow::Float64:
+            edit = EncodeFloat(row, *text);
+            break;
+        case InspectorRow::Binary:
+        case InspectorRow::Octal:
+            edit = EncodeByte(row, *text);
+            break;
+        case InspectorRow::Zoned:
+        case InspectorRow::Packed:
+            edit = EncodeDecimal(row, *text);
+            break;
+        case InspectorRow::RecordDate:
+        case InspectorRow::RecordTime:
+            edit = EncodeRecordTime(row, *text);
+            break;
+        case InspectorRow::Unix32:
+        case InspectorRow::Unix64:
+            edit = EncodeUnixTime(row, *text);
+            break;
+        default:
+            edit = EncodeInteger(row, *text);
         }
-        return fits(std::move(bytes));
     }
-    const std::optional<std::string> text = Narrowed(typed);
-    if (!text || text->empty())
-        return refused(InspectorRefusal::Malformed);
+    if (edit.refusal == InspectorRefusal::None && edit.bytes.size() > available)
+        return {{}, InspectorRefusal::PastEnd};
+    return edit;
+}
+
+InspectorEdit ByteInspector::EncodeText(InspectorRow row, std::u16string_view typed) const {
+    if (typed.empty() || (row == InspectorRow::Character && typed.size() != 1))
+        return Refused(InspectorRefusal::Malformed);
+    InspectorEdit edit;
+    for (const char16_t c : typed) {
+        const std::optional<std::uint8_t> byte = ByteOf(c);
+        if (!byte)
+            return Refused(InspectorRefusal::Malformed);
+        edit.bytes.push_back(*byte);
+    }
+    return edit;
+}
+
+InspectorEdit ByteInspector::EncodeInteger(InspectorRow row, const std::string& text) const {
     const std::size_t size = SizeOf(row);
-    const auto integer = [&](bool isSigned) {
-        if (isSigned) {
-            const std::optional<std::int64_t> value = Parsed<std::int64_t>(*text);
-            const std::int64_t limit = size == 8 ? std::numeric_limits<std::int64_t>::max()
-                                                 : (std::int64_t{1} << (8 * size - 1)) - 1;
-            if (!value) // digits that overflow, or no number at all
-                return refused(SplitSign(*text) ? InspectorRefusal::OutOfRange
-                                                : InspectorRefusal::Malformed);
-            if (*value > limit || *value < -limit - 1)
-                return refused(InspectorRefusal::OutOfRange);
-            return fits(BytesOf(static_cast<std::uint64_t>(*value), size));
-        }
-        if (text->front() == '-')
-            return refused(SplitSign(*text) ? InspectorRefusal::OutOfRange
-                                            : InspectorRefusal::Malformed);
-        const std::optional<std::uint64_t> value = Parsed<std::uint64_t>(*text);
+    const bool isSigned = row == InspectorRow::Int8 || row == InspectorRow::Int16 ||
+                          row == InspectorRow::Int32 || row == InspectorRow::Int64;
+    // Digits that do not parse overflow; anything else is no number at all.
+    const InspectorRefusal unparsed =
+        SplitSign(text) ? InspectorRefusal::OutOfRange : InspectorRefusal::Malformed;
+    if (isSigned) {
+        const std::optional<std::int64_t> value = Parsed<std::int64_t>(text);
+        const std::int64_t limit = size == 8 ? std::numeric_limits<std::int64_t>::max()
+                                             : (std::int64_t{1} << (8 * size - 1)) - 1;
         if (!value)
-            return refused(SplitSign(*text) ? InspectorRefusal::OutOfRange
-                                            : InspectorRefusal::Malformed);
-        if (size < 8 && *value >> (8 * size) != 0)
-            return refused(InspectorRefusal::OutOfRange);
-        return fits(BytesOf(*value, size));
-    };
-    switch (row) {
-    case InspectorRow::Int8:
-    case InspectorRow::Int16:
-    case InspectorRow::Int32:
-    case InspectorRow::Int64:
-        return integer(true);
-    case InspectorRow::UInt8:
-    case InspectorRow::UInt16:
-    case InspectorRow::UInt32:
-    case InspectorRow::UInt64:
-        return integer(false);
-    case InspectorRow::Float32:
-    case InspectorRow::Float64: {
-        double value = 0;
-        const std::string_view digits =
-            text->front() == '+' ? std::string_view(*text).substr(1) : std::string_view(*text);
-        const auto [end, error] =
-            std::from_chars(digits.data(), digits.data() + digits.size(), value);
-        if (end != digits.data() + digits.size() || digits.empty())
-            return refused(InspectorRefusal::Malformed);
-        if (error == std::errc::result_out_of_range)
-            return refused(InspectorRefusal::OutOfRange);
-        if (error != std::errc())
-            return refused(InspectorRefusal::Malformed);
-        if (row == InspectorRow::Float64) {
-            std::uint64_t bits;
-            std::memcpy(&bits, &value, sizeof bits);
-            return fits(BytesOf(bits, 8));
-        }
-        if (std::abs(value) > std::numeric_limits<float>::max() && std::isfinite(value))
-            return refused(InspectorRefusal::OutOfRange);
-        const auto single = static_cast<float>(value);
-        std::uint32_t bits;
-        std::memcpy(&bits, &single, sizeof bits);
-        return fits(BytesOf(bits, 4));
+            return Refused(unparsed);
+        if (*value > limit || *value < -limit - 1)
+            return Refused(InspectorRefusal::OutOfRange);
+        return {BytesOf(static_cast<std::uint64_t>(*value), size), InspectorRefusal::None};
     }
-    case InspectorRow::Binary:
-    case InspectorRow::Octal: {
-        const bool binary = row == InspectorRow::Binary;
-        const std::optional<unsigned> value = Parsed<unsigned>(*text, binary ? 2 : 8);
-        if (!value || text->front() == '+' || text->size() > (binary ? 8u : 3u))
-            return refused(InspectorRefusal::Malformed);
-        if (*value > 255)
-            return refused(InspectorRefusal::OutOfRange);
-        return fits({static_cast<std::uint8_t>(*value)});
+    const std::optional<std::uint64_t> value =
+        text.front() == '-' ? std::nullopt : Parsed<std::uint64_t>(text);
+    if (!value)
+        return Refused(unparsed);
+    if (size < 8 && *value >> (8 * size) != 0)
+        return Refused(InspectorRefusal::OutOfRange);
+    return {BytesOf(*value, size), InspectorRefusal::None};
+}
+
+InspectorEdit ByteInspector::EncodeFloat(InspectorRow row, const std::string& text) const {
+    const std::string_view digits =
+        text.front() == '+' ? std::string_view(text).substr(1) : std::string_view(text);
+    double value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || end != digits.data() + digits.size())
+        return Refused(InspectorRefusal::Malformed);
+    if (error == std::errc::result_out_of_range)
+        return Refused(InspectorRefusal::OutOfRange);
+    if (error != std::errc())
+        return Refused(InspectorRefusal::Malformed);
+    if (row == InspectorRow::Float64) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        return {BytesOf(bits, 8), InspectorRefusal::None};
     }
-    case InspectorRow::Zoned:
-    case InspectorRow::Packed: {
-        const std::optional<SignedDigits> number = SplitSign(*text);
-        if (!number)
-            return refused(InspectorRefusal::Malformed);
-        // A sign given is written as C or D; none as F, unsigned.
-        const int sign = number->sign == '-' ? 0xD : number->sign == '+' ? 0xC : 0xF;
-        const std::string& digits = number->digits;
-        std::vector<std::uint8_t> bytes;
-        if (row == InspectorRow::Zoned) {
-            if (digits.size() > Span)
-                return refused(InspectorRefusal::OutOfRange);
-            for (const char d : digits)
-                bytes.push_back(static_cast<std::uint8_t>(0xF0 | (d - '0')));
-            bytes.back() = static_cast<std::uint8_t>(sign << 4 | (digits.back() - '0'));
-            return fits(std::move(bytes));
-        }
-        std::string nibbles = (digits.size() % 2 == 0 ? "0" : "") + digits;
-        if (nibbles.size() < 3) // two bytes at least
-            nibbles.insert(0, 3 - nibbles.size(), '0');
-        if ((nibbles.size() + 1) / 2 > 8)
-            return refused(InspectorRefusal::OutOfRange);
-        for (std::size_t i = 0; i + 1 < nibbles.size(); i += 2)
-            bytes.push_back(
-                static_cast<std::uint8_t>((nibbles[i] - '0') << 4 | (nibbles[i + 1] - '0')));
-        bytes.push_back(static_cast<std::uint8_t>((nibbles.back() - '0') << 4 | sign));
-        return fits(std::move(bytes));
-    }
-    case InspectorRow::RecordDate:
-    case InspectorRow::RecordTime: {
-        const bool date = row == InspectorRow::RecordDate;
-        std::string digits;
-        for (const char c : *text) {
-            if (c != (date ? '/' : ':'))
-                digits.push_back(c);
-        }
-        const std::size_t expected = date ? 4 : 6;
-        if (digits.size() != expected || !AllDigits(digits) ||
-            (text->size() != expected && text->size() != expected + expected / 2 - 1))
-            return refused(InspectorRefusal::Malformed);
-        const int first = std::stoi(digits.substr(0, 2));
-        const int second = std::stoi(digits.substr(2, 2));
-        const bool valid =
-            date ? first >= 1 && first <= 31 && second >= 1 && second <= 12
-                 : first <= 23 && second <= 59 && std::stoi(digits.substr(4, 2)) <= 59;
-        if (!valid)
-            return refused(InspectorRefusal::OutOfRange);
-        std::vector<std::uint8_t> bytes;
+    if (std::abs(value) > std::numeric_limits<float>::max() && std::isfinite(value))
+        return Refused(InspectorRefusal::OutOfRange);
+    const auto single = static_cast<float>(value);
+    std::uint32_t bits;
+    std::memcpy(&bits, &single, sizeof bits);
+    return {BytesOf(bits, 4), InspectorRefusal::None};
+}
+
+InspectorEdit ByteInspector::EncodeByte(InspectorRow row, const std::string& text) const {
+    const bool binary = row == InspectorRow::Binary;
+    const std::optional<unsigned> value = Parsed<unsigned>(text, binary ? 2 : 8);
+    if (!value || text.front() == '+' || text.size() > (binary ? 8u : 3u))
+        return Refused(InspectorRefusal::Malformed);
+    if (*value > 255)
+        return Refused(InspectorRefusal::OutOfRange);
+    return {{static_cast<std::uint8_t>(*value)}, InspectorRefusal::None};
+}
+
+InspectorEdit ByteInspector::EncodeDecimal(InspectorRow row, const std::string& text) const {
+    const std::optional<SignedDigits> number = SplitSign(text);
+    if (!number)
+        return Refused(InspectorRefusal::Malformed);
+    // A sign given is written as C or D; none as F, unsigned.
+    const int sign = number->sign == '-' ? 0xD : number->sign == '+' ? 0xC : 0xF;
+    const std::string& digits = number->digits;
+    InspectorEdit edit;
+    if (row == InspectorRow::Zoned) {
+        if (digits.size() > Span)
+            return Refused(InspectorRefusal::OutOfRange);
         for (const char d : digits)
-            bytes.push_back(*ByteOf(static_cast<char16_t>(d)));
-        return fits(std::move(bytes));
+            edit.bytes.push_back(static_cast<std::uint8_t>(0xF0 | (d - '0')));
+        edit.bytes.back() = static_cast<std::uint8_t>(sign << 4 | (digits.back() - '0'));
+        return edit;
     }
-    case InspectorRow::Unix32:
-    case InspectorRow::Unix64: {
-        const std::optional<std::int64_t> seconds = UnixTimeOf(*text);
-        if (!seconds)
-            return refused(InspectorRefusal::Malformed);
-        if (row == InspectorRow::Unix32 && (*seconds > std::numeric_limits<std::int32_t>::max() ||
-                                            *seconds < std::numeric_limits<std::int32_t>::min()))
-            return refused(InspectorRefusal::OutOfRange);
-        return fits(BytesOf(static_cast<std::uint64_t>(*seconds), size));
+    std::string nibbles = (digits.size() % 2 == 0 ? "0" : "") + digits;
+    if (nibbles.size() < 3) // two bytes at least
+        nibbles.insert(0, 3 - nibbles.size(), '0');
+    if ((nibbles.size() + 1) / 2 > 8)
+        return Refused(InspectorRefusal::OutOfRange);
+    for (std::size_t i = 0; i + 1 < nibbles.size(); i += 2)
+        edit.bytes.push_back(
+            static_cast<std::uint8_t>((nibbles[i] - '0') << 4 | (nibbles[i + 1] - '0')));
+    edit.bytes.push_back(static_cast<std::uint8_t>((nibbles.back() - '0') << 4 | sign));
+    return edit;
+}
+
+InspectorEdit ByteInspector::EncodeRecordTime(InspectorRow row, const std::string& text) const {
+    const bool date = row == InspectorRow::RecordDate;
+    std::string digits;
+    for (const char c : text) {
+        if (c != (date ? '/' : ':'))
+            digits.push_back(c);
     }
-    default:
-        break;
-    }
-    return refused(InspectorRefusal::Malformed);
+    // "DDMM" or "DD/MM"; "HHMMSS" or "HH:MM:SS".
+    const std::size_t expected = date ? 4 : 6;
+    if (digits.size() != expected || !AllDigits(digits) ||
+        (text.size() != expected && text.size() != expected + expected / 2 - 1))
+        return Refused(InspectorRefusal::Malformed);
+    const int first = std::stoi(digits.substr(0, 2));
+    const int second = std::stoi(digits.substr(2, 2));
+    const bool valid = date ? first >= 1 && first <= 31 && second >= 1 && second <= 12
+                            : first <= 23 && second <= 59 && std::stoi(digits.substr(4, 2)) <= 59;
+    if (!valid)
+        return Refused(InspectorRefusal::OutOfRange);
+    InspectorEdit edit;
+    for (const char d : digits)
+        edit.bytes.push_back(*ByteOf(static_cast<char16_t>(d)));
+    return edit;
+}
+
+InspectorEdit ByteInspector::EncodeUnixTime(InspectorRow row, const std::string& text) const {
+    const std::optional<std::int64_t> seconds = UnixTimeOf(text);
+    if (!seconds)
+        return Refused(InspectorRefusal::Malformed);
+    if (row == InspectorRow::Unix32 && (*seconds > std::numeric_limits<std::int32_t>::max() ||
+                                        *seconds < std::numeric_limits<std::int32_t>::min()))
+        return Refused(InspectorRefusal::OutOfRange);
+    return {BytesOf(static_cast<std::uint64_t>(*seconds), SizeOf(row)), InspectorRefusal::None};
 }
 
 } // namespace bytegrid

@@ -73,6 +73,14 @@ public:
                                        std::size_t available) const;
 
 private:
+    // The bytes of a typed value by the row's form, however many bytes it takes.
+    [[nodiscard]] InspectorEdit EncodeText(InspectorRow row, std::u16string_view typed) const;
+    [[nodiscard]] InspectorEdit EncodeInteger(InspectorRow row, const std::string& text) const;
+    [[nodiscard]] InspectorEdit EncodeFloat(InspectorRow row, const std::string& text) const;
+    [[nodiscard]] InspectorEdit EncodeByte(InspectorRow row, const std::string& text) const;
+    [[nodiscard]] InspectorEdit EncodeDecimal(InspectorRow row, const std::string& text) const;
+    [[nodiscard]] InspectorEdit EncodeRecordTime(InspectorRow row, const std::string& text) const;
+    [[nodiscard]] InspectorEdit EncodeUnixTime(InspectorRow row, const std::string& text) const;
     [[nodiscard]] std::uint64_t Unsigned(std::span<const std::uint8_t> bytes) const;
     [[nodiscard]] std::vector<std::uint8_t> BytesOf(std::uint64_t value, std::size_t size) const;
     [[nodiscard]] char16_t CharacterOf(std::uint8_t byte) const;
