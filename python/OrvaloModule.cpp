@@ -2,8 +2,8 @@
 // call-record library itself, so that Python sees exactly what the converter writes. The
 // Python package around it (orvalo/__init__.py) holds the documented functions.
 
-#include "BatchMode.h"
 #include "CallRecords.h"
+#include "CheckJob.h"
 #include "DataFiles.h"
 #include "NumberPrivacy.h"
 #include "RecordColumns.h"
@@ -580,13 +580,12 @@ py::list DecodeBytes(py::bytes data, const std::string& inputType, std::optional
 std::string CheckJson(const std::vector<std::string>& paths, const std::string& inputType,
                       std::optional<Tables> tables, bool duplicates,
                       std::optional<long long> maskNumbers, std::optional<std::string> keyFile) {
-    BatchOptions options;
-    options.check = true;
-    options.report = ReportFormat::Json;
-    options.inputs = paths;
-    options.inputType = IsEbcdic(inputType) ? AlcatelEbcdic : AlcatelAscii;
-    options.repeats = duplicates;
-    options.privacy = PrivacyFrom(maskNumbers, keyFile);
+    CheckJob job;
+    job.report = ReportFormat::Json;
+    job.inputs = paths;
+    job.inputType = IsEbcdic(inputType) ? AlcatelEbcdic : AlcatelAscii;
+    job.repeats = duplicates;
+    job.privacy = PrivacyFrom(maskNumbers, keyFile);
     const std::shared_ptr<const TranslationTable> table = TableFor(inputType, tables);
     if (paths.empty())
         throw py::value_error("check needs at least one file");
@@ -597,15 +596,15 @@ std::string CheckJson(const std::vector<std::string>& paths, const std::string& 
     // The check runs on a thread of its own while this one, without the GIL, looks for signals
     // every 50 ms: Ctrl+C stops the check and raises.
     std::atomic<bool> stop{false};
-    BatchContext context;
-    context.check.ebcdicTable = table.get();
-    context.check.dashIsStandardInput = false; // here a path is always a path
-    context.check.stop = &stop;
+    CheckControl control;
+    control.ebcdicTable = table.get();
+    control.dashIsStandardInput = false; // here a path is always a path
+    control.stop = &stop;
     std::promise<void> done;
     std::future<void> finished = done.get_future();
     std::thread check([&] {
         try {
-            (void)RunChecks(options, out, err, context);
+            (void)RunCheckJob(job, out, err, control);
             done.set_value();
         } catch (...) {
             done.set_exception(std::current_exception());

@@ -6,6 +6,7 @@
 #include "CallRecords.h"
 #include "CheckReports.h"
 #include "FileCheck.h"
+#include "JobBasics.h"
 #include "NumberPrivacy.h"
 #include "RecordRows.h"
 
@@ -15,14 +16,6 @@
 #include <vector>
 
 namespace orvalo {
-
-// The exit statuses of the command-line mode.
-inline constexpr int ExitSuccess = 0;
-inline constexpr int ExitFailure = 1;
-inline constexpr int ExitUsage = 2;
-
-// "-" as the input or the output: standard input or output.
-inline constexpr const char* StandardStream = "-";
 
 enum class BatchOutput { Lines, Csv, JsonLines, Sqlite };
 
@@ -100,7 +93,8 @@ struct BatchContext {
 int RunBatch(const BatchOptions& options, std::ostream& out, std::ostream& err,
              const BatchContext& context);
 
-// `--check`: a report of every input on `out`. Returns 0 when every file is sound, else 1.
+// `--check`: a report of every input on `out` (the check job), once standard input is known to be
+// there when it is named. Returns 0 when every file is sound, else 1.
 int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
               const BatchContext& context);
 

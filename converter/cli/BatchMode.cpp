@@ -1,5 +1,6 @@
 #include "BatchMode.h"
 
+#include "CheckJob.h"
 #include "CheckReports.h"
 #include "Conversion.h"
 #include "DataFiles.h"
@@ -467,75 +468,17 @@ BatchPlan PlanBatch(const BatchOptions& options) {
     return plan;
 }
 
-namespace {
-
-// Files a job may hold open at once: a conversion its input, its output, and what naming the
-// output takes; a check or a database input its input.
-constexpr std::size_t ConversionDescriptors = 4;
-constexpr std::size_t ReadingDescriptors = 2;
-// Kept for what the run opens besides its jobs (the standard streams, tables, a database).
-constexpr std::size_t SpareDescriptors = 32;
-
-// As many jobs as asked for (one per processor by default), no more than there are files, and
-// no more than the files the process may open allow, so that no file fails for want of one.
-unsigned JobCount(const BatchOptions& options, std::size_t files, std::size_t descriptorsPerJob) {
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t free = platform::FreeDescriptors();
-    const std::size_t fit = std::max<std::size_t>(
-        free > SpareDescriptors ? (free - SpareDescriptors) / descriptorsPerJob : 1, 1);
-    return static_cast<unsigned>(
-        std::min({static_cast<std::size_t>(options.jobs != 0 ? options.jobs : processors),
-                  std::max<std::size_t>(files, 1), fit}));
-}
-
-} // namespace
-
 int RunChecks(const BatchOptions& options, std::ostream& out, std::ostream& err,
               const BatchContext& context) {
-    const bool fromStream =
-        context.check.dashIsStandardInput && std::find(options.inputs.begin(), options.inputs.end(),
-                                                       StandardStream) != options.inputs.end();
-    if (fromStream && context.inputClosed) {
+    if (context.inputClosed && context.check.dashIsStandardInput &&
+        std::find(options.inputs.begin(), options.inputs.end(), StandardStream) !=
+            options.inputs.end()) {
         err << "orvalo: standard input is closed\n";
         return ExitFailure;
     }
-    std::unique_ptr<CheckReport> report;
-    // Standard input cannot be read again for the places of its repeats.
-    const bool repeats = options.repeats && !fromStream;
-    try {
-        report = MakeCheckReport(options.report, out, options.inputs.size());
-        std::vector<RecordHashes> hashes; // of each file
-        CheckFilesInOrder(
-            options.inputs, options.inputType, ListedProblems(options.report),
-            JobCount(options, options.inputs.size(), ReadingDescriptors),
-            [&](FileReport& file) {
-                hashes.push_back(std::move(file.recordHashes));
-                report->File(file);
-            },
-            repeats, context.check);
-        if (context.check.Stopped())
-            throw CheckStopped();
-        if (repeats) {
-            const std::vector<std::uint64_t> repeated = RepeatedHashes(hashes);
-            hashes = {};
-            RepeatedRecords found =
-                repeated.empty()
-                    ? RepeatedRecords{}
-                    : FindRepeatedRecords(options.inputs, options.inputType, repeated,
-                                          ListedProblems(options.report), context.check);
-            NumberHider hider(options.privacy);
-            for (RepeatedRecord& record : found.listed)
-                hider.Apply(std::span<std::uint8_t, RecordSize>(
-                    reinterpret_cast<std::uint8_t*>(record.bytes.data()), RecordSize));
-            report->Repeats(found, options.inputs);
-        }
-        report->Finish();
-    } catch (const std::runtime_error& error) {
-        err << "orvalo: " << error.what() << '\n';
-        return ExitFailure;
-    }
-    out.flush();
-    return report->Totals().ExitStatus();
+    return RunCheckJob({options.inputs, options.inputType, options.report, options.repeats,
+                        options.privacy, options.jobs},
+                       out, err, context.check);
 }
 
 int RunDiff(const BatchOptions& options, std::ostream& out, std::ostream& err) {
@@ -568,7 +511,7 @@ int RunDatabases(const BatchOptions& options, const BatchPlan& plan, std::ostrea
     for (const auto& [database, inputs] : databases) {
         WriteRecordDatabase(
             database, inputs, options.inputType, options.replace,
-            JobCount(options, inputs.size(), ReadingDescriptors),
+            JobCount(options.jobs, inputs.size(), ReadingDescriptors),
             [&](const SqliteOutcome& outcome) {
                 if (!outcome.succeeded) {
                     anyFailed = true;
@@ -661,7 +604,7 @@ int RunBatch(const BatchOptions& given, std::ostream& out, std::ostream& err,
     };
 
     const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers = JobCount(options, plan.jobs.size(), ConversionDescriptors);
+    const std::size_t workers = JobCount(options.jobs, plan.jobs.size(), ConversionDescriptors);
     // One file's run, the same as a single conversion; its failure touches no other file.
     const auto convert = [&](const BatchJob& job) {
         FileFacts facts;
