@@ -34,11 +34,10 @@ int RunCheckJob(const CheckJob& job, std::ostream& out, std::ostream& err,
         if (repeats) {
             const std::vector<std::uint64_t> repeated = RepeatedHashes(hashes);
             hashes = {};
-            RepeatedRecords found =
-                repeated.empty()
-                    ? RepeatedRecords{}
-                    : FindRepeatedRecords(job.inputs, job.inputType, repeated,
-                                          ListedProblems(job.report), control);
+            RepeatedRecords found = repeated.empty()
+                                        ? RepeatedRecords{}
+                                        : FindRepeatedRecords(job.inputs, job.inputType, repeated,
+                                                              ListedProblems(job.report), control);
             NumberHider hider(job.privacy);
             for (RepeatedRecord& record : found.listed)
                 hider.Apply(std::span<std::uint8_t, RecordSize>(
