@@ -51,16 +51,37 @@ def _meta(columns):
     return clear_known_categories(pandas.DataFrame(data))
 
 
-def _read_part(path, first_block, block_count, input_type, skipped, tables, mask_numbers,
-               pseudonymize, columns, year):
-    import numpy
-    import pandas
+class _ReadPart:
+    """Reads one partition, (path, first block, block count), as a frame. Dask may ask it for
+    fewer columns (``frame["f5"].value_counts()`` needs one): those not asked for are never
+    built."""
 
-    frame = _orvalo._frame(path, input_type, skipped, tables, mask_numbers, pseudonymize,
-                           first_block, block_count, columns=columns, year=year)
-    frame.insert(0, "file", pandas.Categorical.from_codes(
-        numpy.zeros(len(frame), dtype="int8"), categories=[_os.fsdecode(path)]))
-    return frame
+    def __init__(self, options, columns, year, with_file=True):
+        self._options = options  # input_type, skipped, tables, mask_numbers, key file
+        self._columns = list(columns)
+        self._year = year
+        self._with_file = with_file
+
+    @property
+    def columns(self):
+        return (["file"] if self._with_file else []) + self._columns
+
+    def project_columns(self, columns):
+        wanted = set(columns)
+        return _ReadPart(self._options, [c for c in self._columns if c in wanted], self._year,
+                         "file" in wanted)
+
+    def __call__(self, part):
+        import numpy
+        import pandas
+
+        path, first_block, block_count = part
+        frame = _orvalo._frame(path, *self._options, first_block, block_count,
+                               columns=self._columns, year=self._year)
+        if self._with_file:
+            frame.insert(0, "file", pandas.Categorical.from_codes(
+                numpy.zeros(len(frame), dtype="int8"), categories=[_os.fsdecode(path)]))
+        return frame
 
 
 def read_records(paths_or_glob, input_type="ebcdic", skipped=False, tables=None,
@@ -74,9 +95,9 @@ def read_records(paths_or_glob, input_type="ebcdic", skipped=False, tables=None,
     Each file is cut into partitions of whole blocks of about ``partition_bytes``, every one
     read by the same C++ code. Nothing is read until the frame is computed; the sizes of the
     files are taken now, to cut them into partitions. The categories of the text columns are
-    the partitions' own: Dask knows them as unknown until it computes them.
+    the partitions' own: Dask knows them as unknown until it computes them. Only the columns a
+    computation uses are read.
     """
-    import dask
     import dask.dataframe
 
     if mask_numbers is not None and pseudonymize is not None:
@@ -93,7 +114,7 @@ def read_records(paths_or_glob, input_type="ebcdic", skipped=False, tables=None,
     for path in _paths(paths_or_glob):
         blocks = _os.stat(path).st_size // _native.BLOCK_SIZE
         for first in range(0, max(blocks, 1), blocks_per_part):
-            parts.append(dask.delayed(_read_part)(path, first, blocks_per_part, input_type,
-                                                  skipped, tables, mask_numbers, key, chosen,
-                                                  year))
-    return dask.dataframe.from_delayed(parts, meta=_meta(chosen), verify_meta=False)
+            parts.append((path, first, blocks_per_part))
+    read = _ReadPart((input_type, skipped, tables, mask_numbers, key), chosen, year)
+    return dask.dataframe.from_map(read, parts, meta=_meta(chosen), enforce_metadata=False,
+                                   label="read-records")

@@ -92,6 +92,27 @@ class DaskTest(unittest.TestCase):
         frame = orvalo.dask.read_records([listed], tables=DATA).compute()
         expected = [r for r in self.csv_rows() if r[0] == self.files[0]]
         self.assertEqual([r[1:] for r in self.frame_rows(frame)], [r[1:] for r in expected])
+    def test_only_the_columns_a_computation_uses_are_read(self):
+        import dask
+        import orvalo as module
+
+        asked = []
+        frame_of = module._frame
+
+        def recording(*args, **kwargs):
+            asked.append(kwargs["columns"])
+            return frame_of(*args, **kwargs)
+
+        module._frame = recording
+        try:
+            frame = orvalo.dask.read_records(self.files[:3], tables=DATA)
+            with dask.config.set(scheduler="synchronous"):  # here, where the recorder is
+                days = frame["f5"].value_counts().compute()
+        finally:
+            module._frame = frame_of
+        self.assertEqual(asked, [["f5"]] * 3)
+        expected = sum(1 for r in self.csv_rows() if r[0] in self.files[:3])
+        self.assertEqual(int(days.sum()), expected)
 
 if __name__ == "__main__":
     unittest.main()
