@@ -11,17 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-// A path as JSON takes it: its bytes in hexadecimal, for a path may hold any byte but NUL.
-std::string PathKey(const std::filesystem::path& path) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : path.native()) {
-        hex += Digits[static_cast<unsigned char>(c) >> 4];
-        hex += Digits[static_cast<unsigned char>(c) & 0xF];
-    }
-    return hex;
-}
-
 json ListJson(const BookmarkList& list) {
     json items = json::array();
     for (const Bookmark& bookmark : list.Items())
@@ -155,7 +144,7 @@ std::optional<KeptBookmarks> LoadBookmarks(const std::filesystem::path& store,
     if (!text)
         return std::nullopt;
     const json parsed = ParsedOrEmpty(*text);
-    const std::string key = PathKey(document);
+    const std::string key = HexOfPath(document);
     if (!parsed.contains("documents") || !parsed["documents"].is_object() ||
         !parsed["documents"].contains(key))
         return std::nullopt;
@@ -178,7 +167,7 @@ bool KeepBookmarks(const std::filesystem::path& store, const std::filesystem::pa
             parsed = json::object();
         if (!parsed.contains("documents") || !parsed["documents"].is_object())
             parsed["documents"] = json::object();
-        const std::string key = PathKey(document);
+        const std::string key = HexOfPath(document);
         if (list.Empty())
             parsed["documents"].erase(key);
         else

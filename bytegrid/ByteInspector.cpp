@@ -1,5 +1,6 @@
 #include "ByteInspector.h"
 
+#include "CivilDays.h"
 #include "CodePages.h"
 
 #include <charconv>
@@ -70,41 +71,6 @@ bool AllDigits(std::string_view text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
-// Days since 1970-01-01 and back (H. Hinnant's algorithms for the proleptic Gregorian calendar).
-std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day) {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-    const unsigned dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + static_cast<std::int64_t>(dayOfEra) - 719468;
-}
-
-struct Civil {
-    std::int64_t year;
-    unsigned month;
-    unsigned day;
-};
-
-Civil CivilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned mp = (5 * dayOfYear + 2) / 153;
-    const unsigned day = dayOfYear - (153 * mp + 2) / 5 + 1;
-    const unsigned month = mp < 10 ? mp + 3 : mp - 9;
-    return {static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-unsigned DaysInMonth(std::int64_t year, unsigned month) {
-    static constexpr unsigned Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return Days[month - 1] + (month == 2 && leap ? 1 : 0);
-}
-
 constexpr std::int64_t SecondsPerDay = 86400;
 // Unix times shown as dates: years 1 to 9999.
 constexpr std::int64_t FirstShown = -62135596800;
@@ -119,7 +85,7 @@ std::optional<std::u16string> UnixTimeText(std::int64_t seconds) {
         rest += SecondsPerDay;
         --days;
     }
-    const Civil date = CivilFromDays(days);
+    const platform::CivilDate date = platform::CivilFromDays(days);
     char text[32];
     std::snprintf(text, sizeof text, "%04lld-%02u-%02u %02lld:%02lld:%02lld",
                   static_cast<long long>(date.year), date.month, date.day,
@@ -140,11 +106,11 @@ std::optional<std::int64_t> UnixTimeOf(std::string_view text) {
     const auto year = number(0, 4), month = number(5, 2), day = number(8, 2);
     const auto hours = number(11, 2), minutes = number(14, 2), seconds = number(17, 2);
     if (!year || !month || !day || !hours || !minutes || !seconds || *year < 1 || *month < 1 ||
-        *month > 12 || *day < 1 || *day > DaysInMonth(*year, *month) || *hours > 23 ||
+        *month > 12 || *day < 1 || *day > platform::DaysInMonth(*year, *month) || *hours > 23 ||
         *minutes > 59 || *seconds > 59)
         return std::nullopt;
-    return DaysFromCivil(*year, *month, *day) * SecondsPerDay + *hours * 3600 + *minutes * 60 +
-           *seconds;
+    return platform::DaysFromCivil(*year, *month, *day) * SecondsPerDay + *hours * 3600 +
+           *minutes * 60 + *seconds;
 }
 
 InspectorEdit Refused(InspectorRefusal why) {

@@ -21,33 +21,6 @@ struct Entry {
     std::filesystem::path journal;
 };
 
-std::string Hex(const std::string& bytes) {
-    static constexpr char Digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const char c : bytes) {
-        hex += Digits[static_cast<unsigned char>(c) >> 4];
-        hex += Digits[static_cast<unsigned char>(c) & 0xF];
-    }
-    return hex;
-}
-
-std::optional<std::string> FromHex(const std::string& hex) {
-    if (hex.size() % 2 != 0)
-        return std::nullopt;
-    std::string bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const auto digit = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-        };
-        const int high = digit(hex[i]);
-        const int low = digit(hex[i + 1]);
-        if (high < 0 || low < 0)
-            return std::nullopt;
-        bytes += static_cast<char>(high << 4 | low);
-    }
-    return bytes;
-}
-
 // One line an entry: device, inode and the journal's path in hexadecimal (a path may hold any
 // byte but NUL). Lines that do not read so are passed over.
 std::vector<Entry> ReadEntries(const std::string& text) {
@@ -59,7 +32,7 @@ std::vector<Entry> ReadEntries(const std::string& text) {
         std::string hex;
         if (!(fields >> entry.key.device >> entry.key.inode >> hex))
             continue;
-        if (const std::optional<std::string> path = FromHex(hex))
+        if (const std::optional<std::filesystem::path> path = PathOfHex(hex))
             entries.push_back({entry.key, *path});
     }
     return entries;
@@ -83,7 +56,7 @@ void Update(Change&& change) {
         text.clear();
         for (const Entry& entry : entries)
             text += std::to_string(entry.key.device) + ' ' + std::to_string(entry.key.inode) + ' ' +
-                    Hex(entry.journal.native()) + '\n';
+                    HexOfPath(entry.journal) + '\n';
         return text;
     });
 }

@@ -9,7 +9,7 @@ namespace bytegrid {
 MaskedSearch::MaskedSearch(std::vector<std::optional<std::uint8_t>> pattern,
                            const std::uint8_t* fold)
     : pattern_(std::move(pattern))
-    , fold_(fold) {
+    , scan_(fold) {
     for (std::size_t i = pattern_.size(); i-- > 0;) {
         if (!pattern_[i])
             continue;
@@ -18,21 +18,6 @@ MaskedSearch::MaskedSearch(std::vector<std::optional<std::uint8_t>> pattern,
         else
             checked_.push_back(i);
     }
-}
-
-std::size_t MaskedSearch::Scan(const std::uint8_t* bytes, std::size_t count,
-                               std::uint8_t target) const {
-    if (fold_ == nullptr) {
-        const void* found = std::memchr(bytes, target, count);
-        return found != nullptr
-                   ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes)
-                   : count;
-    }
-    for (std::size_t i = 0; i < count; ++i) {
-        if (fold_[bytes[i]] == target)
-            return i;
-    }
-    return count;
 }
 
 void MaskedSearch::FindAll(const Reader& read, std::int64_t start, std::int64_t end,
@@ -64,13 +49,14 @@ void MaskedSearch::FindAll(const Reader& read, std::int64_t start, std::int64_t 
         if (total >= length) {
             const std::size_t stop = total - keep + anchor; // past the last anchor to look at
             for (std::size_t i = anchor; i < stop;) {
-                i += Scan(bytes + i, stop - i, target);
+                i += scan_(bytes + i, stop - i, target);
                 if (i >= stop)
                     break;
                 const std::uint8_t* candidate = bytes + i - anchor;
                 const bool matches =
-                    std::all_of(checked_.begin(), checked_.end(),
-                                [&](std::size_t k) { return Fold(candidate[k]) == *pattern_[k]; });
+                    std::all_of(checked_.begin(), checked_.end(), [&](std::size_t k) {
+                        return scan_.Fold(candidate[k]) == *pattern_[k];
+                    });
                 if (matches && !hit(base + static_cast<std::int64_t>(i - anchor)))
                     return;
                 ++i;

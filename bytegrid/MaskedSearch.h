@@ -2,7 +2,7 @@
 
 // Search for a byte pattern some of whose bytes may be anything ("??" in a code search): every
 // match in a range, in order, overlapping ones too, or the first. Candidates are found by the
-// pattern's last fixed byte (memchr), then checked at the other fixed bytes; a pattern of
+// pattern's last fixed byte (ByteScan), then checked at the other fixed bytes; a pattern of
 // wildcards alone matches everywhere. Plain C++.
 
 #include "PatternSearch.h"
@@ -34,15 +34,8 @@ public:
     static constexpr std::size_t ChunkSize = PatternSearch::ChunkSize;
 
 private:
-    [[nodiscard]] std::uint8_t Fold(std::uint8_t b) const {
-        return fold_ != nullptr ? fold_[b] : b;
-    }
-    // The first byte of `bytes` that folds to `target`, or `count`.
-    [[nodiscard]] std::size_t Scan(const std::uint8_t* bytes, std::size_t count,
-                                   std::uint8_t target) const;
-
     std::vector<std::optional<std::uint8_t>> pattern_;
-    const std::uint8_t* fold_;
+    ByteScan scan_;
     std::optional<std::size_t> anchor_; // the last fixed byte's place
     std::vector<std::size_t> checked_;  // the other fixed bytes' places
 };

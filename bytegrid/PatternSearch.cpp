@@ -37,7 +37,7 @@ std::size_t FindEither(const std::uint8_t* p, std::size_t n, std::uint8_t a, std
 
 PatternSearch::PatternSearch(std::span<const std::uint8_t> pattern, const std::uint8_t* fold)
     : pattern_(pattern.begin(), pattern.end())
-    , fold_(fold)
+    , scan_(fold)
     , prefix_(pattern.size(), 0) {
     for (std::size_t i = 1, k = 0; i < pattern_.size(); ++i) {
         while (k > 0 && pattern_[i] != pattern_[k])
@@ -46,14 +46,18 @@ PatternSearch::PatternSearch(std::span<const std::uint8_t> pattern, const std::u
             ++k;
         prefix_[i] = k;
     }
+}
+
+ByteScan::ByteScan(const std::uint8_t* fold)
+    : fold_(fold) {
     if (fold_ != nullptr) {
         for (int b = 0; b < 256; ++b)
             variants_[fold_[b]].push_back(static_cast<std::uint8_t>(b));
     }
 }
 
-std::size_t PatternSearch::Scan(const std::uint8_t* bytes, std::size_t count,
-                                std::uint8_t target) const {
+std::size_t ByteScan::operator()(const std::uint8_t* bytes, std::size_t count,
+                                 std::uint8_t target) const {
     if (fold_ == nullptr) {
         const void* found = std::memchr(bytes, target, count);
         return found != nullptr
@@ -100,12 +104,12 @@ std::int64_t PatternSearch::FindAnchored(const Reader& read, std::int64_t start,
         const std::int64_t base = position - static_cast<std::int64_t>(carried);
         const std::size_t total = carried + count;
         for (std::size_t i = keep; i < total;) {
-            i += Scan(bytes + i, total - i, last);
+            i += scan_(bytes + i, total - i, last);
             if (i >= total)
                 break;
             const std::uint8_t* candidate = bytes + i - keep;
             std::size_t k = 0;
-            while (k < keep && Fold(candidate[k]) == pattern_[k])
+            while (k < keep && scan_.Fold(candidate[k]) == pattern_[k])
                 ++k;
             const std::int64_t matchStart = base + static_cast<std::int64_t>(i - keep);
             if (k == keep)
@@ -140,11 +144,11 @@ std::int64_t PatternSearch::FindLinear(const Reader& read, std::int64_t start,
         for (std::size_t i = 0; i < count; ++i) {
             if (state == 0) {
                 // Only the pattern's first byte leaves state 0: skip straight to it.
-                i += Scan(bytes + i, count - i, pattern_[0]);
+                i += scan_(bytes + i, count - i, pattern_[0]);
                 if (i >= count)
                     break;
             }
-            const std::uint8_t b = Fold(bytes[i]);
+            const std::uint8_t b = scan_.Fold(bytes[i]);
             while (state > 0 && b != pattern_[state])
                 state = prefix_[state - 1];
             if (b == pattern_[state])

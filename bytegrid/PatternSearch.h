@@ -16,6 +16,25 @@
 
 namespace bytegrid {
 
+// Finds the first byte of a run whose value, mapped through a fold table (null: none), is a
+// target: memchr without a table, a vector scan for the one or two bytes that fold to it, else
+// byte by byte.
+class ByteScan {
+public:
+    explicit ByteScan(const std::uint8_t* fold);
+
+    [[nodiscard]] std::uint8_t Fold(std::uint8_t b) const {
+        return fold_ != nullptr ? fold_[b] : b;
+    }
+    // Offset of the first byte in `bytes` whose folded value is `target`, or `count`.
+    [[nodiscard]] std::size_t operator()(const std::uint8_t* bytes, std::size_t count,
+                                         std::uint8_t target) const;
+
+private:
+    const std::uint8_t* fold_;
+    std::vector<std::uint8_t> variants_[256]; // text bytes that fold to each value, when folding
+};
+
 class PatternSearch {
 public:
     // Fills `out` with the text from `position`; the caller keeps the range inside the text.
@@ -39,17 +58,9 @@ private:
     // -1 and `resume` -1 when there is no match; -1 and `resume` ≥ 0 when it handed over.
     std::int64_t FindAnchored(const Reader& read, std::int64_t start, std::int64_t end,
                               std::int64_t& resume) const;
-    [[nodiscard]] std::uint8_t Fold(std::uint8_t b) const {
-        return fold_ != nullptr ? fold_[b] : b;
-    }
-    // Offset of the first byte in `bytes` whose folded value is `target`, or bytes.size().
-    [[nodiscard]] std::size_t Scan(const std::uint8_t* bytes, std::size_t count,
-                                   std::uint8_t target) const;
-
     std::vector<std::uint8_t> pattern_;
-    const std::uint8_t* fold_;
-    std::vector<std::size_t> prefix_;         // KMP failure function
-    std::vector<std::uint8_t> variants_[256]; // text bytes that fold to each value, when folding
+    ByteScan scan_;
+    std::vector<std::size_t> prefix_; // KMP failure function
 };
 
 } // namespace bytegrid

@@ -12,6 +12,11 @@
 
 namespace bytegrid {
 
+// A path as the state files write it: its bytes in hexadecimal, for a path may hold any byte but
+// NUL; and back (nothing for text that is no such hexadecimal).
+[[nodiscard]] std::string HexOfPath(const std::filesystem::path& path);
+[[nodiscard]] std::optional<std::filesystem::path> PathOfHex(std::string_view hex);
+
 // The state file `name`; empty when no state folder can be named.
 [[nodiscard]] std::filesystem::path StateFilePath(std::string_view name);
 

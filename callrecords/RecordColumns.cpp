@@ -1,5 +1,6 @@
 #include "RecordColumns.h"
 
+#include "CivilDays.h"
 #include "RecordChecks.h"
 #include "RecordRows.h"
 #include "RecordTable.h"
@@ -28,17 +29,6 @@ int Pair(const std::uint8_t* at) {
     return high < 0 || low < 0 ? -1 : high * 10 + low;
 }
 
-// Days since 1970-01-01 of a day of the proleptic Gregorian calendar (H. Hinnant's algorithm).
-std::int64_t DaysFromCivil(int year, int month, int day) {
-    year -= month <= 2 ? 1 : 0;
-    const int era = (year >= 0 ? year : year - 399) / 400;
-    const int yearOfEra = year - era * 400;
-    const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return static_cast<std::int64_t>(era) * 146097 + dayOfEra - 719468;
-}
-
-// A hash of a text, its top bits the best mixed: up to 16 bytes read as two words.
 // A text of up to 15 bytes as two words: its length, then its bytes, then zeros; a longer one
 // as 0xFF and zeros.
 std::array<std::uint64_t, 2> ShortText(std::string_view text) {
@@ -65,10 +55,6 @@ std::uint64_t TextHash(std::string_view text, const std::array<std::uint64_t, 2>
     return h ^ (h >> 32);
 }
 
-bool LeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
 } // namespace
 
 const std::array<std::string_view, TypedColumnCount>& TypedColumnNames() {
@@ -90,15 +76,13 @@ std::int64_t TimeOfDigits(const std::uint8_t* digits, bool duration) {
 }
 
 std::int64_t DateOfDigits(const std::uint8_t* digits, int year) {
-    static constexpr int Days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const int day = Pair(digits);
     const int month = Pair(digits + 2);
-    if (day < 1 || month < 1 || month > 12)
+    if (day < 1 || month < 1 || month > 12 ||
+        day > static_cast<int>(platform::DaysInMonth(year, static_cast<unsigned>(month))))
         return NotATime;
-    const int last = Days[month - 1] + (month == 2 && LeapYear(year) ? 1 : 0);
-    if (day > last)
-        return NotATime;
-    return DaysFromCivil(year, month, day) * Day;
+    return platform::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) *
+           Day;
 }
 
 void CategoryColumn::Add(std::string_view text) {

@@ -1,9 +1,10 @@
 #include "BookmarkDock.h"
 
 #include "Bytevisor.h"
-#include "DockFont.h"
 #include "Dialogs.h"
-#include "UniqueFd.h"
+#include "DockFont.h"
+#include "FileStamp.h"
+#include "ShownText.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,10 +14,8 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
 #include <system_error>
 
 TBookmarkDock::TBookmarkDock(TBytevisor& grid, platform::Dialogs& dialogs, QWidget* parent)
@@ -99,12 +98,12 @@ QString TBookmarkDock::NoteText() const {
 }
 
 std::optional<bytegrid::DocumentStamp> TBookmarkDock::FileStamp() const {
-    struct stat info {};
-    if (document_.empty() || ::stat(document_.c_str(), &info) != 0)
+    if (document_.empty())
         return std::nullopt;
-    return bytegrid::DocumentStamp{static_cast<std::int64_t>(info.st_size),
-                                   static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                                       info.st_mtim.tv_nsec};
+    const platform::FileStamp now = platform::FileStamp::Of(document_);
+    if (!now.exists)
+        return std::nullopt;
+    return bytegrid::DocumentStamp{now.size, now.modifiedNs};
 }
 
 void TBookmarkDock::DocumentReplaced() {
@@ -174,17 +173,15 @@ void TBookmarkDock::Refresh() {
         QString preview;
         try {
             grid_.ReadBytes(bookmark.offset, bytes);
-            for (const std::uint8_t b : bytes)
-                preview += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
+            preview = HexText(bytes.data(), bytes.size());
             if (bookmark.length > 8)
-                preview += QStringLiteral("…");
+                preview += QStringLiteral(" …");
         } catch (const std::system_error&) {
             preview = QStringLiteral("—");
         }
         const QString texts[] = {
             QStringLiteral("%1").arg(bookmark.offset, 8, 16, QLatin1Char('0')).toUpper(),
-            QString::number(bookmark.length), QString::fromStdString(bookmark.label),
-            preview.trimmed()};
+            QString::number(bookmark.length), QString::fromStdString(bookmark.label), preview};
         for (int column = 0; column < 4; ++column)
             table_->setItem(static_cast<int>(i), column, new QTableWidgetItem(texts[column]));
     }

@@ -1,8 +1,8 @@
 #include "DataInspector.h"
 
 #include "Bytevisor.h"
-#include "DockFont.h"
 #include "Dialogs.h"
+#include "DockFont.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -119,7 +119,8 @@ TDataInspector::TDataInspector(TBytevisor& grid, platform::Dialogs& dialogs, QWi
     // Room for the longest value, a 64-bit number or a float's shortest text, beside the names.
     rows_->setMinimumWidth(rows_->columnWidth(0) +
                            rows_->fontMetrics().horizontalAdvance(QString(24, QLatin1Char('0'))) +
-                           rows_->verticalScrollBar()->sizeHint().width() + 2 * rows_->frameWidth());
+                           rows_->verticalScrollBar()->sizeHint().width() +
+                           2 * rows_->frameWidth());
     rows_->installEventFilter(this);
     column->addWidget(rows_, 1);
     setWidget(body);

@@ -3,6 +3,7 @@
 #include "Bytevisor.h"
 #include "DockFont.h"
 #include "PlainTranslation.h"
+#include "ShownText.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -10,20 +11,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <system_error>
-
-namespace {
-
-QString Hex(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
-    QString text;
-    for (std::size_t i = from; i < to; ++i) {
-        if (!text.isEmpty())
-            text += QLatin1Char(' ');
-        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return text;
-}
-
-} // namespace
 
 THitModel::THitModel(TBytevisor& grid, QObject* parent)
     : QAbstractTableModel(parent)
@@ -65,10 +52,11 @@ QVariant THitModel::data(const QModelIndex& index, int role) const {
     }
     const auto at = static_cast<std::size_t>(hit - from);
     const std::size_t end = std::min(bytes.size(), at + static_cast<std::size_t>(shown));
-    QString text = Hex(bytes, 0, at);
-    text += (text.isEmpty() ? QStringLiteral("[") : QStringLiteral(" [")) + Hex(bytes, at, end) +
+    QString text = HexText(bytes.data(), at);
+    text += (text.isEmpty() ? QStringLiteral("[") : QStringLiteral(" [")) +
+            HexText(bytes.data() + at, end - at) +
             (shown < length_ ? QStringLiteral(" …]") : QStringLiteral("]"));
-    const QString after = Hex(bytes, end, bytes.size());
+    const QString after = HexText(bytes.data() + end, bytes.size() - end);
     if (!after.isEmpty())
         text += QLatin1Char(' ') + after;
     return text;

@@ -1,8 +1,8 @@
 #include "RecordPanel.h"
 
 #include "Bytevisor.h"
-#include "DockFont.h"
 #include "CodePages.h"
+#include "DockFont.h"
 #include "RecordChecks.h"
 #include "RecordLines.h"
 #include "RecordLocator.h"
@@ -32,16 +32,6 @@ enum Column {
     OutputColumn,
     SecondColumn // the compared file's field, while a file is compared
 };
-
-QString HexText(const std::uint8_t* bytes, std::size_t count) {
-    QString text;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i > 0)
-            text += QLatin1Char(' ');
-        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
-    }
-    return text;
-}
 
 // Cells as plain text on a plain background: the panel repaints rows at every caret move, and
 // the style's full item drawing costs several times as much. Each cell's laid-out text is kept

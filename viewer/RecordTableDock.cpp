@@ -1,9 +1,9 @@
 #include "RecordTableDock.h"
 
 #include "Bytevisor.h"
-#include "DockFont.h"
 #include "CommandRules.h"
 #include "Dialogs.h"
+#include "DockFont.h"
 #include "FileSaving.h"
 #include "PlainTranslation.h"
 #include "ShownText.h"

@@ -1,6 +1,7 @@
 #pragma once
 
-// Text of a record as the record views show it: code page 1251, a control byte as ".".
+// Bytes as the views beside the grid show them: as text in code page 1251, a control byte as
+// ".", or as hexadecimal pairs.
 
 #include "CodePages.h"
 
@@ -20,4 +21,16 @@ inline QString ShownText(std::string_view bytes) {
 
 inline QString ShownText(const std::uint8_t* bytes, std::size_t count) {
     return ShownText(std::string_view(reinterpret_cast<const char*>(bytes), count));
+}
+
+// "4D 5A 00": each byte as two upper-case digits, a blank between them.
+inline QString HexText(const std::uint8_t* bytes, std::size_t count) {
+    QString text;
+    text.reserve(static_cast<qsizetype>(count * 3));
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i > 0)
+            text += QLatin1Char(' ');
+        text += QStringLiteral("%1").arg(bytes[i], 2, 16, QLatin1Char('0')).toUpper();
+    }
+    return text;
 }
