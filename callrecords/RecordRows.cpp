@@ -122,7 +122,7 @@ std::uint64_t NeedsCare8(const std::uint8_t* p) {
 
 } // namespace
 
-void WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord bytes) {
+bool WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord bytes) {
     const std::uint8_t* r = bytes.bytes.data();
     // The character bytes 0 to 54 and 59; field 13 becomes hexadecimal digits.
     std::uint64_t care = 0;
@@ -132,12 +132,13 @@ void WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord 
     const bool plain =
         care == 0 && last != ',' && last != '"' && last != '\r' && last != '\n' && last < 0x80;
     if (!plain) {
-        if (const auto fields = FormattedFields(bytes))
+        const auto fields = FormattedFields(bytes);
+        if (fields)
             WriteCsvRow(out, block, record, *fields);
-        return;
+        return fields.has_value();
     }
     if (r[0] == 'F')
-        return; // left out, as the formatted layout leaves it
+        return false; // left out, as the formatted layout leaves it
     char prefix[48];
     char* p = std::to_chars(prefix, prefix + 20, block).ptr;
     *p++ = ',';
@@ -147,6 +148,7 @@ void WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord 
         {reinterpret_cast<const std::uint8_t*>(prefix), static_cast<std::size_t>(p - prefix)});
     const std::uint8_t comma = ',';
     WriteFormattedRecord(out, bytes, {&comma, 1});
+    return true;
 }
 
 void WriteJsonLine(ByteBuffer& out, std::int64_t block, int record, const FormattedRow& fields) {

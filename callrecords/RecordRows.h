@@ -21,8 +21,9 @@ using FormattedRow = std::array<std::string, FieldCount>;
 void WriteCsvHeader(ByteBuffer& out);
 void WriteCsvRow(ByteBuffer& out, std::int64_t block, int record, const FormattedRow& fields);
 // The same straight from the (translated) record: nothing for a record the formatted layout
-// leaves out. Writes the formatted line itself when no field needs quoting or re-encoding.
-void WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord bytes);
+// leaves out, and false then. Writes the formatted line itself when no field needs quoting or
+// re-encoding.
+bool WriteCsvRecord(ByteBuffer& out, std::int64_t block, int record, CallRecord bytes);
 void WriteJsonLine(ByteBuffer& out, std::int64_t block, int record, const FormattedRow& fields);
 
 // Code page 1251 bytes as UTF-8, and back (what the page lacks as "?").

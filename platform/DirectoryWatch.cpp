@@ -12,13 +12,13 @@ DirectoryWatch::DirectoryWatch(const std::filesystem::path& folder)
     : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     if (!fd_.IsOpen())
         throw std::system_error(errno, std::generic_category(), "inotify_init1");
-    if (::inotify_add_watch(fd_.Get(), folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_ONLYDIR) <
-        0)
+    if (::inotify_add_watch(fd_.Get(), folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE |
+                                                            IN_ONLYDIR) < 0)
         throw std::system_error(errno, std::generic_category(), folder.string());
 }
 
-std::vector<std::string> DirectoryWatch::Wait(std::chrono::milliseconds timeout) {
-    std::vector<std::string> names;
+std::vector<FolderEvent> DirectoryWatch::Wait(std::chrono::milliseconds timeout) {
+    std::vector<FolderEvent> names;
     pollfd ready{fd_.Get(), POLLIN, 0};
     const int polled = ::poll(&ready, 1, static_cast<int>(timeout.count()));
     if (polled < 0 && errno != EINTR)
@@ -39,7 +39,7 @@ std::vector<std::string> DirectoryWatch::Wait(std::chrono::milliseconds timeout)
                 throw std::system_error(std::make_error_code(std::errc::no_buffer_space),
                                         "inotify: events were lost");
             if (event->len > 0 && (event->mask & IN_ISDIR) == 0)
-                names.emplace_back(event->name);
+                names.push_back({event->name, (event->mask & IN_CREATE) == 0});
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
         }
     }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -80,6 +81,26 @@ OpenWriters FindOpenWriters(const std::filesystem::path& file) {
         }
     }
     return found;
+}
+
+WriteHold AskWriteHold(const std::filesystem::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+        const int leased = ::fcntl(fd, F_SETLEASE, F_RDLCK);
+        const int error = errno;
+        if (leased == 0)
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        ::close(fd);
+        if (leased == 0)
+            return WriteHold::Free;
+        if (error == EAGAIN)
+            return WriteHold::Held;
+    }
+    // Not ours to lease, or leases are not kept here.
+    const OpenWriters writers = FindOpenWriters(file);
+    if (writers.held)
+        return WriteHold::Held;
+    return writers.unseen > 0 ? WriteHold::Unsure : WriteHold::Free;
 }
 
 } // namespace platform

@@ -20,4 +20,15 @@ struct OpenWriters {
 // A file that does not exist is held by nobody.
 [[nodiscard]] OpenWriters FindOpenWriters(const std::filesystem::path& file);
 
+enum class WriteHold {
+    Free,   // nobody holds the file open for writing
+    Held,   // somebody does
+    Unsure, // nobody this process may look at does; of the others nothing is known
+};
+
+// Whether any process holds `file` open for writing. The kernel is asked first: it grants a read
+// lease only while no process at all has the file open for writing, to the file's owner or to a
+// process with CAP_LEASE, and on file systems that keep leases. Otherwise /proc is asked.
+[[nodiscard]] WriteHold AskWriteHold(const std::filesystem::path& file);
+
 } // namespace platform

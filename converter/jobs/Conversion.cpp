@@ -90,9 +90,11 @@ public:
             return std::move(result_);
         if (!writer.Finish())
             return Fail(Reason("cannot write output", settings_.outputPath, errno));
+        if (settings_.syncOutput && ::fdatasync(output) != 0 && errno != EINVAL)
+            return Fail(Reason("cannot write output", settings_.outputPath, errno));
         if (!ownOutput.Close() || (staged.IsOpen() && !staged.Commit()))
             return Fail(Reason("cannot close output", settings_.outputPath, errno));
-        return {true, {}};
+        return {true, {}, records_};
     }
 
 private:
@@ -205,14 +207,20 @@ private:
             for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
                 PassGate();
                 if (settings_.format == RecordFormat::Csv) {
-                    WriteCsvRecord(Out(), index + 1, static_cast<int>(r) + 1, block.Record(r));
+                    records_ +=
+                        WriteCsvRecord(Out(), index + 1, static_cast<int>(r) + 1, block.Record(r))
+                            ? 1
+                            : 0;
                     continue;
                 }
-                if (const auto fields = FormattedFields(block.Record(r)))
+                if (const auto fields = FormattedFields(block.Record(r))) {
                     WriteJsonLine(Out(), index + 1, static_cast<int>(r) + 1, *fields);
+                    ++records_;
+                }
             }
             return;
         }
+        records_ += static_cast<std::int64_t>(RecordsPerBlock);
         if (PassesBlocksThrough()) {
             for (std::size_t r = 0; r < RecordsPerBlock; ++r)
                 PassGate();
@@ -276,6 +284,7 @@ private:
     OverlappedWriter* writer_ = nullptr;
     ConversionResult result_;
     int lastPercent_ = -1;
+    std::int64_t records_ = 0;
 };
 
 } // namespace

@@ -36,6 +36,9 @@ struct ConversionSettings {
     // Writes run on a thread of their own, overlapping the formatting of what follows. Off
     // where the caller keeps to a number of threads of its own.
     bool overlapWrites = true;
+    // The output reaches the disk before the run reports success (an intake that records the
+    // file as done must not lose its output to a power cut).
+    bool syncOutput = false;
     // Text modes: lines as above, or rows of CSV or JSON Lines (formatted fields; the
     // separator is not used).
     RecordFormat format = RecordFormat::Lines;
@@ -58,6 +61,9 @@ struct ConversionResult {
     bool succeeded = false;
     // Why the run failed, with the system's reason; empty on success.
     std::string failure;
+    // Records written: every slot of the lines, the rows of CSV and JSON Lines; binary modes
+    // count every slot too.
+    std::int64_t records = 0;
 };
 
 // count × 100 / blockCount in 64-bit arithmetic, clamped to 0…100; 100 once blocks are read

@@ -93,7 +93,8 @@ constexpr std::chrono::seconds LockWaitTold{1};
 class Database {
 public:
     // `waiting` is called once when a wait for another writer's lock has lasted over a second.
-    Database(const std::string& path, std::function<void()> waiting)
+    Database(const std::string& path, std::function<void()> waiting,
+             const RecordDatabaseHooks& hooks)
         : waiting_(std::move(waiting)) {
         sqlite3* made = nullptr;
         // A link at the name leads to the database, as it leads the text outputs to their file.
@@ -116,6 +117,8 @@ public:
             records += ", f" + std::to_string(f) + " TEXT";
         Exec(records + ")");
         Exec("CREATE INDEX IF NOT EXISTS records_by_place ON records (file_id, block, record)");
+        if (hooks.opened)
+            hooks.opened(made);
     }
     void Exec(const std::string& sql) {
         char* message = nullptr;
@@ -351,7 +354,8 @@ public:
 
 // Writes one decoded file in one transaction; the number of records, or a failure.
 SqliteOutcome WriteFile(Database& db, const std::string& database, const SqliteInput& input,
-                        DecodedFile& file, bool replace) {
+                        std::size_t index, DecodedFile& file, bool replace,
+                        const RecordDatabaseHooks& hooks) {
     SqliteOutcome outcome;
     outcome.input = input.path;
     bool open = false;
@@ -364,7 +368,7 @@ SqliteOutcome WriteFile(Database& db, const std::string& database, const SqliteI
         // A stream is never the same input as one before it: only a file is looked for.
         const std::string path = identity.stream ? "-" : StoredPath(input.path);
         std::vector<std::int64_t> ids;
-        if (!identity.stream) {
+        if (!identity.stream && !hooks.pathsMayRepeat) {
             Statement existing(db.Get(),
                                "SELECT id FROM files WHERE path = ? AND size = ? AND mtime = ?");
             existing.Bind(1, path).Bind(2, identity.size).Bind(3, identity.mtime);
@@ -416,6 +420,16 @@ SqliteOutcome WriteFile(Database& db, const std::string& database, const SqliteI
             Statement named(db.Get(), "UPDATE files SET path = ?, size = ? WHERE id = ?");
             named.Bind(1, name).Bind(2, file.Contents().bytes).Bind(3, id).Step();
         }
+        if (hooks.beforeCommit) {
+            if (std::string refusal = hooks.beforeCommit(db.Get(), index, outcome);
+                !refusal.empty()) {
+                db.Exec("ROLLBACK");
+                outcome.refused = true;
+                outcome.failure = std::move(refusal);
+                outcome.records = 0;
+                return outcome;
+            }
+        }
         db.Exec("COMMIT");
         outcome.succeeded = true;
     } catch (const std::runtime_error& error) {
@@ -435,11 +449,12 @@ SqliteOutcome WriteFile(Database& db, const std::string& database, const SqliteI
 void WriteRecordDatabase(const std::string& database, const std::vector<SqliteInput>& inputs,
                          std::int32_t inputType, bool replace, unsigned jobs,
                          const std::function<void(const SqliteOutcome&)>& done,
-                         const std::function<void()>& waiting, const NumberPrivacy& privacy) {
+                         const std::function<void()>& waiting, const NumberPrivacy& privacy,
+                         const RecordDatabaseHooks& hooks) {
     std::optional<Database> db;
     try {
-        db.emplace(database, waiting);
-    } catch (const SqliteError& error) {
+        db.emplace(database, waiting, hooks);
+    } catch (const std::runtime_error& error) {
         for (const SqliteInput& input : inputs)
             done({input.path, false, false,
                   "cannot open database \"" + database + "\": " + error.what()});
@@ -462,19 +477,30 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
         for (std::size_t i = 0; i < inputs.size(); ++i) {
             files[i].Unbound();
             Decode(inputs[i], inputType, privacy, files[i]);
-            done(WriteFile(*db, database, inputs[i], files[i], replace));
+            done(WriteFile(*db, database, inputs[i], i, files[i], replace, hooks));
         }
         return;
     }
+    const auto stopped = [&] {
+        return hooks.running != nullptr && !hooks.running->load(std::memory_order_acquire);
+    };
     for (std::size_t i = 0; i < inputs.size(); ++i) {
-        SqliteOutcome outcome = WriteFile(*db, database, inputs[i], files[i], replace);
+        if (stopped()) {
+            for (std::size_t j = i; j < inputs.size(); ++j)
+                files[j].Abandon();
+            for (std::size_t j = i; j < inputs.size(); ++j) {
+                done({inputs[j].path, false, false, "stopped", 0, true});
+            }
+            return;
+        }
+        SqliteOutcome outcome = WriteFile(*db, database, inputs[i], i, files[i], replace, hooks);
         if (!outcome.succeeded && !outcome.refused) {
             // After an I/O error the transaction's journal may still be waiting: a fresh
             // connection rolls it back at once, so that the file holds what it held before.
             db.reset();
             try {
-                db.emplace(database, waiting);
-            } catch (const SqliteError& error) {
+                db.emplace(database, waiting, hooks);
+            } catch (const std::runtime_error& error) {
                 outcome.failure += "; reopening the database: " + std::string(error.what());
             }
         }

@@ -11,9 +11,12 @@
 #include "CallRecords.h"
 #include "NumberPrivacy.h"
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
+
+struct sqlite3;
 
 namespace orvalo {
 
@@ -25,9 +28,26 @@ struct SqliteInput {
 struct SqliteOutcome {
     std::string input;
     bool succeeded = false;
-    bool refused = false; // the database holds the file already
+    bool refused = false;   // the database holds the file already, or the caller refused it
     std::string failure;  // why not, with the reason
     std::int64_t records = 0;
+    bool abandoned = false; // given up before it was begun (RecordDatabaseHooks::running)
+};
+
+// What a caller adds to the writing of its files, inside the database's own transactions.
+struct RecordDatabaseHooks {
+    // Called once the database is open (and again whenever it is reopened), to attach or make
+    // what the caller keeps beside the records; throws std::runtime_error to refuse.
+    std::function<void(sqlite3*)> opened;
+    // Called in each file's transaction once its records are in, before it commits, with the
+    // file's index in the inputs: an empty text lets it commit; any other refuses the file with
+    // that reason, and nothing of it is kept.
+    std::function<std::string(sqlite3*, std::size_t input, const SqliteOutcome&)> beforeCommit;
+    // The caller knows its files by their content: one the database holds already under the
+    // same path, size and time is not refused.
+    bool pathsMayRepeat = false;
+    // Looked at before each file is begun: once false, the files not yet begun are abandoned.
+    const std::atomic<bool>* running = nullptr;
 };
 
 // Converts `inputs` (of `inputType`) into the database `database`, numbers shown as `privacy`
@@ -39,6 +59,6 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
                          std::int32_t inputType, bool replace, unsigned jobs,
                          const std::function<void(const SqliteOutcome&)>& done,
                          const std::function<void()>& waiting = {},
-                         const NumberPrivacy& privacy = {});
+                         const NumberPrivacy& privacy = {}, const RecordDatabaseHooks& hooks = {});
 
 } // namespace orvalo

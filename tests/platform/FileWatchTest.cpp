@@ -20,8 +20,12 @@ platform::UniqueFd OpenFile(const std::filesystem::path& file, int flags) {
     return platform::UniqueFd(::open(file.c_str(), flags | O_CLOEXEC, 0644));
 }
 
-bool Contains(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+// Whether `name` came, complete or only named.
+bool Contains(const std::vector<platform::FolderEvent>& events, const std::string& name,
+              bool complete = true) {
+    return std::any_of(events.begin(), events.end(), [&](const platform::FolderEvent& event) {
+        return event.name == name && event.complete == complete;
+    });
 }
 
 } // namespace
@@ -45,6 +49,20 @@ TEST(OpenWritersTest, AWriterIsFoundUnderAnyNameOfTheFile) {
     EXPECT_TRUE(platform::FindOpenWriters(dir.Path() / "moved.cdr").held) << "read and write";
 }
 
+TEST(OpenWritersTest, TheKernelOrProcTellsWhetherAFileIsHeldForWriting) {
+    TempDir dir;
+    const std::filesystem::path file = dir.Path() / "day.cdr";
+    {
+        const platform::UniqueFd writer = OpenFile(file, O_WRONLY | O_CREAT);
+        EXPECT_EQ(platform::AskWriteHold(file), platform::WriteHold::Held);
+        const platform::UniqueFd reader = OpenFile(file, O_RDONLY);
+        EXPECT_EQ(platform::AskWriteHold(file), platform::WriteHold::Held);
+    }
+    const platform::UniqueFd reader = OpenFile(file, O_RDONLY);
+    EXPECT_EQ(platform::AskWriteHold(file), platform::WriteHold::Free) << "readers do not count";
+    EXPECT_EQ(platform::AskWriteHold(dir.Path() / "absent"), platform::WriteHold::Free);
+}
+
 TEST(DirectoryWatchTest, FilesClosedAfterWritingOrMovedInAreTold) {
     TempDir dir;
     const std::filesystem::path inbox = dir.Path() / "inbox";
@@ -54,17 +72,22 @@ TEST(DirectoryWatchTest, FilesClosedAfterWritingOrMovedInAreTold) {
 
     platform::UniqueFd writer = OpenFile(inbox / "slow.cdr", O_WRONLY | O_CREAT);
     ASSERT_EQ(::write(writer.Get(), "ab", 2), 2);
-    EXPECT_TRUE(watch.Wait(20ms).empty()) << "still being written";
+    const std::vector<platform::FolderEvent> created = watch.Wait(1000ms);
+    EXPECT_TRUE(Contains(created, "slow.cdr", false)) << "named";
+    EXPECT_FALSE(Contains(created, "slow.cdr")) << "still being written";
     writer = platform::UniqueFd();
     EXPECT_TRUE(Contains(watch.Wait(1000ms), "slow.cdr"));
+
+    std::filesystem::create_hard_link(inbox / "slow.cdr", inbox / "linked.cdr");
+    EXPECT_TRUE(Contains(watch.Wait(1000ms), "linked.cdr", false)) << "a link is only named";
 
     testing_support::WriteFile(dir.Path() / "outside.cdr", std::string("abc"));
     std::filesystem::rename(dir.Path() / "outside.cdr", inbox / "moved.cdr");
     std::filesystem::create_directory(dir.Path() / "folder");
     std::filesystem::rename(dir.Path() / "folder", inbox / "folder"); // a folder: not a file
-    const std::vector<std::string> names = watch.Wait(1000ms);
+    const std::vector<platform::FolderEvent> names = watch.Wait(1000ms);
     EXPECT_TRUE(Contains(names, "moved.cdr"));
-    EXPECT_FALSE(Contains(names, "folder"));
+    EXPECT_FALSE(Contains(names, "folder") || Contains(names, "folder", false));
 
     EXPECT_THROW(platform::DirectoryWatch(dir.Path() / "absent"), std::system_error);
     EXPECT_THROW(platform::DirectoryWatch(inbox / "moved.cdr"), std::system_error)
