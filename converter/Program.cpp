@@ -4,6 +4,8 @@
 #include "DescriptorOutput.h"
 #include "Dialogs.h"
 #include "FormRules.h"
+#include "IntakeMain.h"
+#include "IntakeOptions.h"
 #include "Language.h"
 #include "Main.h"
 #include "ProgramLauncher.h"
@@ -30,6 +32,11 @@ int main(int argc, char** argv) {
     if (!language.error.empty()) {
         std::cerr << "orvalo: " << language.error << "\nTry 'orvalo --help'.\n";
         return orvalo::ExitUsage;
+    }
+    if (orvalo::WantsIntake(arguments)) {
+        const platform::Translations translations(platform::RunLanguage(language.language),
+                                                  QStringLiteral("orvalo"));
+        return orvalo::IntakeMain(arguments, std::cout, std::cerr);
     }
     if (orvalo::WantsBatchMode(arguments)) {
         const platform::Translations translations(platform::RunLanguage(language.language),

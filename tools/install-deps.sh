@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libqt6printsupport6 libqt6svg6 qt6-translations-l10n
   qt6-l10n-tools qt6-tools-dev
   libgtest-dev poppler-utils desktop-file-utils appstream
-  nlohmann-json3-dev libsqlite3-dev libssl-dev zlib1g-dev python3
+  nlohmann-json3-dev libsqlite3-dev libssl-dev zlib1g-dev libsystemd-dev systemd python3
   pybind11-dev python3-dev python3-pandas python3-dask python3-distributed
   lintian dpkg-dev shared-mime-info libglib2.0-bin
   fonts-liberation fontconfig

@@ -1,6 +1,7 @@
 #include "SqliteOutput.h"
 
 #include "RecordLines.h"
+#include "SqliteStatement.h"
 #include "RecordRows.h"
 #include "StagedFile.h"
 #include "UniqueFd.h"
@@ -25,65 +26,6 @@
 namespace orvalo {
 
 namespace {
-
-// ---- A small owner of the SQLite handles ----
-
-class SqliteError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-struct CloseDatabase {
-    void operator()(sqlite3* db) const { sqlite3_close(db); }
-};
-struct FinalizeStatement {
-    void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
-};
-
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql)
-        : db_(db) {
-        sqlite3_stmt* made = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &made, nullptr) != SQLITE_OK)
-            throw SqliteError(sqlite3_errmsg(db));
-        statement_.reset(made);
-    }
-    Statement& Bind(int index, std::int64_t value) {
-        Check(sqlite3_bind_int64(statement_.get(), index, value));
-        return *this;
-    }
-    // The text is not copied: it must stay as it is until the statement has run.
-    Statement& Bind(int index, const std::string& text) {
-        Check(sqlite3_bind_text(statement_.get(), index, text.data(), static_cast<int>(text.size()),
-                                SQLITE_STATIC));
-        return *this;
-    }
-    // Runs the statement; true while it yields rows.
-    bool Step() {
-        const int rc = sqlite3_step(statement_.get());
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throw SqliteError(sqlite3_errmsg(db_));
-        return false;
-    }
-    void Reset() {
-        sqlite3_reset(statement_.get());
-        sqlite3_clear_bindings(statement_.get());
-    }
-    [[nodiscard]] std::int64_t Column(int index) const {
-        return sqlite3_column_int64(statement_.get(), index);
-    }
-
-private:
-    void Check(int rc) const {
-        if (rc != SQLITE_OK)
-            throw SqliteError(sqlite3_errmsg(db_));
-    }
-    sqlite3* db_;
-    std::unique_ptr<sqlite3_stmt, FinalizeStatement> statement_;
-};
 
 // Another connection's transaction is waited for this long before a write gives up.
 constexpr std::chrono::seconds LockPatience{120};
@@ -120,14 +62,7 @@ public:
         if (hooks.opened)
             hooks.opened(made);
     }
-    void Exec(const std::string& sql) {
-        char* message = nullptr;
-        if (sqlite3_exec(db_.get(), sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-            const std::string text = message != nullptr ? message : "failed";
-            sqlite3_free(message);
-            throw SqliteError(text);
-        }
-    }
+    void Exec(const std::string& sql) { Execute(db_.get(), sql); }
     [[nodiscard]] sqlite3* Get() const { return db_.get(); }
     [[nodiscard]] std::int64_t LastId() const { return sqlite3_last_insert_rowid(db_.get()); }
 
@@ -400,7 +335,7 @@ SqliteOutcome WriteFile(Database& db, const std::string& database, const SqliteI
         std::string sql = "INSERT INTO records VALUES (?, ?, ?";
         for (std::size_t f = 0; f < FieldCount; ++f)
             sql += ", ?";
-        Statement addRecord(db.Get(), (sql + ")").c_str());
+        Statement addRecord(db.Get(), sql + ")");
         while (std::optional<Batch> batch = file.Pop()) {
             for (const Row& row : *batch) {
                 addRecord.Bind(1, id).Bind(2, row.block).Bind(3, row.record);

@@ -1,0 +1,926 @@
+#include "Intake.h"
+
+#include "CheckJob.h"
+#include "Conversion.h"
+#include "DataFiles.h"
+#include "DirectoryWatch.h"
+#include "FormRules.h"
+#include "IntakeState.h"
+#include "JobBasics.h"
+#include "OpenWriters.h"
+#include "ServiceManager.h"
+#include "SqliteOutput.h"
+#include "SqliteStatement.h"
+#include "StagedFile.h"
+#include "UniqueFd.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <openssl/evp.h>
+#include <ostream>
+#include <poll.h>
+#include <pwd.h>
+#include <set>
+#include <sstream>
+#include <sys/eventfd.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvalo {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// The folders inside the inbox where taken files go.
+constexpr const char* DoneFolder = "done";
+constexpr const char* DuplicatesFolder = "duplicates";
+constexpr const char* FailedFolder = "failed";
+
+// A file that came without a sign of being complete waits this long after its last change.
+constexpr auto QuietTime = 1s;
+// The same when some process could not be asked whether it writes the file.
+constexpr auto UnsureQuietTime = 2s;
+// How often waiting files are looked at again.
+constexpr auto LookAgain = 200ms;
+
+// Names of files being written or set aside by their writers.
+bool Ignored(const std::string& name) {
+    return name.empty() || name.front() == '.' || name.ends_with(".part") ||
+           name.ends_with(".tmp") || name.ends_with('~');
+}
+
+InboxFile Described(const std::string& name, const struct stat& info) {
+    InboxFile file;
+    file.name = name;
+    file.size = info.st_size;
+    file.mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                   info.st_mtim.tv_nsec;
+    file.device = info.st_dev;
+    file.inode = info.st_ino;
+    return file;
+}
+
+// The regular file at `path` as it stands, without following a link.
+std::optional<InboxFile> Look(const fs::path& path, const std::string& name) {
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return std::nullopt;
+    return Described(name, info);
+}
+
+std::int64_t NowNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+struct DigestContext {
+    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
+};
+
+// The SHA-256 of everything `fd` holds, in hexadecimal; empty with `failure` set on a read error.
+std::string Sha256(int fd, std::string& failure) {
+    const std::unique_ptr<EVP_MD_CTX, DigestContext> context(EVP_MD_CTX_new());
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
+        failure = "cannot compute SHA-256";
+        return {};
+    }
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    constexpr std::size_t Chunk = 1 << 20;
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(Chunk);
+    for (std::int64_t offset = 0;;) {
+        const long long got = platform::ReadFullyAt(fd, buffer.get(), Chunk, offset);
+        if (got < 0) {
+            failure = std::string("cannot read: ") + std::strerror(errno);
+            return {};
+        }
+        EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(got));
+        offset += got;
+        if (static_cast<std::size_t>(got) < Chunk)
+            break;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    std::string hex;
+    for (unsigned int i = 0; i < length; ++i) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+bool SameFile(const fs::path& a, const fs::path& b) {
+    std::error_code error;
+    return fs::equivalent(a, b, error);
+}
+
+std::string JoinPlace(const std::string& folder, const std::string& name) {
+    return folder + "/" + name;
+}
+
+// What became of a file in a worker's hands.
+enum class Verdict {
+    Done,      // converted, moved or removed
+    Duplicate, // its content was taken before
+    Failed,    // moved to failed/ with its reason
+    Settled,   // taken before a restart; only its move was left to do
+    Later,     // changed while it was read, or its content is in hand: looked at again
+    Gone,      // not a regular file in the inbox any longer: left alone
+    Left,      // not begun before the stop: stays for the next start
+    Handed,    // passed to the database's writer, which tells its verdict
+};
+
+struct FileResult {
+    std::string name;
+    Verdict verdict = Verdict::Gone;
+};
+
+class Intake {
+public:
+    Intake(const IntakeOptions& options, IntakeLog& log, const platform::ServiceNotifier& notifier)
+        : options_(options)
+        , log_(log)
+        , notifier_(notifier)
+        , statePath_(StatePath(options))
+        , database_(options.output == IntakeOutput::Sqlite)
+        , separateState_(database_ && !SameFile(statePath_, options.database) &&
+                         statePath_ != options.database)
+        , jobs_(JobCount(options.jobs, 1024, ConversionDescriptors)) {}
+
+    int Run(int stopFd) {
+        if (const int status = Prepare(); status != ExitSuccess)
+            return status;
+        platform::DirectoryWatch watch(options_.inbox); // before the scan: nothing slips between
+        Recover();
+        Scan(true);
+        StartThreads();
+        notifier_.Ready(StatusText());
+        log_.Write(LogPriority::Info, "watching " + Quoted(options_.inbox.string()) + " (" +
+                                          std::to_string(waiting_.size()) + " files there)");
+        Loop(watch, stopFd);
+        StopThreads();
+        notifier_.Stopping(StatusText());
+        log_.Write(fatal_ ? LogPriority::Error : LogPriority::Info,
+                   fatal_ ? "stopped: " + fatalReason_ : std::string("stopped"));
+        return fatal_ ? ExitFailure : ExitSuccess;
+    }
+
+private:
+    // ---- Before the start ----
+
+    int Prepare() {
+        if (options_.user) {
+            const passwd* account = ::getpwuid(::geteuid());
+            const std::string running = account != nullptr ? account->pw_name : "?";
+            if (running != *options_.user) {
+                log_.Write(LogPriority::Error, "the configuration is for the user " +
+                                                   Quoted(*options_.user) + ", not " +
+                                                   Quoted(running));
+                return ExitUsage;
+            }
+        }
+        std::error_code error;
+        if (!fs::is_directory(options_.inbox, error))
+            return Refuse("the inbox " + Quoted(options_.inbox.string()) + " is not a folder");
+        for (const char* folder : {DoneFolder, DuplicatesFolder, FailedFolder}) {
+            const fs::path path = options_.inbox / folder;
+            fs::create_directory(path, error);
+            if (!fs::is_directory(path, error))
+                return Refuse("cannot make the folder " + Quoted(path.string()));
+        }
+        std::vector<std::pair<fs::path, const char*>> folders;
+        if (!database_)
+            folders.emplace_back(options_.outputDir, "the output folder");
+        if (options_.check)
+            folders.emplace_back(options_.reportDir, "the report folder");
+        for (const auto& [folder, what] : folders) {
+            fs::create_directories(folder, error);
+            if (!fs::is_directory(folder, error))
+                return Refuse(std::string("cannot make ") + what + " " + Quoted(folder.string()));
+            if (SameFile(folder, options_.inbox))
+                return Refuse(std::string(what) + " is the inbox: its files would be taken");
+        }
+        for (const fs::path& file : {options_.database, statePath_}) {
+            if (!file.empty() && SameFile(fs::absolute(file).parent_path(), options_.inbox))
+                return Refuse("the database " + Quoted(file.string()) +
+                              " is in the inbox: it would be taken");
+        }
+        try {
+            if (options_.keyFile)
+                privacy_ = NumberPrivacy::Tokenize(ReadKeyFile(*options_.keyFile));
+            else if (options_.maskDigits)
+                privacy_ = NumberPrivacy::Mask(*options_.maskDigits);
+            const ConversionMode mode = Mode();
+            if (TableForMode(mode) != nullptr || options_.check)
+                LoadTranslationTables(!options_.tablesFolder.empty()
+                                          ? fs::path(options_.tablesFolder)
+                                          : FindDataFolder(DataFolders(ProgramFolder()),
+                                                           EbcdicToAsciiFileName));
+            state_ = std::make_unique<IntakeState>(statePath_);
+        } catch (const std::exception& failure) {
+            return Refuse(failure.what());
+        }
+        return ExitSuccess;
+    }
+
+    int Refuse(const std::string& reason) {
+        log_.Write(LogPriority::Error, reason);
+        return ExitFailure;
+    }
+
+    [[nodiscard]] ConversionMode Mode() const {
+        return MakeMode(options_.inputType,
+                        options_.output == IntakeOutput::Binary ? BinaryOutput : TextOutput);
+    }
+
+    // A crash may have left files taken but not done: one still in the inbox as it was is
+    // taken again from the start (its output, written under its name only once complete, is
+    // written again); one gone meanwhile is noted as abandoned.
+    void Recover() {
+        const std::lock_guard lock(stateMutex_);
+        for (const IntakeRow& row : state_->Taking()) {
+            const std::optional<InboxFile> now = Look(options_.inbox / row.file.name, row.file.name);
+            if (now && now->SameAs(row.file)) {
+                state_->Forget(row.id);
+                log_.Write(LogPriority::Notice,
+                           "taking " + Quoted(row.file.name) + " again: it was interrupted");
+            } else {
+                state_->Finish(row.id, IntakeOutcome::Abandoned, 0, {},
+                               "left the inbox or changed before it was done");
+                log_.Write(LogPriority::Warning, "abandoned " + Quoted(row.file.name) +
+                                                     ": it left the inbox before it was done");
+            }
+        }
+        counts_ = state_->Counts();
+    }
+
+    // Every file in the inbox, as if it had just come; `complete` when nothing else is known of
+    // them (the start) rather than events having been lost.
+    void Scan(bool complete) {
+        std::error_code error;
+        for (fs::directory_iterator entry(options_.inbox, error), end; !error && entry != end;
+             entry.increment(error)) {
+            if (entry->symlink_status(error).type() == fs::file_type::regular)
+                Note(entry->path().filename().string(), complete);
+        }
+    }
+
+    void Note(const std::string& name, bool complete) {
+        if (Ignored(name) || inFlight_.contains(name))
+            return;
+        Candidate& candidate = waiting_[name];
+        candidate.complete = candidate.complete || complete;
+    }
+
+    // ---- The main thread: events, waiting files, results ----
+
+    void Loop(platform::DirectoryWatch& watch, int stopFd) {
+        auto lastPing = std::chrono::steady_clock::now();
+        while (!fatal_) {
+            const auto ping = notifier_.WatchdogInterval();
+            int timeout = waiting_.empty() ? -1 : static_cast<int>(LookAgain.count());
+            if (ping.count() > 0)
+                timeout = timeout < 0 ? static_cast<int>(ping.count())
+                                      : std::min(timeout, static_cast<int>(ping.count()));
+            pollfd ready[] = {{watch.Descriptor(), POLLIN, 0},
+                              {stopFd, POLLIN, 0},
+                              {wake_.Get(), POLLIN, 0}};
+            if (::poll(ready, std::size(ready), timeout) < 0 && errno != EINTR) {
+                Fatal(std::string("poll: ") + std::strerror(errno));
+                break;
+            }
+            if ((ready[1].revents & POLLIN) != 0)
+                break;
+            if ((ready[0].revents & POLLIN) != 0) {
+                try {
+                    for (const platform::FolderEvent& event : watch.Wait(0ms))
+                        Note(event.name, event.complete);
+                } catch (const std::system_error&) {
+                    // Events were lost: every file is looked at, as one without a sign.
+                    log_.Write(LogPriority::Warning, "events were lost; looking at every file");
+                    Scan(false);
+                }
+            }
+            if ((ready[2].revents & POLLIN) != 0) {
+                std::uint64_t count = 0;
+                [[maybe_unused]] const auto got = ::read(wake_.Get(), &count, sizeof count);
+                Collect();
+            }
+            Dispatch();
+            if (const auto now = std::chrono::steady_clock::now();
+                ping.count() > 0 && now - lastPing >= ping) {
+                notifier_.Alive();
+                lastPing = now;
+            }
+        }
+    }
+
+    // Hands every waiting file that is complete to the workers.
+    void Dispatch() {
+        const std::int64_t now = NowNs();
+        std::vector<std::string> ready;
+        for (auto it = waiting_.begin(); it != waiting_.end();) {
+            const fs::path path = options_.inbox / it->first;
+            const std::optional<InboxFile> file = Look(path, it->first);
+            if (!file) {
+                it = waiting_.erase(it); // gone, or not a file: nothing to take
+                continue;
+            }
+            const auto quiet = std::chrono::nanoseconds(now - file->mtimeNs);
+            const platform::WriteHold hold = platform::AskWriteHold(path);
+            const bool take = hold == platform::WriteHold::Free
+                                  ? it->second.complete || quiet >= QuietTime
+                                  : hold == platform::WriteHold::Unsure && quiet >= UnsureQuietTime;
+            if (!take) {
+                ++it;
+                continue;
+            }
+            ready.push_back(it->first);
+            inFlight_.insert(it->first);
+            it = waiting_.erase(it);
+        }
+        if (ready.empty())
+            return;
+        {
+            const std::lock_guard lock(queueMutex_);
+            queue_.insert(queue_.end(), ready.begin(), ready.end());
+        }
+        queueChanged_.notify_all();
+    }
+
+    void Collect() {
+        std::deque<FileResult> results;
+        {
+            const std::lock_guard lock(resultMutex_);
+            results.swap(results_);
+        }
+        for (const FileResult& result : results) {
+            inFlight_.erase(result.name);
+            if (result.verdict == Verdict::Later)
+                Note(result.name, false);
+        }
+        notifier_.Status(StatusText());
+    }
+
+    std::string StatusText() {
+        const std::lock_guard lock(countsMutex_);
+        return "done " + std::to_string(counts_.done) + " (" + std::to_string(counts_.records) +
+               " records), duplicates " + std::to_string(counts_.duplicates) + ", failed " +
+               std::to_string(counts_.failed) + "; waiting " + std::to_string(waiting_.size()) +
+               ", in hand " + std::to_string(inFlight_.size());
+    }
+
+    void Fatal(const std::string& reason) {
+        {
+            const std::lock_guard lock(resultMutex_);
+            if (!fatal_)
+                fatalReason_ = reason;
+        }
+        fatal_ = true;
+        Wake();
+    }
+
+    void Wake() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const auto written = ::write(wake_.Get(), &one, sizeof one);
+    }
+
+    void Report(FileResult result) {
+        {
+            const std::lock_guard lock(resultMutex_);
+            results_.push_back(std::move(result));
+        }
+        Wake();
+    }
+
+    // ---- The workers ----
+
+    void StartThreads() {
+        for (unsigned i = 0; i < jobs_; ++i)
+            workers_.emplace_back([this] { Work(); });
+        if (database_)
+            writer_ = std::jthread([this] { WriteRecords(); });
+    }
+
+    // Files not begun stay in the inbox; those in hand are finished.
+    void StopThreads() {
+        running_ = false;
+        {
+            const std::lock_guard lock(queueMutex_);
+            queue_.clear();
+            stopping_ = true;
+        }
+        queueChanged_.notify_all();
+        workers_.clear(); // joins
+        {
+            const std::lock_guard lock(handedMutex_);
+            handedClosed_ = true;
+        }
+        handedChanged_.notify_all();
+        if (writer_.joinable())
+            writer_.join();
+    }
+
+    void Work() {
+        for (;;) {
+            std::string name;
+            {
+                std::unique_lock lock(queueMutex_);
+                queueChanged_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+                if (queue_.empty())
+                    return;
+                name = std::move(queue_.front());
+                queue_.pop_front();
+            }
+            FileResult result{name, Verdict::Gone};
+            try {
+                result.verdict = Take(name);
+            } catch (const StateError& error) {
+                Fatal("the state database failed: " + std::string(error.what()));
+                result.verdict = Verdict::Left;
+            }
+            if (result.verdict != Verdict::Handed)
+                Report(std::move(result));
+        }
+    }
+
+    Verdict Take(const std::string& name) {
+        const fs::path path = options_.inbox / name;
+        const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+            return Verdict::Gone;
+        InboxFile file = Described(name, info);
+        {
+            const std::lock_guard lock(stateMutex_);
+            if (const std::optional<IntakeRow> row = state_->Settled(file)) {
+                Settle(*row);
+                return Verdict::Settled;
+            }
+        }
+        std::string failure;
+        file.sha256 = Sha256(fd.Get(), failure);
+        if (!failure.empty())
+            return Fail(file, failure);
+        if (const std::optional<InboxFile> now = Look(path, name); !now || !now->SameAs(file))
+            return Verdict::Later; // written to while it was read
+        {
+            const std::lock_guard lock(stateMutex_);
+            if (const std::optional<IntakeRow> holder = state_->Holder(file.sha256)) {
+                if (holder->outcome == IntakeOutcome::Taking)
+                    return Verdict::Later; // the same content is in hand: it decides
+                return Duplicate(file, *holder);
+            }
+        }
+        log_.Write(LogPriority::Info, "taken " + Quoted(name) + " (" + std::to_string(file.size) +
+                                          " bytes, SHA-256 " + file.sha256 + ")");
+        if (options_.check)
+            WriteCheckReport(file);
+        if (database_) {
+            {
+                const std::lock_guard lock(handedMutex_);
+                handed_.push_back(std::move(file));
+            }
+            handedChanged_.notify_all();
+            return Verdict::Handed;
+        }
+        return ConvertToFile(fd.Get(), std::move(file));
+    }
+
+    // The file outputs: the output takes its name once complete, then the row says done.
+    Verdict ConvertToFile(int fd, InboxFile file) {
+        std::int64_t id = 0;
+        std::string output;
+        {
+            const std::lock_guard lock(stateMutex_);
+            output = FreeOutputName(file.name);
+            IntakeRow row;
+            row.file = file;
+            row.output = output;
+            try {
+                id = state_->Add(row);
+            } catch (const StateError&) {
+                if (state_->Holder(file.sha256))
+                    return Verdict::Later; // another process of the same state took it
+                throw;
+            }
+        }
+        ConversionSettings settings;
+        settings.inputPath = (options_.inbox / file.name).string();
+        settings.outputPath = (options_.outputDir / output).string();
+        settings.mode = Mode();
+        settings.stageOutput = true;
+        settings.syncOutput = true;
+        settings.overlapWrites = false;
+        settings.blockCount = file.size / static_cast<std::int64_t>(BlockSize);
+        if (IsTextMode(settings.mode)) {
+            settings.privacy = privacy_;
+            settings.separator = options_.separator;
+            settings.formatted = options_.formatted;
+            if (options_.output == IntakeOutput::Csv)
+                settings.format = RecordFormat::Csv;
+            else if (options_.output == IntakeOutput::JsonLines)
+                settings.format = RecordFormat::JsonLines;
+        }
+        const ConversionResult result = RunConversion(settings);
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !Described(file.name, info).SameAs(file)) {
+            const std::lock_guard lock(stateMutex_);
+            state_->Forget(id);
+            return Verdict::Later; // written to while it was converted: taken again
+        }
+        const std::lock_guard lock(stateMutex_);
+        IntakeRow row;
+        row.id = id;
+        row.file = file;
+        if (!result.succeeded) {
+            row.outcome = IntakeOutcome::Failed;
+            row.place = PlanPlace(FailedFolder, file.name);
+            row.reason = result.failure;
+            state_->Finish(id, row.outcome, 0, row.place, row.reason);
+        } else {
+            row.outcome = IntakeOutcome::Done;
+            row.records = result.records;
+            row.place = options_.removeDone ? std::string() : PlanPlace(DoneFolder, file.name);
+            state_->Finish(id, row.outcome, row.records, row.place, {});
+        }
+        Settle(row, (options_.outputDir / output).string());
+        return result.succeeded ? Verdict::Done : Verdict::Failed;
+    }
+
+    // An output name no taken file has: the window's name for the file, then "-2", "-3"...
+    // before its extension.
+    std::string FreeOutputName(const std::string& input) {
+        std::string name = DeriveBatchOutputName(input, Mode()).value_or(input + ".out");
+        static constexpr std::pair<IntakeOutput, const char*> Extensions[] = {
+            {IntakeOutput::Csv, ".csv"}, {IntakeOutput::JsonLines, ".jsonl"}};
+        for (const auto& [format, extension] : Extensions) {
+            if (options_.output == format && name.ends_with(".txt"))
+                name = name.substr(0, name.size() - 4) + extension;
+        }
+        const auto dot = name.rfind('.');
+        const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
+        const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+        std::string candidate = name;
+        for (int n = 2; !state_->OutputFree(candidate); ++n)
+            candidate = stem + "-" + std::to_string(n) + extension;
+        return candidate;
+    }
+
+    Verdict Duplicate(const InboxFile& file, const IntakeRow& holder) {
+        IntakeRow row;
+        row.file = file;
+        row.outcome = IntakeOutcome::Duplicate;
+        row.place = PlanPlace(DuplicatesFolder, file.name);
+        row.reason = "the content of " + Quoted(holder.file.name) + " taken " + holder.finishedAt;
+        row.id = state_->Add(row);
+        Settle(row);
+        return Verdict::Duplicate;
+    }
+
+    // A file that cannot be read: failed.
+    Verdict Fail(InboxFile file, const std::string& reason) {
+        const std::lock_guard lock(stateMutex_);
+        IntakeRow row;
+        row.file = std::move(file);
+        row.outcome = IntakeOutcome::Failed;
+        row.place = PlanPlace(FailedFolder, row.file.name);
+        row.reason = reason;
+        row.id = state_->Add(row);
+        Settle(row);
+        return Verdict::Failed;
+    }
+
+    // ---- Moving files out of the inbox once their row is committed ----
+
+    // The first free name for `name` in `folder`: "folder/name", "folder/name.1", ...
+    std::string PlanPlace(const char* folder, const std::string& name) const {
+        for (int n = 0;; ++n) {
+            const std::string place =
+                JoinPlace(folder, n == 0 ? name : name + "." + std::to_string(n));
+            struct stat info {};
+            if (::lstat((options_.inbox / place).c_str(), &info) != 0 && errno == ENOENT)
+                return place;
+        }
+    }
+
+    // Moves the inbox's `name` to `place` (or the next free name beside it), never over a file.
+    // The place it went to, or empty with errno set.
+    std::string MoveTo(const std::string& name, const std::string& place) const {
+        const fs::path from = options_.inbox / name;
+        const std::string folder = place.substr(0, place.find('/'));
+        for (int attempt = 0; attempt < 1000; ++attempt) {
+            const std::string target = attempt == 0 ? place : PlanPlace(folder.c_str(), name);
+            const fs::path to = options_.inbox / target;
+            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+                return target;
+            if (errno == EINVAL) { // the file system cannot refuse to replace: link, then unlink
+                if (::link(from.c_str(), to.c_str()) == 0) {
+                    ::unlink(from.c_str());
+                    return target;
+                }
+            }
+            if (errno != EEXIST)
+                return {};
+        }
+        errno = EEXIST;
+        return {};
+    }
+
+    // Carries out what a committed row says of its file, and tells it.
+    void Settle(const IntakeRow& row, const std::string& output = {}) {
+        const std::string& name = row.file.name;
+        std::string went;
+        if (row.place.empty()) {
+            if (::unlink((options_.inbox / name).c_str()) != 0 && errno != ENOENT)
+                log_.Write(LogPriority::Error, "cannot remove " + Quoted(name) + ": " +
+                                                   std::strerror(errno));
+        } else {
+            went = MoveTo(name, row.place);
+            if (went.empty()) {
+                log_.Write(LogPriority::Error, "cannot move " + Quoted(name) + " to " +
+                                                   Quoted(row.place) + ": " +
+                                                   std::strerror(errno));
+            } else if (went != row.place) {
+                state_->SetPlace(row.id, went);
+            }
+        }
+        if (row.outcome == IntakeOutcome::Failed && !went.empty())
+            WriteWhy(went, row.reason);
+        const std::string where =
+            went.empty() ? (row.place.empty() ? std::string("; removed") : std::string())
+                         : "; moved to " + Quoted(went);
+        const std::lock_guard lock(countsMutex_);
+        switch (row.outcome) {
+        case IntakeOutcome::Done:
+            ++counts_.done;
+            counts_.records += row.records;
+            log_.Write(LogPriority::Info,
+                       "done " + Quoted(name) + ": " + std::to_string(row.records) +
+                           " records into " +
+                           Quoted(output.empty() ? options_.database.string() : output) + where);
+            break;
+        case IntakeOutcome::Duplicate:
+            ++counts_.duplicates;
+            log_.Write(LogPriority::Notice,
+                       "duplicate " + Quoted(name) + ": " + row.reason + where);
+            break;
+        case IntakeOutcome::Failed:
+            ++counts_.failed;
+            log_.Write(LogPriority::Error, "failed " + Quoted(name) + ": " + row.reason + where);
+            break;
+        default:
+            break;
+        }
+    }
+
+    // "NAME.why" beside a failed file: why it failed.
+    void WriteWhy(const std::string& place, const std::string& reason) const {
+        const fs::path why = options_.inbox / (place + ".why");
+        const platform::UniqueFd fd(
+            ::open(why.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        const std::string text = reason + "\n";
+        if (!fd.IsOpen() || ::write(fd.Get(), text.data(), text.size()) !=
+                                static_cast<ssize_t>(text.size()))
+            log_.Write(LogPriority::Error, "cannot write " + Quoted(why.string()) + ": " +
+                                               std::strerror(errno));
+    }
+
+    // The check's report of a file, "NAME.check.txt" (".json", ".html") in the report folder.
+    void WriteCheckReport(const InboxFile& file) {
+        CheckJob job;
+        job.inputs = {(options_.inbox / file.name).string()};
+        job.inputType = options_.inputType;
+        job.report = options_.report;
+        job.privacy = privacy_;
+        job.jobs = 1;
+        std::ostringstream report;
+        std::ostringstream errors;
+        CheckControl control;
+        control.dashIsStandardInput = false;
+        RunCheckJob(job, report, errors, control);
+        const char* extension = options_.report == ReportFormat::Json   ? ".check.json"
+                                : options_.report == ReportFormat::Html ? ".check.html"
+                                                                        : ".check.txt";
+        const std::string text = report.str();
+        for (int n = 0; n < 1000; ++n) {
+            const fs::path path =
+                options_.reportDir /
+                (file.name + (n == 0 ? std::string() : "." + std::to_string(n)) + extension);
+            const platform::UniqueFd fd(::open(
+                path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            if (!fd.IsOpen() && errno == EEXIST)
+                continue;
+            if (!fd.IsOpen() || ::write(fd.Get(), text.data(), text.size()) !=
+                                    static_cast<ssize_t>(text.size()))
+                log_.Write(LogPriority::Warning, "cannot write the report " +
+                                                     Quoted(path.string()) + ": " +
+                                                     std::strerror(errno));
+            return;
+        }
+    }
+
+    // ---- The SQLite output: one writer, each file's records and its row in one transaction ----
+
+    void WriteRecords() {
+        for (;;) {
+            std::vector<InboxFile> files;
+            {
+                std::unique_lock lock(handedMutex_);
+                handedChanged_.wait(lock, [&] { return handedClosed_ || !handed_.empty(); });
+                if (handed_.empty())
+                    return;
+                files.assign(std::make_move_iterator(handed_.begin()),
+                             std::make_move_iterator(handed_.end()));
+                handed_.clear();
+            }
+            try {
+                WriteBatch(files);
+            } catch (const StateError& error) {
+                Fatal("the state database failed: " + std::string(error.what()));
+            }
+        }
+    }
+
+    void WriteBatch(const std::vector<InboxFile>& files) {
+        std::vector<SqliteInput> inputs;
+        for (const InboxFile& file : files)
+            inputs.push_back({(options_.inbox / file.name).string(), -1});
+        enum class Said { Nothing, Duplicate, Changed };
+        std::vector<Said> said(files.size(), Said::Nothing);
+        std::vector<IntakeRow> rows(files.size());
+        std::unique_ptr<IntakeState> inTransaction;
+        bool opened = false;
+        RecordDatabaseHooks hooks;
+        hooks.pathsMayRepeat = true;
+        hooks.running = &running_;
+        hooks.opened = [&](sqlite3* db) {
+            inTransaction.reset();
+            std::string schema = "main";
+            if (separateState_) {
+                Statement attach(db, "ATTACH DATABASE ? AS intake_state");
+                const std::string path = statePath_.string();
+                attach.Bind(1, path).Step();
+                schema = "intake_state";
+            }
+            inTransaction = std::make_unique<IntakeState>(db, schema);
+            // Across two databases a commit is one only with rollback journals.
+            Statement mode(db, "PRAGMA main.journal_mode");
+            if (separateState_ && ((mode.Step() && mode.Text(0) == "wal") ||
+                                   inTransaction->JournalMode() == "wal"))
+                throw SqliteError("the records' database or the state is in WAL mode: keep the "
+                                  "state in the records' database (leave out --state)");
+            opened = true;
+        };
+        hooks.beforeCommit = [&](sqlite3*, std::size_t i, const SqliteOutcome& outcome) {
+            const InboxFile& file = files[i];
+            const std::optional<InboxFile> now = Look(options_.inbox / file.name, file.name);
+            if (!now || !now->SameAs(file)) {
+                said[i] = Said::Changed;
+                return std::string("changed while it was read");
+            }
+            if (const std::optional<IntakeRow> holder = inTransaction->Holder(file.sha256)) {
+                said[i] = Said::Duplicate;
+                rows[i] = *holder;
+                return std::string("a duplicate");
+            }
+            IntakeRow& row = rows[i];
+            row.file = file;
+            row.outcome = IntakeOutcome::Done;
+            row.records = outcome.records;
+            row.place = options_.removeDone ? std::string() : PlanPlace(DoneFolder, file.name);
+            row.id = inTransaction->Add(row);
+            return std::string();
+        };
+        std::size_t next = 0;
+        const auto done = [&](const SqliteOutcome& outcome) {
+            const std::size_t i = next++;
+            const InboxFile& file = files[i];
+            Verdict verdict = Verdict::Left;
+            {
+                const std::lock_guard lock(stateMutex_);
+                if (outcome.succeeded) {
+                    Settle(rows[i]);
+                    verdict = Verdict::Done;
+                } else if (outcome.abandoned) {
+                    verdict = Verdict::Left;
+                } else if (said[i] == Said::Duplicate) {
+                    verdict = Duplicate(file, rows[i]);
+                } else if (said[i] == Said::Changed) {
+                    verdict = Verdict::Later;
+                } else if (!opened) {
+                    Fatal(outcome.failure);
+                } else {
+                    IntakeRow row;
+                    row.file = file;
+                    row.outcome = IntakeOutcome::Failed;
+                    row.place = PlanPlace(FailedFolder, file.name);
+                    row.reason = outcome.failure;
+                    row.id = state_->Add(row);
+                    Settle(row);
+                    verdict = Verdict::Failed;
+                }
+            }
+            Report({file.name, verdict});
+        };
+        const auto waiting = [this] {
+            log_.Write(LogPriority::Notice,
+                       "waiting for the database " + Quoted(options_.database.string()));
+        };
+        WriteRecordDatabase(options_.database.string(), inputs, options_.inputType, false,
+                            std::min<std::size_t>(jobs_, inputs.size()), done, waiting, privacy_,
+                            hooks);
+    }
+
+    struct Candidate {
+        bool complete = false; // closed after writing, moved in, or there at the start
+    };
+
+    const IntakeOptions& options_;
+    IntakeLog& log_;
+    const platform::ServiceNotifier& notifier_;
+    const fs::path statePath_;
+    const bool database_;
+    const bool separateState_;
+    const unsigned jobs_;
+    NumberPrivacy privacy_;
+
+    std::mutex stateMutex_;
+    std::unique_ptr<IntakeState> state_;
+    std::mutex countsMutex_;
+    IntakeCounts counts_;
+
+    // The main thread's own.
+    std::map<std::string, Candidate> waiting_;
+    std::set<std::string> inFlight_;
+    platform::UniqueFd wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
+
+    std::mutex queueMutex_;
+    std::condition_variable queueChanged_;
+    std::deque<std::string> queue_;
+    bool stopping_ = false;
+
+    std::mutex handedMutex_;
+    std::condition_variable handedChanged_;
+    std::deque<InboxFile> handed_;
+    bool handedClosed_ = false;
+
+    std::mutex resultMutex_;
+    std::deque<FileResult> results_;
+    std::atomic<bool> fatal_{false};
+    std::string fatalReason_;
+    std::atomic<bool> running_{true};
+
+    std::vector<std::jthread> workers_;
+    std::jthread writer_;
+};
+
+} // namespace
+
+int RunIntake(const IntakeOptions& options, IntakeLog& log,
+              const platform::ServiceNotifier& notifier, int stopFd) {
+    try {
+        return Intake(options, log, notifier).Run(stopFd);
+    } catch (const std::system_error& error) {
+        log.Write(LogPriority::Error, error.what());
+    } catch (const StateError& error) {
+        log.Write(LogPriority::Error, "the state database failed: " + std::string(error.what()));
+    }
+    return ExitFailure;
+}
+
+int ShowIntakeStatus(const std::filesystem::path& path, std::ostream& out, std::ostream& err) {
+    try {
+        IntakeState state(path, true);
+        const IntakeCounts counts = state.Counts();
+        out << "done:       " << counts.done << " files, " << counts.records << " records\n"
+            << "duplicates: " << counts.duplicates << '\n'
+            << "failed:     " << counts.failed << '\n'
+            << "in hand:    " << counts.taking << '\n';
+        const std::vector<IntakeRow> failures = state.LastFailures(10);
+        if (!failures.empty())
+            out << "last failures:\n";
+        for (const IntakeRow& row : failures)
+            out << "  " << row.finishedAt << "  " << Quoted(row.file.name) << "  " << row.reason
+                << '\n';
+        return ExitSuccess;
+    } catch (const StateError& error) {
+        err << "orvalo: " << path.string() << ": " << error.what() << '\n';
+        return ExitFailure;
+    }
+}
+
+} // namespace orvalo

@@ -1,0 +1,34 @@
+#pragma once
+
+// The intake's log: one line per event on standard error, each beginning with its priority
+// ("<3>", "<6>") when the journal reads the stream, so that it files them as such.
+
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace orvalo {
+
+enum class LogPriority { Error = 3, Warning = 4, Notice = 5, Info = 6 };
+
+class IntakeLog {
+public:
+    IntakeLog(std::ostream& stream, bool journal)
+        : stream_(stream)
+        , journal_(journal) {}
+
+    // Writes one line; safe from any thread.
+    void Write(LogPriority priority, const std::string& line);
+
+private:
+    std::mutex mutex_;
+    std::ostream& stream_;
+    const bool journal_;
+};
+
+// A file name in quotes, its control bytes, quotes and backslashes escaped, so that a name can
+// neither break the line nor pass for another.
+[[nodiscard]] std::string Quoted(std::string_view name);
+
+} // namespace orvalo

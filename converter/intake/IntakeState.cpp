@@ -1,0 +1,269 @@
+#include "IntakeState.h"
+
+#include "SqliteStatement.h"
+
+#include <chrono>
+#include <ctime>
+
+namespace orvalo {
+
+namespace {
+
+constexpr std::string_view OutcomeNames[] = {"taking", "done", "duplicate", "failed",
+                                             "abandoned"};
+
+IntakeOutcome OutcomeNamed(const std::string& name) {
+    for (std::size_t i = 0; i < std::size(OutcomeNames); ++i) {
+        if (OutcomeNames[i] == name)
+            return static_cast<IntakeOutcome>(i);
+    }
+    return IntakeOutcome::Abandoned;
+}
+
+// UTC to the millisecond: "2026-12-16T13:05:07.250Z".
+std::string Now() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm utc{};
+    gmtime_r(&seconds, &utc);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(millis));
+    return text;
+}
+
+constexpr const char* Columns = "id, name, size, mtime_ns, device, inode, sha256, outcome, "
+                                "records, output, place, reason, finished_at";
+
+std::vector<IntakeRow> ReadRows(Statement& query) {
+    std::vector<IntakeRow> rows;
+    while (query.Step()) {
+        IntakeRow row;
+        row.id = query.Column(0);
+        row.file.name = query.Text(1);
+        row.file.size = query.Column(2);
+        row.file.mtimeNs = query.Column(3);
+        row.file.device = static_cast<std::uint64_t>(query.Column(4));
+        row.file.inode = static_cast<std::uint64_t>(query.Column(5));
+        row.file.sha256 = query.Text(6);
+        row.outcome = OutcomeNamed(query.Text(7));
+        row.records = query.Column(8);
+        row.output = query.Text(9);
+        row.place = query.Text(10);
+        row.reason = query.Text(11);
+        row.finishedAt = query.Text(12);
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+template <typename Work>
+auto Guarded(Work work) {
+    try {
+        return work();
+    } catch (const SqliteError& error) {
+        throw StateError(error.what());
+    }
+}
+
+} // namespace
+
+std::string_view OutcomeName(IntakeOutcome outcome) {
+    return OutcomeNames[static_cast<std::size_t>(outcome)];
+}
+
+struct IntakeState::Owned {
+    std::unique_ptr<sqlite3, CloseDatabase> db;
+};
+
+IntakeState::IntakeState(const std::filesystem::path& path, bool readOnly)
+    : owned_(std::make_unique<Owned>())
+    , schema_("main") {
+    sqlite3* made = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &made,
+                                   readOnly ? SQLITE_OPEN_READONLY
+                                            : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                   nullptr);
+    owned_->db.reset(made);
+    if (rc != SQLITE_OK)
+        throw StateError("cannot open \"" + path.string() +
+                         "\": " + (made != nullptr ? sqlite3_errmsg(made) : "no memory"));
+    db_ = made;
+    // Another connection of the intake (the records' writer) may hold the database for the
+    // length of a file's transaction.
+    sqlite3_busy_timeout(db_, 600'000);
+    if (!readOnly)
+        Prepare();
+}
+
+IntakeState::IntakeState(sqlite3* db, std::string schema)
+    : db_(db)
+    , schema_(std::move(schema)) {
+    Prepare();
+}
+
+IntakeState::~IntakeState() = default;
+
+void IntakeState::Prepare() {
+    Guarded([&] {
+        Execute(db_, "CREATE TABLE IF NOT EXISTS " + Table() +
+                         " (id INTEGER PRIMARY KEY, name TEXT NOT NULL, size INTEGER, "
+                         "mtime_ns INTEGER, device INTEGER, inode INTEGER, sha256 TEXT, "
+                         "outcome TEXT NOT NULL, records INTEGER, output TEXT, place TEXT, "
+                         "reason TEXT, taken_at TEXT, finished_at TEXT)");
+        // The heart of exactly once: a content is taken by one row at most.
+        Execute(db_, "CREATE UNIQUE INDEX IF NOT EXISTS " + schema_ +
+                         ".intake_once ON intake (sha256) WHERE outcome IN ('taking', 'done')");
+        Execute(db_, "CREATE INDEX IF NOT EXISTS " + schema_ + ".intake_by_name ON intake (name)");
+        return 0;
+    });
+}
+
+std::optional<IntakeRow> IntakeState::Settled(const InboxFile& file) {
+    return Guarded([&]() -> std::optional<IntakeRow> {
+        Statement query(db_, std::string("SELECT ") + Columns + " FROM " + Table() +
+                                 " WHERE name = ? AND inode = ? AND device = ? AND size = ? AND "
+                                 "mtime_ns = ? AND outcome IN ('done', 'duplicate', 'failed') "
+                                 "ORDER BY id DESC LIMIT 1");
+        query.Bind(1, file.name)
+            .Bind(2, static_cast<std::int64_t>(file.inode))
+            .Bind(3, static_cast<std::int64_t>(file.device))
+            .Bind(4, file.size)
+            .Bind(5, file.mtimeNs);
+        std::vector<IntakeRow> rows = ReadRows(query);
+        if (rows.empty())
+            return std::nullopt;
+        return std::move(rows.front());
+    });
+}
+
+std::optional<IntakeRow> IntakeState::Holder(const std::string& sha256) {
+    return Guarded([&]() -> std::optional<IntakeRow> {
+        Statement query(db_, std::string("SELECT ") + Columns + " FROM " + Table() +
+                                 " WHERE sha256 = ? AND outcome IN ('taking', 'done')");
+        query.Bind(1, sha256);
+        std::vector<IntakeRow> rows = ReadRows(query);
+        if (rows.empty())
+            return std::nullopt;
+        return std::move(rows.front());
+    });
+}
+
+std::vector<IntakeRow> IntakeState::Taking() {
+    return Guarded([&] {
+        Statement query(db_, std::string("SELECT ") + Columns + " FROM " + Table() +
+                                 " WHERE outcome = 'taking' ORDER BY id");
+        return ReadRows(query);
+    });
+}
+
+bool IntakeState::OutputFree(const std::string& output) {
+    return Guarded([&] {
+        Statement query(db_, "SELECT 1 FROM " + Table() +
+                                 " WHERE output = ? AND outcome IN ('taking', 'done') LIMIT 1");
+        query.Bind(1, output);
+        return !query.Step();
+    });
+}
+
+std::int64_t IntakeState::Add(const IntakeRow& row) {
+    return Guarded([&] {
+        const std::string now = Now();
+        Statement insert(db_, "INSERT INTO " + Table() +
+                                  " (name, size, mtime_ns, device, inode, sha256, outcome, "
+                                  "records, output, place, reason, taken_at, finished_at) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        const std::string outcome(OutcomeName(row.outcome));
+        const std::string finished = row.outcome == IntakeOutcome::Taking ? std::string() : now;
+        insert.Bind(1, row.file.name)
+            .Bind(2, row.file.size)
+            .Bind(3, row.file.mtimeNs)
+            .Bind(4, static_cast<std::int64_t>(row.file.device))
+            .Bind(5, static_cast<std::int64_t>(row.file.inode))
+            .Bind(6, row.file.sha256)
+            .Bind(7, outcome)
+            .Bind(8, row.records)
+            .Bind(9, row.output)
+            .Bind(10, row.place)
+            .Bind(11, row.reason)
+            .Bind(12, now)
+            .Bind(13, finished);
+        insert.Step();
+        return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
+    });
+}
+
+void IntakeState::Finish(std::int64_t id, IntakeOutcome outcome, std::int64_t records,
+                         const std::string& place, const std::string& reason) {
+    Guarded([&] {
+        const std::string name(OutcomeName(outcome));
+        const std::string now = Now();
+        Statement update(db_, "UPDATE " + Table() +
+                                  " SET outcome = ?, records = ?, place = ?, reason = ?, "
+                                  "finished_at = ? WHERE id = ?");
+        update.Bind(1, name).Bind(2, records).Bind(3, place).Bind(4, reason).Bind(5, now).Bind(6,
+                                                                                              id);
+        update.Step();
+        return 0;
+    });
+}
+
+void IntakeState::SetPlace(std::int64_t id, const std::string& place) {
+    Guarded([&] {
+        Statement update(db_, "UPDATE " + Table() + " SET place = ? WHERE id = ?");
+        update.Bind(1, place).Bind(2, id).Step();
+        return 0;
+    });
+}
+
+void IntakeState::Forget(std::int64_t id) {
+    Guarded([&] {
+        Statement remove(db_, "DELETE FROM " + Table() + " WHERE id = ? AND outcome = 'taking'");
+        remove.Bind(1, id).Step();
+        return 0;
+    });
+}
+
+IntakeCounts IntakeState::Counts() {
+    return Guarded([&] {
+        IntakeCounts counts;
+        Statement query(db_, "SELECT outcome, count(*), total(records) FROM " + Table() +
+                                 " GROUP BY outcome");
+        while (query.Step()) {
+            const IntakeOutcome outcome = OutcomeNamed(query.Text(0));
+            const std::int64_t count = query.Column(1);
+            if (outcome == IntakeOutcome::Done) {
+                counts.done = count;
+                counts.records = query.Column(2);
+            } else if (outcome == IntakeOutcome::Duplicate) {
+                counts.duplicates = count;
+            } else if (outcome == IntakeOutcome::Failed) {
+                counts.failed = count;
+            } else if (outcome == IntakeOutcome::Taking) {
+                counts.taking = count;
+            }
+        }
+        return counts;
+    });
+}
+
+std::vector<IntakeRow> IntakeState::LastFailures(int count) {
+    return Guarded([&] {
+        Statement query(db_, std::string("SELECT ") + Columns + " FROM " + Table() +
+                                 " WHERE outcome = 'failed' ORDER BY id DESC LIMIT ?");
+        query.Bind(1, static_cast<std::int64_t>(count));
+        return ReadRows(query);
+    });
+}
+
+std::string IntakeState::JournalMode() {
+    return Guarded([&] {
+        Statement query(db_, "PRAGMA " + schema_ + ".journal_mode");
+        return query.Step() ? query.Text(0) : std::string();
+    });
+}
+
+} // namespace orvalo
