@@ -140,6 +140,10 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& given) {
                 return Error("unknown argument \"" + argument + "\"");
             if (equals != std::string::npos) {
                 value = argument.substr(equals + 1);
+            } else if (name == "--watch" &&
+                       (i + 1 == arguments.size() || arguments[i + 1].starts_with("-"))) {
+                watch = true; // the inbox comes from --config
+                continue;
             } else if (i + 1 < arguments.size()) {
                 value = arguments[++i];
             } else {
