@@ -84,6 +84,11 @@ dpkg-deb -f "$deb" Depends | grep -q "python3 (>=" || fail "the package does not
 grep -q '\./usr/lib/python3/dist-packages/orvalo/_orvalo\..*\.so$' <<< "$contents" ||
   fail "the package lacks the Python extension"
 dpkg-deb -f "$deb" Depends | grep -q "libc6 (>=" || fail "the package's Depends lack the C library"
+for file in "usr/lib/systemd/system/orvalo-watch@.service" usr/lib/sysusers.d/orvalo.conf \
+  usr/share/doc/orvalo-bytevis/examples/watch.conf; do
+  grep -q "\./$file\$" <<< "$contents" || fail "the package lacks $file"
+done
+dpkg-deb -I "$deb" postinst > /dev/null || fail "the package has no postinst"
 for file in usr/share/doc/orvalo-bytevis/copyright usr/share/doc/orvalo-bytevis/changelog.gz \
   usr/share/mime/packages/orvalo.xml usr/share/man/man1/orvalo.1.gz \
   usr/share/man/ru/man1/orvalo.1.gz usr/share/man/ru/man1/bytevis.1.gz; do
