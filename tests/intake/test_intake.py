@@ -306,7 +306,7 @@ class KillTest(unittest.TestCase):
 
         writers = [threading.Thread(target=writer, args=(range(w, count, 4), seed + w))
                    for w in range(4)]
-        intake = Intake(inbox, *output_options, "-j", "2", stderr=subprocess.DEVNULL)
+        intake = Intake(inbox, *output_options, "-j", "2")
         for thread in writers:
             thread.start()
         kills = 0
@@ -320,9 +320,10 @@ class KillTest(unittest.TestCase):
             if kills < 15 and rng.random() < 0.7:
                 intake.stop(signal.SIGKILL)
                 kills += 1
-                intake = Intake(inbox, *output_options, "-j", "2", stderr=subprocess.DEVNULL)
-        time.sleep(0.3)  # the last start has set up its signals
-        self.assertEqual(intake.stop(), 0)
+                intake = Intake(inbox, *output_options, "-j", "2")
+        # SIGTERM is the intake's to handle once it has started.
+        wait_for(lambda: intake.said("watching"), what="the last start")
+        self.assertEqual(intake.stop(), 0, intake.lines)
         self.assertGreater(kills, 3)
         contents = collections.Counter(by_name.values())
         duplicates = sorted(os.listdir(os.path.join(inbox, "duplicates")))
