@@ -12,8 +12,8 @@ DirectoryWatch::DirectoryWatch(const std::filesystem::path& folder)
     : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
     if (!fd_.IsOpen())
         throw std::system_error(errno, std::generic_category(), "inotify_init1");
-    if (::inotify_add_watch(fd_.Get(), folder.c_str(), IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE |
-                                                            IN_ONLYDIR) < 0)
+    if (::inotify_add_watch(fd_.Get(), folder.c_str(),
+                            IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_ONLYDIR) < 0)
         throw std::system_error(errno, std::generic_category(), folder.string());
 }
 

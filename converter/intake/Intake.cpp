@@ -64,8 +64,8 @@ InboxFile Described(const std::string& name, const struct stat& info) {
     InboxFile file;
     file.name = name;
     file.size = info.st_size;
-    file.mtimeNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
-                   info.st_mtim.tv_nsec;
+    file.mtimeNs =
+        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     file.device = info.st_dev;
     file.inode = info.st_ino;
     return file;
@@ -225,10 +225,10 @@ private:
                 privacy_ = NumberPrivacy::Mask(*options_.maskDigits);
             const ConversionMode mode = Mode();
             if (TableForMode(mode) != nullptr || options_.check)
-                LoadTranslationTables(!options_.tablesFolder.empty()
-                                          ? fs::path(options_.tablesFolder)
-                                          : FindDataFolder(DataFolders(ProgramFolder()),
-                                                           EbcdicToAsciiFileName));
+                LoadTranslationTables(
+                    !options_.tablesFolder.empty()
+                        ? fs::path(options_.tablesFolder)
+                        : FindDataFolder(DataFolders(ProgramFolder()), EbcdicToAsciiFileName));
             state_ = std::make_unique<IntakeState>(statePath_);
         } catch (const std::exception& failure) {
             return Refuse(failure.what());
@@ -252,7 +252,8 @@ private:
     void Recover() {
         const std::lock_guard lock(stateMutex_);
         for (const IntakeRow& row : state_->Taking()) {
-            const std::optional<InboxFile> now = Look(options_.inbox / row.file.name, row.file.name);
+            const std::optional<InboxFile> now =
+                Look(options_.inbox / row.file.name, row.file.name);
             if (now && now->SameAs(row.file)) {
                 state_->Forget(row.id);
                 log_.Write(LogPriority::Notice,
@@ -295,9 +296,8 @@ private:
             if (ping.count() > 0)
                 timeout = timeout < 0 ? static_cast<int>(ping.count())
                                       : std::min(timeout, static_cast<int>(ping.count()));
-            pollfd ready[] = {{watch.Descriptor(), POLLIN, 0},
-                              {stopFd, POLLIN, 0},
-                              {wake_.Get(), POLLIN, 0}};
+            pollfd ready[] = {
+                {watch.Descriptor(), POLLIN, 0}, {stopFd, POLLIN, 0}, {wake_.Get(), POLLIN, 0}};
             if (::poll(ready, std::size(ready), timeout) < 0 && errno != EINTR) {
                 Fatal(std::string("poll: ") + std::strerror(errno));
                 break;
@@ -411,8 +411,7 @@ private:
     void StartThreads() {
         for (unsigned i = 0; i < jobs_; ++i)
             workers_.emplace_back([this] { Work(); });
-        if (database_)
-            writer_ = std::jthread([this] { WriteRecords(); });
+        writer_ = std::jthread([this] { database_ ? WriteRecords() : FinishOutputs(); });
     }
 
     // Files not begun stay in the inbox; those in hand are finished.
@@ -426,10 +425,11 @@ private:
         queueChanged_.notify_all();
         workers_.clear(); // joins
         {
-            const std::lock_guard lock(handedMutex_);
+            const std::scoped_lock lock(handedMutex_, convertedMutex_);
             handedClosed_ = true;
         }
         handedChanged_.notify_all();
+        convertedChanged_.notify_all();
         if (writer_.joinable())
             writer_.join();
     }
@@ -523,7 +523,6 @@ private:
         settings.outputPath = (options_.outputDir / output).string();
         settings.mode = Mode();
         settings.stageOutput = true;
-        settings.syncOutput = true;
         settings.overlapWrites = false;
         settings.blockCount = file.size / static_cast<std::int64_t>(BlockSize);
         if (IsTextMode(settings.mode)) {
@@ -542,23 +541,68 @@ private:
             state_->Forget(id);
             return Verdict::Later; // written to while it was converted: taken again
         }
+        if (result.succeeded) {
+            // The output reaches the disk before its row says done, on a thread of its own, so
+            // that the next file is converted meanwhile.
+            {
+                const std::lock_guard lock(convertedMutex_);
+                converted_.push_back({id, std::move(file), std::move(output), result.records});
+            }
+            convertedChanged_.notify_all();
+            return Verdict::Handed;
+        }
         const std::lock_guard lock(stateMutex_);
         IntakeRow row;
         row.id = id;
         row.file = file;
-        if (!result.succeeded) {
-            row.outcome = IntakeOutcome::Failed;
-            row.place = PlanPlace(FailedFolder, file.name);
-            row.reason = result.failure;
-            state_->Finish(id, row.outcome, 0, row.place, row.reason);
-        } else {
-            row.outcome = IntakeOutcome::Done;
-            row.records = result.records;
-            row.place = options_.removeDone ? std::string() : PlanPlace(DoneFolder, file.name);
-            state_->Finish(id, row.outcome, row.records, row.place, {});
+        row.outcome = IntakeOutcome::Failed;
+        row.place = PlanPlace(FailedFolder, file.name);
+        row.reason = result.failure;
+        state_->Finish(id, row.outcome, 0, row.place, row.reason);
+        Settle(row);
+        return Verdict::Failed;
+    }
+
+    // A converted file's output is synced, then its row says done and the file moves on. A
+    // crash before leaves the row taking: the file is converted again at the next start.
+    void FinishOutputs() {
+        for (;;) {
+            Converted converted;
+            {
+                std::unique_lock lock(convertedMutex_);
+                convertedChanged_.wait(lock, [&] { return handedClosed_ || !converted_.empty(); });
+                if (converted_.empty())
+                    return;
+                converted = std::move(converted_.front());
+                converted_.pop_front();
+            }
+            const std::string output = (options_.outputDir / converted.output).string();
+            const platform::UniqueFd fd(::open(output.c_str(), O_RDONLY | O_CLOEXEC));
+            Verdict verdict = Verdict::Done;
+            try {
+                const std::lock_guard lock(stateMutex_);
+                IntakeRow row;
+                row.id = converted.id;
+                row.file = converted.file;
+                if (!fd.IsOpen() || (::fdatasync(fd.Get()) != 0 && errno != EINVAL)) {
+                    row.outcome = IntakeOutcome::Failed;
+                    row.place = PlanPlace(FailedFolder, row.file.name);
+                    row.reason = "cannot write output \"" + output + "\": " + std::strerror(errno);
+                    verdict = Verdict::Failed;
+                } else {
+                    row.outcome = IntakeOutcome::Done;
+                    row.records = converted.records;
+                    row.place =
+                        options_.removeDone ? std::string() : PlanPlace(DoneFolder, row.file.name);
+                }
+                state_->Finish(row.id, row.outcome, row.records, row.place, row.reason);
+                Settle(row, output);
+            } catch (const StateError& error) {
+                Fatal("the state database failed: " + std::string(error.what()));
+                verdict = Verdict::Left;
+            }
+            Report({converted.file.name, verdict});
         }
-        Settle(row, (options_.outputDir / output).string());
-        return result.succeeded ? Verdict::Done : Verdict::Failed;
     }
 
     // An output name no taken file has: the window's name for the file, then "-2", "-3"...
@@ -646,14 +690,13 @@ private:
         std::string went;
         if (row.place.empty()) {
             if (::unlink((options_.inbox / name).c_str()) != 0 && errno != ENOENT)
-                log_.Write(LogPriority::Error, "cannot remove " + Quoted(name) + ": " +
-                                                   std::strerror(errno));
+                log_.Write(LogPriority::Error,
+                           "cannot remove " + Quoted(name) + ": " + std::strerror(errno));
         } else {
             went = MoveTo(name, row.place);
             if (went.empty()) {
                 log_.Write(LogPriority::Error, "cannot move " + Quoted(name) + " to " +
-                                                   Quoted(row.place) + ": " +
-                                                   std::strerror(errno));
+                                                   Quoted(row.place) + ": " + std::strerror(errno));
             } else if (went != row.place) {
                 state_->SetPlace(row.id, went);
             }
@@ -693,10 +736,10 @@ private:
         const platform::UniqueFd fd(
             ::open(why.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
         const std::string text = reason + "\n";
-        if (!fd.IsOpen() || ::write(fd.Get(), text.data(), text.size()) !=
-                                static_cast<ssize_t>(text.size()))
-            log_.Write(LogPriority::Error, "cannot write " + Quoted(why.string()) + ": " +
-                                               std::strerror(errno));
+        if (!fd.IsOpen() ||
+            ::write(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
+            log_.Write(LogPriority::Error,
+                       "cannot write " + Quoted(why.string()) + ": " + std::strerror(errno));
     }
 
     // The check's report of a file, "NAME.check.txt" (".json", ".html") in the report folder.
@@ -720,12 +763,12 @@ private:
             const fs::path path =
                 options_.reportDir /
                 (file.name + (n == 0 ? std::string() : "." + std::to_string(n)) + extension);
-            const platform::UniqueFd fd(::open(
-                path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+            const platform::UniqueFd fd(
+                ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
             if (!fd.IsOpen() && errno == EEXIST)
                 continue;
-            if (!fd.IsOpen() || ::write(fd.Get(), text.data(), text.size()) !=
-                                    static_cast<ssize_t>(text.size()))
+            if (!fd.IsOpen() ||
+                ::write(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
                 log_.Write(LogPriority::Warning, "cannot write the report " +
                                                      Quoted(path.string()) + ": " +
                                                      std::strerror(errno));
@@ -779,8 +822,8 @@ private:
             inTransaction = std::make_unique<IntakeState>(db, schema);
             // Across two databases a commit is one only with rollback journals.
             Statement mode(db, "PRAGMA main.journal_mode");
-            if (separateState_ && ((mode.Step() && mode.Text(0) == "wal") ||
-                                   inTransaction->JournalMode() == "wal"))
+            if (separateState_ &&
+                ((mode.Step() && mode.Text(0) == "wal") || inTransaction->JournalMode() == "wal"))
                 throw SqliteError("the records' database or the state is in WAL mode: keep the "
                                   "state in the records' database (leave out --state)");
             opened = true;
@@ -845,6 +888,14 @@ private:
                             hooks);
     }
 
+    // A file output written, not yet on disk.
+    struct Converted {
+        std::int64_t id = 0;
+        InboxFile file;
+        std::string output;
+        std::int64_t records = 0;
+    };
+
     struct Candidate {
         bool complete = false; // closed after writing, moved in, or there at the start
     };
@@ -876,7 +927,10 @@ private:
     std::mutex handedMutex_;
     std::condition_variable handedChanged_;
     std::deque<InboxFile> handed_;
-    bool handedClosed_ = false;
+    bool handedClosed_ = false; // no more files come to the writer
+    std::mutex convertedMutex_;
+    std::condition_variable convertedChanged_;
+    std::deque<Converted> converted_;
 
     std::mutex resultMutex_;
     std::deque<FileResult> results_;

@@ -33,11 +33,11 @@ std::string Trimmed(const std::string& text) {
 
 // The options that take a value, and those that stand alone.
 constexpr std::string_view Valued[] = {
-    "--watch",      "--state",     "--output",        "--output-dir",    "--output-type",
-    "--input-type", "--report-dir", "--report",       "--separator",     "--tables",
-    "--jobs",       "--config",    "--mask-numbers",  "--pseudonymize",  "--user"};
-constexpr std::string_view Alone[] = {"--watch-status", "--check", "--remove-done", "--tab",
-                                      "--plain", "--help", "-h"};
+    "--watch",      "--state",      "--output",       "--output-dir",   "--output-type",
+    "--input-type", "--report-dir", "--report",       "--separator",    "--tables",
+    "--jobs",       "--config",     "--mask-numbers", "--pseudonymize", "--user"};
+constexpr std::string_view Alone[] = {
+    "--watch-status", "--check", "--remove-done", "--tab", "--plain", "--help", "-h"};
 
 } // namespace
 
@@ -62,7 +62,8 @@ ConfigArguments ReadConfigText(const std::string& text) {
         const auto equals = line.find('=');
         const std::string key = Trimmed(line.substr(0, equals));
         const std::string flag = "--" + key;
-        const bool valued = std::find(std::begin(Valued), std::end(Valued), flag) != std::end(Valued);
+        const bool valued =
+            std::find(std::begin(Valued), std::end(Valued), flag) != std::end(Valued);
         const bool alone = std::find(std::begin(Alone), std::end(Alone), flag) != std::end(Alone);
         if (key == "inbox")
             ;
@@ -88,8 +89,7 @@ ConfigArguments ReadConfigText(const std::string& text) {
             if (value == "yes" || value == "true" || value == "1")
                 config.arguments.push_back(flag);
             else if (value != "no" && value != "false" && value != "0") {
-                config.error = "line " + std::to_string(number) + ": \"" + key +
-                               "\" is yes or no";
+                config.error = "line " + std::to_string(number) + ": \"" + key + "\" is yes or no";
                 return config;
             }
         } else {
@@ -212,8 +212,10 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& given) {
                 return Error("--input-type takes ebcdic or ascii");
         } else { // --output-type
             static constexpr std::pair<std::string_view, IntakeOutput> Types[] = {
-                {"text", IntakeOutput::Lines},     {"binary", IntakeOutput::Binary},
-                {"csv", IntakeOutput::Csv},        {"jsonl", IntakeOutput::JsonLines},
+                {"text", IntakeOutput::Lines},
+                {"binary", IntakeOutput::Binary},
+                {"csv", IntakeOutput::Csv},
+                {"jsonl", IntakeOutput::JsonLines},
                 {"sqlite", IntakeOutput::Sqlite}};
             const auto type = std::find_if(std::begin(Types), std::end(Types),
                                            [&](const auto& entry) { return entry.first == value; });

@@ -9,8 +9,7 @@ namespace orvalo {
 
 namespace {
 
-constexpr std::string_view OutcomeNames[] = {"taking", "done", "duplicate", "failed",
-                                             "abandoned"};
+constexpr std::string_view OutcomeNames[] = {"taking", "done", "duplicate", "failed", "abandoned"};
 
 IntakeOutcome OutcomeNamed(const std::string& name) {
     for (std::size_t i = 0; i < std::size(OutcomeNames); ++i) {
@@ -83,10 +82,9 @@ IntakeState::IntakeState(const std::filesystem::path& path, bool readOnly)
     : owned_(std::make_unique<Owned>())
     , schema_("main") {
     sqlite3* made = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &made,
-                                   readOnly ? SQLITE_OPEN_READONLY
-                                            : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &made,
+        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     owned_->db.reset(made);
     if (rc != SQLITE_OK)
         throw StateError("cannot open \"" + path.string() +
@@ -204,8 +202,12 @@ void IntakeState::Finish(std::int64_t id, IntakeOutcome outcome, std::int64_t re
         Statement update(db_, "UPDATE " + Table() +
                                   " SET outcome = ?, records = ?, place = ?, reason = ?, "
                                   "finished_at = ? WHERE id = ?");
-        update.Bind(1, name).Bind(2, records).Bind(3, place).Bind(4, reason).Bind(5, now).Bind(6,
-                                                                                              id);
+        update.Bind(1, name)
+            .Bind(2, records)
+            .Bind(3, place)
+            .Bind(4, reason)
+            .Bind(5, now)
+            .Bind(6, id);
         update.Step();
         return 0;
     });

@@ -90,8 +90,6 @@ public:
             return std::move(result_);
         if (!writer.Finish())
             return Fail(Reason("cannot write output", settings_.outputPath, errno));
-        if (settings_.syncOutput && ::fdatasync(output) != 0 && errno != EINVAL)
-            return Fail(Reason("cannot write output", settings_.outputPath, errno));
         if (!ownOutput.Close() || (staged.IsOpen() && !staged.Commit()))
             return Fail(Reason("cannot close output", settings_.outputPath, errno));
         return {true, {}, records_};

@@ -36,9 +36,6 @@ struct ConversionSettings {
     // Writes run on a thread of their own, overlapping the formatting of what follows. Off
     // where the caller keeps to a number of threads of its own.
     bool overlapWrites = true;
-    // The output reaches the disk before the run reports success (an intake that records the
-    // file as done must not lose its output to a power cut).
-    bool syncOutput = false;
     // Text modes: lines as above, or rows of CSV or JSON Lines (formatted fields; the
     // separator is not used).
     RecordFormat format = RecordFormat::Lines;

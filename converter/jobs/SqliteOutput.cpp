@@ -1,8 +1,8 @@
 #include "SqliteOutput.h"
 
 #include "RecordLines.h"
-#include "SqliteStatement.h"
 #include "RecordRows.h"
+#include "SqliteStatement.h"
 #include "StagedFile.h"
 #include "UniqueFd.h"
 

@@ -28,7 +28,7 @@ struct SqliteInput {
 struct SqliteOutcome {
     std::string input;
     bool succeeded = false;
-    bool refused = false;   // the database holds the file already, or the caller refused it
+    bool refused = false; // the database holds the file already, or the caller refused it
     std::string failure;  // why not, with the reason
     std::int64_t records = 0;
     bool abandoned = false; // given up before it was begun (RecordDatabaseHooks::running)

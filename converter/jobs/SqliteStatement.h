@@ -61,8 +61,8 @@ public:
         const auto* text = sqlite3_column_text(statement_.get(), index);
         return text == nullptr ? std::string()
                                : std::string(reinterpret_cast<const char*>(text),
-                                             static_cast<std::size_t>(sqlite3_column_bytes(
-                                                 statement_.get(), index)));
+                                             static_cast<std::size_t>(
+                                                 sqlite3_column_bytes(statement_.get(), index)));
     }
 
 private:
