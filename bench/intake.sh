@@ -3,6 +3,7 @@
 # inbox together), from the delivery until every file is done, against `orvalo --convert -j 2`
 # of the same files to the same output:
 #   SQLite output, CSV output                                             goal: <= 1.2
+# (the batch mode also until its outputs are on disk, beside it)
 # and the time from a small file's close to its records being committed (SQLite output, the
 # median and the worst of 20 files)                                       goal: <= 0.5 s
 #
@@ -23,13 +24,18 @@ for ((i = 0; i < files; i++)); do
 done
 cat "$work"/staging/*.cdr > /dev/null # from the cache, for both sides
 
-# convert_time OUTPUT_OPTIONS...: seconds of the batch mode over the staged files.
+# convert_time OUTPUT_OPTIONS...: "SECONDS SECONDS_TO_DISK" of the batch mode over the staged
+# files: until it exits, and until its outputs are on disk too (the intake syncs every output
+# before it calls the file done; the batch mode leaves that to the system).
 convert_time() {
-  local start end
+  local start end synced
+  sync # what an earlier run left to write does not slow this one
   start=$(date +%s.%N)
   "$bin/orvalo" --convert "$work"/staging/*.cdr -j 2 -q "$@" > /dev/null
   end=$(date +%s.%N)
-  awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+  sync
+  synced=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" -v c="$synced" 'BEGIN { printf "%.2f %.2f\n", b - a, c - a }'
 }
 
 # intake_time NAME OUTPUT_OPTIONS...: seconds from the delivery of every staged file (hard
@@ -43,6 +49,7 @@ intake_time() {
   local pid=$!
   until grep -q watching "$work/$name.log"; do sleep 0.05; done
   for file in "$work"/staging/*.cdr; do ln "$file" "$work/$name-links/"; done
+  sync
   python3 - "$work/$name-links" "$inbox" <<'PY'
 import os, sys, time
 links, inbox = sys.argv[1:3]
@@ -67,11 +74,22 @@ for output in sqlite csv; do
     batch_options=(--output-type csv --output-dir "$work/batch-csv")
     intake_options=(--output-type csv --output-dir "$work/intake-csv")
   fi
-  batch=$(convert_time "${batch_options[@]}")
-  intake=$(intake_time "$output" "${intake_options[@]}")
-  echo "$output: $files files of $mib MiB: orvalo --convert -j 2 ${batch}s, orvalo --watch -j 2 ${intake}s"
+  # The best of three runs of each (one of each for SQLite, which takes long), in turn: the
+  # machine's noise is as large as what is measured.
+  runs=3
+  [[ $output == sqlite ]] && runs=1
+  batch="" synced="" intake=""
+  for ((run = 0; run < runs; run++)); do
+    read -r b s < <(convert_time "${batch_options[@]}")
+    rm -rf "$work/batch-csv"/* "$work/batch.sqlite"
+    i=$(intake_time "$output-$run" "${intake_options[@]}")
+    rm -rf "$work/intake-csv"/* "$work/intake.sqlite"
+    batch=$(min "$b" "$batch") synced=$(min "$s" "$synced") intake=$(min "$i" "$intake")
+  done
+  echo "$output: $files files of $mib MiB: orvalo --convert -j 2 ${batch}s (${synced}s with its outputs on disk), orvalo --watch -j 2 ${intake}s"
   r=$(ratio "$intake" "$batch")
   goal "intake throughput, $output / orvalo --convert -j 2" "$r" "<= 1.2" "$(verdict "$r" 1.2 "<=")"
+  echo "  against orvalo --convert -j 2 with its outputs on disk: $(ratio "$intake" "$synced")"
 done
 
 # The latency of a small file: closed, then committed with its records.

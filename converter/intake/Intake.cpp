@@ -578,16 +578,18 @@ private:
             }
             const std::string output = (options_.outputDir / converted.output).string();
             const platform::UniqueFd fd(::open(output.c_str(), O_RDONLY | O_CLOEXEC));
+            const bool synced = fd.IsOpen() && (::fdatasync(fd.Get()) == 0 || errno == EINVAL);
+            const int error = errno;
             Verdict verdict = Verdict::Done;
             try {
                 const std::lock_guard lock(stateMutex_);
                 IntakeRow row;
                 row.id = converted.id;
                 row.file = converted.file;
-                if (!fd.IsOpen() || (::fdatasync(fd.Get()) != 0 && errno != EINVAL)) {
+                if (!synced) {
                     row.outcome = IntakeOutcome::Failed;
                     row.place = PlanPlace(FailedFolder, row.file.name);
-                    row.reason = "cannot write output \"" + output + "\": " + std::strerror(errno);
+                    row.reason = "cannot write output \"" + output + "\": " + std::strerror(error);
                     verdict = Verdict::Failed;
                 } else {
                     row.outcome = IntakeOutcome::Done;
