@@ -36,6 +36,7 @@
        orvalo --diff A B [--report human|json|html] [--input-type ebcdic|ascii]
               [--tables DIR]
        orvalo --new-key KEYFILE
+       orvalo --watch INBOX ...   (приём файлов из папки: orvalo --watch --help)
 
 Без --convert, --check и --diff открывается окно преобразователя, с FILE в качестве
 входного файла.
@@ -117,6 +118,7 @@
        orvalo --diff A B [--report human|json|html] [--input-type ebcdic|ascii]
               [--tables DIR]
        orvalo --new-key KEYFILE
+       orvalo --watch INBOX ...   (the intake of a folder&apos;s files: orvalo --watch --help)
 
 Without --convert, --check or --diff the converter window opens, with FILE chosen as
 input.

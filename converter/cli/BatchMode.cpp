@@ -341,6 +341,7 @@ std::string BatchUsage() {
         "       orvalo --diff A B [--report human|json|html] [--input-type ebcdic|ascii]\n"
         "              [--tables DIR]\n"
         "       orvalo --new-key KEYFILE\n"
+        "       orvalo --watch INBOX ...   (приём файлов из папки: orvalo --watch --help)\n"
         "\n"
         "Без --convert, --check и --diff открывается окно преобразователя, с FILE в качестве\n"
         "входного файла.\n"

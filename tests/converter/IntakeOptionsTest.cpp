@@ -1,0 +1,91 @@
+// The intake's settings, from the command line and from a service's configuration file.
+
+#include "IntakeOptions.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvalo;
+
+namespace {
+
+ParsedIntake Parse(std::vector<std::string> arguments) {
+    return ParseIntakeArguments(arguments);
+}
+
+} // namespace
+
+TEST(IntakeOptionsTest, SettingsThatCannotWorkAreRefused) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* error; // part of the reason
+    };
+    const Case cases[] = {
+        {{"--watch", "in"}, "--output-dir"},
+        {{"--watch", "in", "--output-type", "sqlite", "--output-dir", "out"}, "--output DB"},
+        {{"--watch", "in", "--output-dir", "out", "--output", "x.db"}, "--output-dir"},
+        {{"--watch", "in", "--output-dir", "out", "--check"}, "--report-dir"},
+        {{"--watch", "in", "--output-dir", "out", "--report-dir", "r"}, "--report-dir"},
+        {{"--watch", "in", "--output-dir", "out", "-j", "0"}, "--jobs"},
+        {{"--watch", "in", "--output-dir", "out", "--output-type", "xml"}, "--output-type"},
+        {{"--watch", "in", "--output-dir", "out", "--tab", "--separator", ";"}, "--tab"},
+        {{"--watch", "in", "--output-dir", "out", "--convert", "x"}, "unknown"},
+        {{"--watch", "--output-dir", "out"}, "INBOX"},
+        {{"--watch-status"}, "--state"},
+        {{"--watch", "in", "--watch-status", "--state", "s"}, "exclude"},
+    };
+    for (const Case& c : cases) {
+        const ParsedIntake parsed = Parse(c.arguments);
+        EXPECT_EQ(parsed.request, IntakeRequest::Error) << c.arguments.back();
+        EXPECT_NE(parsed.error.find(c.error), std::string::npos) << parsed.error;
+    }
+}
+
+TEST(IntakeOptionsTest, OptionsAndTheStateAreRead) {
+    ParsedIntake parsed = Parse({"--watch=in", "--output-type", "sqlite", "--output", "calls.db",
+                                 "-j3", "--remove-done", "--check", "--report-dir", "r",
+                                 "--report", "json", "--input-type", "ascii"});
+    ASSERT_EQ(parsed.request, IntakeRequest::Watch) << parsed.error;
+    const IntakeOptions& options = parsed.options;
+    EXPECT_EQ(options.inbox, "in");
+    EXPECT_EQ(options.output, IntakeOutput::Sqlite);
+    EXPECT_EQ(options.jobs, 3u);
+    EXPECT_TRUE(options.removeDone && options.check);
+    EXPECT_EQ(options.report, ReportFormat::Json);
+    EXPECT_EQ(options.inputType, AlcatelAscii);
+    EXPECT_EQ(StatePath(options), "calls.db") << "the records and their rows commit together";
+
+    parsed = Parse({"--watch", "in", "--output-dir", "out", "--tab", "--plain"});
+    ASSERT_EQ(parsed.request, IntakeRequest::Watch) << parsed.error;
+    EXPECT_EQ(parsed.options.separator, "\t");
+    EXPECT_FALSE(parsed.options.formatted);
+    EXPECT_EQ(StatePath(parsed.options), "out/orvalo-intake.sqlite");
+    parsed.options.state = "elsewhere.db";
+    EXPECT_EQ(StatePath(parsed.options), "elsewhere.db");
+}
+
+TEST(IntakeOptionsTest, AConfigurationIsReadAsArguments) {
+    const ConfigArguments config = ReadConfigText("# billing\n"
+                                                  "inbox = /srv/in  # the exchange's\n"
+                                                  "\n"
+                                                  "output-type=csv\n"
+                                                  "output-dir = /srv/out dir\n"
+                                                  "check = yes\n"
+                                                  "remove-done = no\n"
+                                                  "plain\n"
+                                                  "user = orvalo\n");
+    ASSERT_EQ(config.error, "");
+    EXPECT_EQ(config.arguments,
+              (std::vector<std::string>{"--watch=/srv/in", "--output-type=csv",
+                                        "--output-dir=/srv/out dir", "--check", "--plain",
+                                        "--user=orvalo"}));
+
+    const std::pair<const char*, const char*> refused[] = {
+        {"colour = blue\n", "line 1: unknown setting \"colour\""},
+        {"inbox = a\nwatch-status\n", "line 2"},
+        {"config = other.conf\n", "unknown setting"},
+        {"output-dir\n", "needs \"= value\""},
+        {"check = maybe\n", "yes or no"},
+    };
+    for (const auto& [text, error] : refused)
+        EXPECT_NE(ReadConfigText(text).error.find(error), std::string::npos) << text;
+}
