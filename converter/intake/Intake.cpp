@@ -1,10 +1,12 @@
 #include "Intake.h"
 
 #include "CheckJob.h"
+#include "ContentDigest.h"
 #include "Conversion.h"
 #include "DataFiles.h"
 #include "DirectoryWatch.h"
 #include "FormRules.h"
+#include "InboxFolders.h"
 #include "IntakeState.h"
 #include "JobBasics.h"
 #include "OpenWriters.h"
@@ -24,7 +26,6 @@
 #include <fcntl.h>
 #include <map>
 #include <mutex>
-#include <openssl/evp.h>
 #include <ostream>
 #include <poll.h>
 #include <pwd.h>
@@ -41,11 +42,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// The folders inside the inbox where taken files go.
-constexpr const char* DoneFolder = "done";
-constexpr const char* DuplicatesFolder = "duplicates";
-constexpr const char* FailedFolder = "failed";
 
 // A file that came without a sign of being complete waits this long after its last change.
 constexpr auto QuietTime = 1s;
@@ -85,50 +81,9 @@ std::int64_t NowNs() {
         .count();
 }
 
-struct DigestContext {
-    void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-
-// The SHA-256 of everything `fd` holds, in hexadecimal; empty with `failure` set on a read error.
-std::string Sha256(int fd, std::string& failure) {
-    const std::unique_ptr<EVP_MD_CTX, DigestContext> context(EVP_MD_CTX_new());
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
-        failure = "cannot compute SHA-256";
-        return {};
-    }
-    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
-    constexpr std::size_t Chunk = 1 << 20;
-    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(Chunk);
-    for (std::int64_t offset = 0;;) {
-        const long long got = platform::ReadFullyAt(fd, buffer.get(), Chunk, offset);
-        if (got < 0) {
-            failure = std::string("cannot read: ") + std::strerror(errno);
-            return {};
-        }
-        EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(got));
-        offset += got;
-        if (static_cast<std::size_t>(got) < Chunk)
-            break;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_DigestFinal_ex(context.get(), digest, &length);
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        char pair[3];
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
-
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;
     return fs::equivalent(a, b, error);
-}
-
-std::string JoinPlace(const std::string& folder, const std::string& name) {
-    return folder + "/" + name;
 }
 
 // What became of a file in a worker's hands.
@@ -154,6 +109,7 @@ public:
         : options_(options)
         , log_(log)
         , notifier_(notifier)
+        , folders_(options.inbox)
         , statePath_(StatePath(options))
         , database_(options.output == IntakeOutput::Sqlite)
         , separateState_(database_ && !SameFile(statePath_, options.database) &&
@@ -195,12 +151,8 @@ private:
         std::error_code error;
         if (!fs::is_directory(options_.inbox, error))
             return Refuse("the inbox " + Quoted(options_.inbox.string()) + " is not a folder");
-        for (const char* folder : {DoneFolder, DuplicatesFolder, FailedFolder}) {
-            const fs::path path = options_.inbox / folder;
-            fs::create_directory(path, error);
-            if (!fs::is_directory(path, error))
-                return Refuse("cannot make the folder " + Quoted(path.string()));
-        }
+        if (std::string failure; !folders_.Make(failure))
+            return Refuse(failure);
         std::vector<std::pair<fs::path, const char*>> folders;
         if (!database_)
             folders.emplace_back(options_.outputDir, "the output folder");
@@ -472,7 +424,7 @@ private:
             }
         }
         std::string failure;
-        file.sha256 = Sha256(fd.Get(), failure);
+        file.sha256 = Sha256OfFile(fd.Get(), failure);
         if (!failure.empty())
             return Fail(file, failure);
         if (const std::optional<InboxFile> now = Look(path, name); !now || !now->SameAs(file))
@@ -556,7 +508,7 @@ private:
         row.id = id;
         row.file = file;
         row.outcome = IntakeOutcome::Failed;
-        row.place = PlanPlace(FailedFolder, file.name);
+        row.place = folders_.Plan(InboxFolder::Failed, file.name);
         row.reason = result.failure;
         state_->Finish(id, row.outcome, 0, row.place, row.reason);
         Settle(row);
@@ -588,14 +540,15 @@ private:
                 row.file = converted.file;
                 if (!synced) {
                     row.outcome = IntakeOutcome::Failed;
-                    row.place = PlanPlace(FailedFolder, row.file.name);
+                    row.place = folders_.Plan(InboxFolder::Failed, row.file.name);
                     row.reason = "cannot write output \"" + output + "\": " + std::strerror(error);
                     verdict = Verdict::Failed;
                 } else {
                     row.outcome = IntakeOutcome::Done;
                     row.records = converted.records;
-                    row.place =
-                        options_.removeDone ? std::string() : PlanPlace(DoneFolder, row.file.name);
+                    row.place = options_.removeDone
+                                    ? std::string()
+                                    : folders_.Plan(InboxFolder::Done, row.file.name);
                 }
                 state_->Finish(row.id, row.outcome, row.records, row.place, row.reason);
                 Settle(row, output);
@@ -630,7 +583,7 @@ private:
         IntakeRow row;
         row.file = file;
         row.outcome = IntakeOutcome::Duplicate;
-        row.place = PlanPlace(DuplicatesFolder, file.name);
+        row.place = folders_.Plan(InboxFolder::Duplicates, file.name);
         row.reason = "the content of " + Quoted(holder.file.name) + " taken " + holder.finishedAt;
         row.id = state_->Add(row);
         Settle(row);
@@ -643,7 +596,7 @@ private:
         IntakeRow row;
         row.file = std::move(file);
         row.outcome = IntakeOutcome::Failed;
-        row.place = PlanPlace(FailedFolder, row.file.name);
+        row.place = folders_.Plan(InboxFolder::Failed, row.file.name);
         row.reason = reason;
         row.id = state_->Add(row);
         Settle(row);
@@ -651,40 +604,6 @@ private:
     }
 
     // ---- Moving files out of the inbox once their row is committed ----
-
-    // The first free name for `name` in `folder`: "folder/name", "folder/name.1", ...
-    std::string PlanPlace(const char* folder, const std::string& name) const {
-        for (int n = 0;; ++n) {
-            const std::string place =
-                JoinPlace(folder, n == 0 ? name : name + "." + std::to_string(n));
-            struct stat info {};
-            if (::lstat((options_.inbox / place).c_str(), &info) != 0 && errno == ENOENT)
-                return place;
-        }
-    }
-
-    // Moves the inbox's `name` to `place` (or the next free name beside it), never over a file.
-    // The place it went to, or empty with errno set.
-    std::string MoveTo(const std::string& name, const std::string& place) const {
-        const fs::path from = options_.inbox / name;
-        const std::string folder = place.substr(0, place.find('/'));
-        for (int attempt = 0; attempt < 1000; ++attempt) {
-            const std::string target = attempt == 0 ? place : PlanPlace(folder.c_str(), name);
-            const fs::path to = options_.inbox / target;
-            if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-                return target;
-            if (errno == EINVAL) { // the file system cannot refuse to replace: link, then unlink
-                if (::link(from.c_str(), to.c_str()) == 0) {
-                    ::unlink(from.c_str());
-                    return target;
-                }
-            }
-            if (errno != EEXIST)
-                return {};
-        }
-        errno = EEXIST;
-        return {};
-    }
 
     // Carries out what a committed row says of its file, and tells it.
     void Settle(const IntakeRow& row, const std::string& output = {}) {
@@ -695,7 +614,11 @@ private:
                 log_.Write(LogPriority::Error,
                            "cannot remove " + Quoted(name) + ": " + std::strerror(errno));
         } else {
-            went = MoveTo(name, row.place);
+            const InboxFolder folder = row.outcome == IntakeOutcome::Done ? InboxFolder::Done
+                                       : row.outcome == IntakeOutcome::Duplicate
+                                           ? InboxFolder::Duplicates
+                                           : InboxFolder::Failed;
+            went = folders_.Move(name, folder, row.place);
             if (went.empty()) {
                 log_.Write(LogPriority::Error, "cannot move " + Quoted(name) + " to " +
                                                    Quoted(row.place) + ": " + std::strerror(errno));
@@ -703,8 +626,10 @@ private:
                 state_->SetPlace(row.id, went);
             }
         }
-        if (row.outcome == IntakeOutcome::Failed && !went.empty())
-            WriteWhy(went, row.reason);
+        if (row.outcome == IntakeOutcome::Failed && !went.empty() &&
+            !folders_.WriteWhy(went, row.reason))
+            log_.Write(LogPriority::Error,
+                       "cannot write " + Quoted(went + ".why") + ": " + std::strerror(errno));
         const std::string where =
             went.empty() ? (row.place.empty() ? std::string("; removed") : std::string())
                          : "; moved to " + Quoted(went);
@@ -730,18 +655,6 @@ private:
         default:
             break;
         }
-    }
-
-    // "NAME.why" beside a failed file: why it failed.
-    void WriteWhy(const std::string& place, const std::string& reason) const {
-        const fs::path why = options_.inbox / (place + ".why");
-        const platform::UniqueFd fd(
-            ::open(why.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
-        const std::string text = reason + "\n";
-        if (!fd.IsOpen() ||
-            ::write(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            log_.Write(LogPriority::Error,
-                       "cannot write " + Quoted(why.string()) + ": " + std::strerror(errno));
     }
 
     // The check's report of a file, "NAME.check.txt" (".json", ".html") in the report folder.
@@ -846,7 +759,8 @@ private:
             row.file = file;
             row.outcome = IntakeOutcome::Done;
             row.records = outcome.records;
-            row.place = options_.removeDone ? std::string() : PlanPlace(DoneFolder, file.name);
+            row.place =
+                options_.removeDone ? std::string() : folders_.Plan(InboxFolder::Done, file.name);
             row.id = inTransaction->Add(row);
             return std::string();
         };
@@ -872,7 +786,7 @@ private:
                     IntakeRow row;
                     row.file = file;
                     row.outcome = IntakeOutcome::Failed;
-                    row.place = PlanPlace(FailedFolder, file.name);
+                    row.place = folders_.Plan(InboxFolder::Failed, file.name);
                     row.reason = outcome.failure;
                     row.id = state_->Add(row);
                     Settle(row);
@@ -905,6 +819,7 @@ private:
     const IntakeOptions& options_;
     IntakeLog& log_;
     const platform::ServiceNotifier& notifier_;
+    const InboxFolders folders_;
     const fs::path statePath_;
     const bool database_;
     const bool separateState_;

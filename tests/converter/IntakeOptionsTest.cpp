@@ -42,8 +42,8 @@ TEST(IntakeOptionsTest, SettingsThatCannotWorkAreRefused) {
 
 TEST(IntakeOptionsTest, OptionsAndTheStateAreRead) {
     ParsedIntake parsed = Parse({"--watch=in", "--output-type", "sqlite", "--output", "calls.db",
-                                 "-j3", "--remove-done", "--check", "--report-dir", "r",
-                                 "--report", "json", "--input-type", "ascii"});
+                                 "-j3", "--remove-done", "--check", "--report-dir", "r", "--report",
+                                 "json", "--input-type", "ascii"});
     ASSERT_EQ(parsed.request, IntakeRequest::Watch) << parsed.error;
     const IntakeOptions& options = parsed.options;
     EXPECT_EQ(options.inbox, "in");
@@ -74,10 +74,9 @@ TEST(IntakeOptionsTest, AConfigurationIsReadAsArguments) {
                                                   "plain\n"
                                                   "user = orvalo\n");
     ASSERT_EQ(config.error, "");
-    EXPECT_EQ(config.arguments,
-              (std::vector<std::string>{"--watch=/srv/in", "--output-type=csv",
-                                        "--output-dir=/srv/out dir", "--check", "--plain",
-                                        "--user=orvalo"}));
+    EXPECT_EQ(config.arguments, (std::vector<std::string>{"--watch=/srv/in", "--output-type=csv",
+                                                          "--output-dir=/srv/out dir", "--check",
+                                                          "--plain", "--user=orvalo"}));
 
     const std::pair<const char*, const char*> refused[] = {
         {"colour = blue\n", "line 1: unknown setting \"colour\""},
