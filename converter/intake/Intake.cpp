@@ -412,6 +412,12 @@ private:
     Verdict Take(const std::string& name) {
         const fs::path path = options_.inbox / name;
         const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.IsOpen() && errno != ENOENT && errno != ELOOP) {
+            // There, but not ours to read (its permissions): it fails, and says why.
+            const std::string reason = std::string("cannot open: ") + std::strerror(errno);
+            if (const std::optional<InboxFile> file = Look(path, name))
+                return Fail(*file, reason);
+        }
         struct stat info {};
         if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
             return Verdict::Gone;

@@ -219,6 +219,20 @@ class ContractTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.inbox, "done", "d.cdr")))
         self.assertTrue(os.path.exists(os.path.join(self.out, "c.txt")))
 
+    def test_sigterm_finishes_the_file_in_hand(self):
+        database = os.path.join(self.dir, "calls.sqlite")
+        generate(os.path.join(self.inbox, "big.cdr"), 3000, 9)
+        generate(os.path.join(self.inbox, "next.cdr"), 3000, 10)
+        intake = Intake(self.inbox, "--output-type", "sqlite", "--output", database, "-j", "1")
+        wait_for(lambda: intake.said("taken"), what="a file in hand")
+        self.assertEqual(intake.stop(signal.SIGINT), 0)
+        done = os.listdir(os.path.join(self.inbox, "done"))
+        self.assertGreaterEqual(len(done), 1, intake.lines)
+        db = sqlite3.connect(database)
+        stored = sorted(os.path.basename(p) for (p,) in db.execute("SELECT path FROM files"))
+        self.assertEqual(stored, sorted(done), "what was committed was moved, and only that")
+        self.assertEqual(sorted(done + inbox_files(self.inbox)), ["big.cdr", "next.cdr"])
+
     def test_settings_that_cannot_work_are_refused(self):
         cases = [
             (["--watch", self.inbox], 2),  # no output
