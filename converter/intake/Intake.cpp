@@ -198,12 +198,14 @@ private:
                         options_.output == IntakeOutput::Binary ? BinaryOutput : TextOutput);
     }
 
-    // A crash may have left files taken but not done: one still in the inbox as it was is
-    // taken again from the start (its output, written under its name only once complete, is
-    // written again); one gone meanwhile is noted as abandoned.
+    // A crash may have left files taken but not done. Their outputs, complete or not, are
+    // discarded first (a file taken again may get another name, or turn out a duplicate); then
+    // one still in the inbox as it was is taken again from the start, and one gone meanwhile is
+    // noted as abandoned.
     void Recover() {
         const std::lock_guard lock(stateMutex_);
         for (const IntakeRow& row : state_->Taking()) {
+            DiscardOutput(row.output);
             const std::optional<InboxFile> now =
                 Look(options_.inbox / row.file.name, row.file.name);
             if (now && now->SameAs(row.file)) {
@@ -218,6 +220,20 @@ private:
             }
         }
         counts_ = state_->Counts();
+    }
+
+    // Removes the output of a take that did not finish; no done or taking row names it.
+    void DiscardOutput(const std::string& output) const {
+        if (output.empty() || database_)
+            return;
+        const fs::path path = options_.outputDir / output;
+        if (::unlink(path.c_str()) == 0)
+            log_.Write(LogPriority::Notice,
+                       "discarded the unfinished output " + Quoted(path.string()));
+        else if (errno != ENOENT)
+            log_.Write(LogPriority::Warning, "cannot discard the unfinished output " +
+                                                 Quoted(path.string()) + ": " +
+                                                 std::strerror(errno));
     }
 
     // Every file in the inbox, as if it had just come; `complete` when nothing else is known of
@@ -292,10 +308,12 @@ private:
                 continue;
             }
             const auto quiet = std::chrono::nanoseconds(now - file->mtimeNs);
-            const platform::WriteHold hold = platform::AskWriteHold(path);
-            const bool take = hold == platform::WriteHold::Free
-                                  ? it->second.complete || quiet >= QuietTime
-                                  : hold == platform::WriteHold::Unsure && quiet >= UnsureQuietTime;
+            // Whoever writes is asked only of a file that could be taken otherwise.
+            const bool mayTake = it->second.complete || quiet >= QuietTime;
+            const platform::WriteHold hold =
+                mayTake ? platform::AskWriteHold(path) : platform::WriteHold::Held;
+            const bool take = hold == platform::WriteHold::Free ||
+                              (hold == platform::WriteHold::Unsure && quiet >= UnsureQuietTime);
             if (!take) {
                 ++it;
                 continue;
@@ -496,6 +514,7 @@ private:
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !Described(file.name, info).SameAs(file)) {
             const std::lock_guard lock(stateMutex_);
+            DiscardOutput(output);
             state_->Forget(id);
             return Verdict::Later; // written to while it was converted: taken again
         }
