@@ -219,19 +219,19 @@ class ContractTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.inbox, "done", "d.cdr")))
         self.assertTrue(os.path.exists(os.path.join(self.out, "c.txt")))
 
-    def test_sigterm_finishes_the_file_in_hand(self):
-        database = os.path.join(self.dir, "calls.sqlite")
+    def test_sigint_finishes_the_file_in_hand_and_leaves_the_rest(self):
         generate(os.path.join(self.inbox, "big.cdr"), 3000, 9)
         generate(os.path.join(self.inbox, "next.cdr"), 3000, 10)
-        intake = Intake(self.inbox, "--output-type", "sqlite", "--output", database, "-j", "1")
+        intake = Intake(self.inbox, "--output-dir", self.out, "--output-type", "csv", "-j", "1")
         wait_for(lambda: intake.said("taken"), what="a file in hand")
         self.assertEqual(intake.stop(signal.SIGINT), 0)
-        done = os.listdir(os.path.join(self.inbox, "done"))
-        self.assertGreaterEqual(len(done), 1, intake.lines)
-        db = sqlite3.connect(database)
-        stored = sorted(os.path.basename(p) for (p,) in db.execute("SELECT path FROM files"))
-        self.assertEqual(stored, sorted(done), "what was committed was moved, and only that")
+        taken = sorted(n for n in ("big.cdr", "next.cdr") if intake.said('taken "%s"' % n))
+        done = sorted(os.listdir(os.path.join(self.inbox, "done")))
+        self.assertEqual(done, taken, intake.lines)
         self.assertEqual(sorted(done + inbox_files(self.inbox)), ["big.cdr", "next.cdr"])
+        self.assertEqual(sorted(os.listdir(self.out)),
+                         sorted([n.replace(".cdr", ".csv") for n in done] +
+                                ["orvalo-intake.sqlite"]))
 
     def test_settings_that_cannot_work_are_refused(self):
         cases = [
