@@ -10,8 +10,8 @@ run: build
 
 # Every test, then the suites of the file-handling code again under AddressSanitizer and
 # UndefinedBehaviorSanitizer: the byte grid (its files, undo and saving), the call records and
-# the conversion. The viewer's windows run once, uninstrumented: building them twice would take
-# the test run past its time.
+# the conversion, and the intake run by its own tests. The viewer's windows run once,
+# uninstrumented: building them twice would take the test run past its time.
 # The tests expect the Russian choice of language, whatever the desktop of the machine: the
 # tests of English choose it themselves.
 test sanitize: export LC_ALL = C.UTF-8
@@ -23,10 +23,13 @@ test: build
 
 sanitize: deps
 	cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DENABLE_SANITIZERS=ON
-	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target bytegrid_model_tests bytevisor_tests callrecords_tests converter_tests
+	cmake --build $(SANITIZE_DIR) -j $(JOBS) --target bytegrid_model_tests bytevisor_tests callrecords_tests converter_tests cdrgen
 	$(SANITIZE_DIR)/bin/bytegrid_model_tests --gtest_brief=1
 	$(SANITIZE_DIR)/bin/callrecords_tests --gtest_brief=1
 	$(SANITIZE_DIR)/bin/converter_tests --gtest_brief=1
+	cd tests/intake && ORVALO=$(abspath $(SANITIZE_DIR))/bin/orvalo \
+	  CDRGEN=$(abspath $(SANITIZE_DIR))/bin/cdrgen DATA_DIR=$(CURDIR)/data \
+	  PYTHONDONTWRITEBYTECODE=1 python3 -m unittest test_intake
 	# Qt's own libraries are not instrumented; leaks are checked in the suites above.
 	ASAN_OPTIONS=detect_leaks=0 QT_QPA_PLATFORM=offscreen $(SANITIZE_DIR)/bin/bytevisor_tests --gtest_brief=1
 

@@ -72,7 +72,8 @@ int main(int argc, char** argv) {
         ok = std::fwrite(block.data(), 1, block.size(), file) == block.size();
     }
     const auto tail = generator.Tail();
-    ok = ok && std::fwrite(tail.data(), 1, tail.size(), file) == tail.size();
+    // An empty tail has no buffer to hand to fwrite.
+    ok = ok && (tail.empty() || std::fwrite(tail.data(), 1, tail.size(), file) == tail.size());
     ok = (std::fclose(file) == 0) && ok;
     if (!ok) {
         std::perror(output);
