@@ -630,15 +630,11 @@ int RunBatch(const BatchOptions& given, std::ostream& out, std::ostream& err,
             settings.inputFd = STDIN_FILENO;
         if (IsStream(job.output))
             settings.outputFd = STDOUT_FILENO;
-        if (IsTextMode(mode)) {
-            settings.privacy = options.privacy;
-            settings.separator = options.separator;
-            settings.formatted = options.formatted;
-            if (options.outputFormat == BatchOutput::Csv)
-                settings.format = RecordFormat::Csv;
-            else if (options.outputFormat == BatchOutput::JsonLines)
-                settings.format = RecordFormat::JsonLines;
-        }
+        SetTextOutput(settings,
+                      options.outputFormat == BatchOutput::Csv         ? RecordFormat::Csv
+                      : options.outputFormat == BatchOutput::JsonLines ? RecordFormat::JsonLines
+                                                                       : RecordFormat::Lines,
+                      options.separator, options.formatted, options.privacy);
         ConversionHooks hooks;
         hooks.advanced = [&progress](std::int64_t bytes) {
             progress.Advance(bytes);

@@ -501,15 +501,11 @@ private:
         settings.stageOutput = true;
         settings.overlapWrites = false;
         settings.blockCount = file.size / static_cast<std::int64_t>(BlockSize);
-        if (IsTextMode(settings.mode)) {
-            settings.privacy = privacy_;
-            settings.separator = options_.separator;
-            settings.formatted = options_.formatted;
-            if (options_.output == IntakeOutput::Csv)
-                settings.format = RecordFormat::Csv;
-            else if (options_.output == IntakeOutput::JsonLines)
-                settings.format = RecordFormat::JsonLines;
-        }
+        SetTextOutput(settings,
+                      options_.output == IntakeOutput::Csv         ? RecordFormat::Csv
+                      : options_.output == IntakeOutput::JsonLines ? RecordFormat::JsonLines
+                                                                   : RecordFormat::Lines,
+                      options_.separator, options_.formatted, privacy_);
         const ConversionResult result = RunConversion(settings);
         struct stat info {};
         if (::fstat(fd, &info) != 0 || !Described(file.name, info).SameAs(file)) {

@@ -296,6 +296,16 @@ int ProgressPercent(std::int64_t converted, std::int64_t blockCount) {
     return static_cast<int>(converted * 100 / blockCount);
 }
 
+void SetTextOutput(ConversionSettings& settings, RecordFormat format, const std::string& separator,
+                   bool formatted, const NumberPrivacy& privacy) {
+    if (!IsTextMode(settings.mode))
+        return;
+    settings.format = format;
+    settings.separator = separator;
+    settings.formatted = formatted;
+    settings.privacy = privacy;
+}
+
 ConversionResult RunConversion(const ConversionSettings& settings, const ConversionHooks& hooks) {
     return Run(settings, hooks).Execute();
 }

@@ -43,6 +43,11 @@ struct ConversionSettings {
     NumberPrivacy privacy;
 };
 
+// The text modes' part of `settings`: the format, the separator and layout of lines, and how
+// the numbers are shown. Nothing changes for a binary mode, which copies blocks as they are.
+void SetTextOutput(ConversionSettings& settings, RecordFormat format, const std::string& separator,
+                   bool formatted, const NumberPrivacy& privacy);
+
 struct ConversionHooks {
     // Called with 0 first, then with each new percentage after a block; never above 100.
     std::function<void(int percent)> progress;
