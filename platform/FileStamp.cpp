@@ -15,7 +15,8 @@ FileStamp FromStat(const struct stat& info) {
             static_cast<std::uint64_t>(info.st_ino),
             static_cast<std::int64_t>(info.st_size),
             ns(info.st_mtim),
-            ns(info.st_ctim)};
+            ns(info.st_ctim),
+            S_ISREG(info.st_mode)};
 }
 
 } // namespace
@@ -23,6 +24,11 @@ FileStamp FromStat(const struct stat& info) {
 FileStamp FileStamp::Of(const std::filesystem::path& file) {
     struct stat info {};
     return ::stat(file.c_str(), &info) == 0 ? FromStat(info) : FileStamp{};
+}
+
+FileStamp FileStamp::OfName(const std::filesystem::path& file) {
+    struct stat info {};
+    return ::lstat(file.c_str(), &info) == 0 ? FromStat(info) : FileStamp{};
 }
 
 FileStamp FileStamp::Of(int fd) {

@@ -5,6 +5,7 @@
 #include "Conversion.h"
 #include "DataFiles.h"
 #include "DirectoryWatch.h"
+#include "FileStamp.h"
 #include "FormRules.h"
 #include "InboxFolders.h"
 #include "IntakeState.h"
@@ -32,7 +33,6 @@
 #include <set>
 #include <sstream>
 #include <sys/eventfd.h>
-#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -56,23 +56,12 @@ bool Ignored(const std::string& name) {
            name.ends_with(".tmp") || name.ends_with('~');
 }
 
-InboxFile Described(const std::string& name, const struct stat& info) {
-    InboxFile file;
-    file.name = name;
-    file.size = info.st_size;
-    file.mtimeNs =
-        static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    file.device = info.st_dev;
-    file.inode = info.st_ino;
-    return file;
-}
-
 // The regular file at `path` as it stands, without following a link.
 std::optional<InboxFile> Look(const fs::path& path, const std::string& name) {
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    const platform::FileStamp stamp = platform::FileStamp::OfName(path);
+    if (!stamp.exists || !stamp.regular)
         return std::nullopt;
-    return Described(name, info);
+    return InboxFile{name, stamp, {}};
 }
 
 std::int64_t NowNs() {
@@ -81,9 +70,11 @@ std::int64_t NowNs() {
         .count();
 }
 
+// The same file, or (for one not made yet) the same path once absolute and normal.
 bool SameFile(const fs::path& a, const fs::path& b) {
     std::error_code error;
-    return fs::equivalent(a, b, error);
+    return fs::equivalent(a, b, error) ||
+           fs::absolute(a, error).lexically_normal() == fs::absolute(b, error).lexically_normal();
 }
 
 // What became of a file in a worker's hands.
@@ -112,8 +103,8 @@ public:
         , folders_(options.inbox)
         , statePath_(StatePath(options))
         , database_(options.output == IntakeOutput::Sqlite)
-        , separateState_(database_ && !SameFile(statePath_, options.database) &&
-                         statePath_ != options.database)
+        , separateState_(database_ && !SameFile(statePath_, options.database))
+        // The files to come are not known: as many jobs as asked for, as the descriptors allow.
         , jobs_(JobCount(options.jobs, 1024, ConversionDescriptors)) {}
 
     int Run(int stopFd) {
@@ -206,9 +197,7 @@ private:
         const std::lock_guard lock(stateMutex_);
         for (const IntakeRow& row : state_->Taking()) {
             DiscardOutput(row.output);
-            const std::optional<InboxFile> now =
-                Look(options_.inbox / row.file.name, row.file.name);
-            if (now && now->SameAs(row.file)) {
+            if (row.file.SameAs(platform::FileStamp::OfName(options_.inbox / row.file.name))) {
                 state_->Forget(row.id);
                 log_.Write(LogPriority::Notice,
                            "taking " + Quoted(row.file.name) + " again: it was interrupted");
@@ -307,7 +296,7 @@ private:
                 it = waiting_.erase(it); // gone, or not a file: nothing to take
                 continue;
             }
-            const auto quiet = std::chrono::nanoseconds(now - file->mtimeNs);
+            const auto quiet = std::chrono::nanoseconds(now - file->stamp.modifiedNs);
             // Whoever writes is asked only of a file that could be taken otherwise.
             const bool mayTake = it->second.complete || quiet >= QuietTime;
             const platform::WriteHold hold =
@@ -436,10 +425,10 @@ private:
             if (const std::optional<InboxFile> file = Look(path, name))
                 return Fail(*file, reason);
         }
-        struct stat info {};
-        if (!fd.IsOpen() || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        const platform::FileStamp stamp = platform::FileStamp::Of(fd.Get());
+        if (!stamp.exists || !stamp.regular)
             return Verdict::Gone;
-        InboxFile file = Described(name, info);
+        InboxFile file{name, stamp, {}};
         {
             const std::lock_guard lock(stateMutex_);
             if (const std::optional<IntakeRow> row = state_->Settled(file)) {
@@ -451,7 +440,7 @@ private:
         file.sha256 = Sha256OfFile(fd.Get(), failure);
         if (!failure.empty())
             return Fail(file, failure);
-        if (const std::optional<InboxFile> now = Look(path, name); !now || !now->SameAs(file))
+        if (!file.SameAs(platform::FileStamp::OfName(path)))
             return Verdict::Later; // written to while it was read
         {
             const std::lock_guard lock(stateMutex_);
@@ -461,8 +450,9 @@ private:
                 return Duplicate(file, *holder);
             }
         }
-        log_.Write(LogPriority::Info, "taken " + Quoted(name) + " (" + std::to_string(file.size) +
-                                          " bytes, SHA-256 " + file.sha256 + ")");
+        log_.Write(LogPriority::Info, "taken " + Quoted(name) + " (" +
+                                          std::to_string(file.stamp.size) + " bytes, SHA-256 " +
+                                          file.sha256 + ")");
         if (options_.check)
             WriteCheckReport(file);
         if (database_) {
@@ -500,15 +490,14 @@ private:
         settings.mode = Mode();
         settings.stageOutput = true;
         settings.overlapWrites = false;
-        settings.blockCount = file.size / static_cast<std::int64_t>(BlockSize);
+        settings.blockCount = file.stamp.size / static_cast<std::int64_t>(BlockSize);
         SetTextOutput(settings,
                       options_.output == IntakeOutput::Csv         ? RecordFormat::Csv
                       : options_.output == IntakeOutput::JsonLines ? RecordFormat::JsonLines
                                                                    : RecordFormat::Lines,
                       options_.separator, options_.formatted, privacy_);
         const ConversionResult result = RunConversion(settings);
-        struct stat info {};
-        if (::fstat(fd, &info) != 0 || !Described(file.name, info).SameAs(file)) {
+        if (!file.SameAs(platform::FileStamp::Of(fd))) {
             const std::lock_guard lock(stateMutex_);
             DiscardOutput(output);
             state_->Forget(id);
@@ -766,8 +755,7 @@ private:
         };
         hooks.beforeCommit = [&](sqlite3*, std::size_t i, const SqliteOutcome& outcome) {
             const InboxFile& file = files[i];
-            const std::optional<InboxFile> now = Look(options_.inbox / file.name, file.name);
-            if (!now || !now->SameAs(file)) {
+            if (!file.SameAs(platform::FileStamp::OfName(options_.inbox / file.name))) {
                 said[i] = Said::Changed;
                 return std::string("changed while it was read");
             }

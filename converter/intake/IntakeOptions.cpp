@@ -65,10 +65,9 @@ ConfigArguments ReadConfigText(const std::string& text) {
         const bool valued =
             std::find(std::begin(Valued), std::end(Valued), flag) != std::end(Valued);
         const bool alone = std::find(std::begin(Alone), std::end(Alone), flag) != std::end(Alone);
-        if (key == "inbox")
-            ;
-        else if (key.empty() || key == "config" || key == "watch" || key == "watch-status" ||
-                 key == "help" || (!valued && !alone)) {
+        const bool commandOnly =
+            key == "config" || key == "watch" || key == "watch-status" || key == "help";
+        if (key != "inbox" && (key.empty() || commandOnly || (!valued && !alone))) {
             config.error = "line " + std::to_string(number) + ": unknown setting \"" + key + "\"";
             return config;
         }
@@ -120,12 +119,20 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& given) {
             status = true;
             continue;
         }
-        if (argument == "--check" || argument == "--remove-done" || argument == "--tab" ||
-            argument == "--plain") {
-            (argument == "--check"         ? options.check
-             : argument == "--remove-done" ? options.removeDone
-             : argument == "--tab"         ? haveTab
-                                           : options.formatted) = argument != "--plain";
+        if (argument == "--check") {
+            options.check = true;
+            continue;
+        }
+        if (argument == "--remove-done") {
+            options.removeDone = true;
+            continue;
+        }
+        if (argument == "--tab") {
+            haveTab = true;
+            continue;
+        }
+        if (argument == "--plain") {
+            options.formatted = false;
             continue;
         }
         std::string name;

@@ -43,10 +43,12 @@ std::vector<IntakeRow> ReadRows(Statement& query) {
         IntakeRow row;
         row.id = query.Column(0);
         row.file.name = query.Text(1);
-        row.file.size = query.Column(2);
-        row.file.mtimeNs = query.Column(3);
-        row.file.device = static_cast<std::uint64_t>(query.Column(4));
-        row.file.inode = static_cast<std::uint64_t>(query.Column(5));
+        row.file.stamp.exists = true;
+        row.file.stamp.regular = true;
+        row.file.stamp.size = query.Column(2);
+        row.file.stamp.modifiedNs = query.Column(3);
+        row.file.stamp.device = static_cast<std::uint64_t>(query.Column(4));
+        row.file.stamp.inode = static_cast<std::uint64_t>(query.Column(5));
         row.file.sha256 = query.Text(6);
         row.outcome = OutcomeNamed(query.Text(7));
         row.records = query.Column(8);
@@ -116,7 +118,6 @@ void IntakeState::Prepare() {
         Execute(db_, "CREATE UNIQUE INDEX IF NOT EXISTS " + schema_ +
                          ".intake_once ON intake (sha256) WHERE outcome IN ('taking', 'done')");
         Execute(db_, "CREATE INDEX IF NOT EXISTS " + schema_ + ".intake_by_name ON intake (name)");
-        return 0;
     });
 }
 
@@ -127,10 +128,10 @@ std::optional<IntakeRow> IntakeState::Settled(const InboxFile& file) {
                                  "mtime_ns = ? AND outcome IN ('done', 'duplicate', 'failed') "
                                  "ORDER BY id DESC LIMIT 1");
         query.Bind(1, file.name)
-            .Bind(2, static_cast<std::int64_t>(file.inode))
-            .Bind(3, static_cast<std::int64_t>(file.device))
-            .Bind(4, file.size)
-            .Bind(5, file.mtimeNs);
+            .Bind(2, static_cast<std::int64_t>(file.stamp.inode))
+            .Bind(3, static_cast<std::int64_t>(file.stamp.device))
+            .Bind(4, file.stamp.size)
+            .Bind(5, file.stamp.modifiedNs);
         std::vector<IntakeRow> rows = ReadRows(query);
         if (rows.empty())
             return std::nullopt;
@@ -177,10 +178,10 @@ std::int64_t IntakeState::Add(const IntakeRow& row) {
         const std::string outcome(OutcomeName(row.outcome));
         const std::string finished = row.outcome == IntakeOutcome::Taking ? std::string() : now;
         insert.Bind(1, row.file.name)
-            .Bind(2, row.file.size)
-            .Bind(3, row.file.mtimeNs)
-            .Bind(4, static_cast<std::int64_t>(row.file.device))
-            .Bind(5, static_cast<std::int64_t>(row.file.inode))
+            .Bind(2, row.file.stamp.size)
+            .Bind(3, row.file.stamp.modifiedNs)
+            .Bind(4, static_cast<std::int64_t>(row.file.stamp.device))
+            .Bind(5, static_cast<std::int64_t>(row.file.stamp.inode))
             .Bind(6, row.file.sha256)
             .Bind(7, outcome)
             .Bind(8, row.records)
@@ -209,7 +210,6 @@ void IntakeState::Finish(std::int64_t id, IntakeOutcome outcome, std::int64_t re
             .Bind(5, now)
             .Bind(6, id);
         update.Step();
-        return 0;
     });
 }
 
@@ -217,7 +217,6 @@ void IntakeState::SetPlace(std::int64_t id, const std::string& place) {
     Guarded([&] {
         Statement update(db_, "UPDATE " + Table() + " SET place = ? WHERE id = ?");
         update.Bind(1, place).Bind(2, id).Step();
-        return 0;
     });
 }
 
@@ -225,7 +224,6 @@ void IntakeState::Forget(std::int64_t id) {
     Guarded([&] {
         Statement remove(db_, "DELETE FROM " + Table() + " WHERE id = ? AND outcome = 'taking'");
         remove.Bind(1, id).Step();
-        return 0;
     });
 }
 

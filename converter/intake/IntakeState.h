@@ -6,6 +6,8 @@
 // The table lives in the records' own database when the records go to SQLite, so that a file's
 // records and its row commit in one transaction.
 
+#include "FileStamp.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -26,16 +28,13 @@ enum class IntakeOutcome { Taking, Done, Duplicate, Failed, Abandoned };
 // A file as the intake found it in the inbox.
 struct InboxFile {
     std::string name;
-    std::int64_t size = 0;
-    std::int64_t mtimeNs = 0;
-    std::uint64_t device = 0;
-    std::uint64_t inode = 0;
+    platform::FileStamp stamp;
     std::string sha256; // hexadecimal; empty until read
 
-    // The same file, unchanged: same identity, size and modification time.
-    [[nodiscard]] bool SameAs(const InboxFile& other) const {
-        return device == other.device && inode == other.inode && size == other.size &&
-               mtimeNs == other.mtimeNs;
+    // Still the same file, unchanged: same identity, size and modification time.
+    [[nodiscard]] bool SameAs(const platform::FileStamp& now) const {
+        return now.exists && now.device == stamp.device && now.inode == stamp.inode &&
+               now.size == stamp.size && now.modifiedNs == stamp.modifiedNs;
     }
 };
 
