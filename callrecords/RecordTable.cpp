@@ -3,6 +3,7 @@
 #include "CodePages.h"
 #include "LargePages.h"
 #include "PlainTranslation.h"
+#include "ProcessResources.h"
 #include "RadixSort.h"
 #include "RecordChecks.h"
 #include "RecordLines.h"
@@ -656,7 +657,7 @@ ShownSlots SortSlots(const TableSource& source, const ShownSlots& shown, int col
     turn();
     platform::RadixSort(
         entries, n, [](const SortEntry& e) -> std::uint64_t { return e.key; }, BeforeInOrder,
-        std::thread::hardware_concurrency() > 1);
+        platform::UsableProcessors() > 1);
     turn();
     if (!IsNumberColumn(column))
         OrderTies(source, entries, n, column, descending);

@@ -8,6 +8,7 @@
 #include "DiffReports.h"
 #include "FileCheck.h"
 #include "FormRules.h"
+#include "ProcessResources.h"
 #include "SqliteOutput.h"
 #include "StagedFile.h"
 #include "Workers.h"
@@ -21,6 +22,7 @@
 #include <limits>
 #include <map>
 #include <mutex>
+#include <new>
 #include <ostream>
 #include <sys/stat.h>
 #include <system_error>
@@ -487,7 +489,7 @@ int RunDiff(const BatchOptions& options, std::ostream& out, std::ostream& err) {
     try {
         report = DiffFiles(options.inputs[0], options.inputs[1], options.inputType);
     } catch (const std::bad_alloc&) {
-        report.error = "out of memory";
+        report.error = OutOfMemoryText();
     }
     if (report.error) {
         err << "orvalo: " << *report.error << '\n';
@@ -604,8 +606,10 @@ int RunBatch(const BatchOptions& given, std::ostream& out, std::ostream& err,
         err << (showProgress ? "\r" : "") << "orvalo: " << job.input << ": " << reason << '\n';
     };
 
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t workers = JobCount(options.jobs, plan.jobs.size(), ConversionDescriptors);
+    const unsigned processors = platform::UsableProcessors();
+    const std::size_t workers =
+        JobCount(options.jobs, plan.jobs.size(), ConversionDescriptors, ConversionMemory);
+    RetryAloneWhenOutOfMemory gate;
     // One file's run, the same as a single conversion; its failure touches no other file.
     const auto convert = [&](const BatchJob& job) {
         FileFacts facts;
@@ -639,7 +643,13 @@ int RunBatch(const BatchOptions& given, std::ostream& out, std::ostream& err,
         hooks.advanced = [&progress](std::int64_t bytes) {
             progress.Advance(bytes);
         };
-        const ConversionResult result = RunConversion(settings, hooks);
+        ConversionResult result;
+        try {
+            result = gate.Run([&] { return RunConversion(settings, hooks); });
+        } catch (const std::bad_alloc&) {
+            result.succeeded = false;
+            result.failure = OutOfMemoryText();
+        }
         if (!result.succeeded) {
             fail(job, result.failure);
             return;

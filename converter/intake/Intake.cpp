@@ -105,7 +105,7 @@ public:
         , database_(options.output == IntakeOutput::Sqlite)
         , separateState_(database_ && !SameFile(statePath_, options.database))
         // The files to come are not known: as many jobs as asked for, as the descriptors allow.
-        , jobs_(JobCount(options.jobs, 1024, ConversionDescriptors)) {}
+        , jobs_(JobCount(options.jobs, 1024, ConversionDescriptors, ConversionMemory)) {}
 
     int Run(int stopFd) {
         if (const int status = Prepare(); status != ExitSuccess)

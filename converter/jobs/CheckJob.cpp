@@ -23,7 +23,8 @@ int RunCheckJob(const CheckJob& job, std::ostream& out, std::ostream& err,
         std::vector<RecordHashes> hashes; // of each file
         CheckFilesInOrder(
             job.inputs, job.inputType, ListedProblems(job.report),
-            JobCount(job.jobs, job.inputs.size(), ReadingDescriptors),
+            JobCount(job.jobs, job.inputs.size(), ReadingDescriptors,
+                     CheckMemory(job.inputs, ListedProblems(job.report), repeats)),
             [&](FileReport& file) {
                 hashes.push_back(std::move(file.recordHashes));
                 report->File(file);

@@ -1,5 +1,6 @@
 #include "FileCheck.h"
 
+#include "JobBasics.h"
 #include "LargePages.h"
 #include "RadixSort.h"
 #include "RecordChecks.h"
@@ -684,6 +685,24 @@ FileReport CheckFile(const std::string& path, std::int32_t inputType, int fd, st
     return report;
 }
 
+std::size_t CheckMemory(const std::vector<std::string>& inputs, std::size_t listed, bool hashes) {
+    // Every distinct date of a file's bytes, and the texts a listed problem may carry.
+    constexpr std::size_t MostDates = std::size_t{1} << 16;
+    constexpr std::size_t ProblemText = 128;
+    std::size_t bytes = BlocksPerRead * BlockSize + MostDates * sizeof(DateCount) +
+                        listed * (sizeof(CheckProblem) + ProblemText);
+    if (hashes) {
+        std::int64_t largest = 0;
+        for (const std::string& input : inputs) {
+            if (struct stat info{}; ::stat(input.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+                largest = std::max<std::int64_t>(largest, info.st_size);
+        }
+        bytes +=
+            static_cast<std::size_t>(largest) / BlockSize * RecordsPerBlock * sizeof(std::uint64_t);
+    }
+    return bytes;
+}
+
 void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inputType,
                        std::size_t listed, unsigned jobs,
                        const std::function<void(FileReport&)>& take, bool hashes,
@@ -693,18 +712,22 @@ void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inpu
     std::size_t taken = 0;
     std::exception_ptr failure;
     std::atomic<std::size_t> next{0};
+    RetryAloneWhenOutOfMemory gate;
     RunOnThreads(jobs, [&] {
         for (std::size_t i; (i = next++) < inputs.size();) {
             const std::string& input = inputs[i];
             FileReport file;
             try {
-                file = CheckFile(input, inputType,
-                                 input == "-" && control.dashIsStandardInput ? STDIN_FILENO : -1,
-                                 listed, hashes, control);
+                file = gate.Run([&] {
+                    return CheckFile(input, inputType,
+                                     input == "-" && control.dashIsStandardInput ? STDIN_FILENO
+                                                                                 : -1,
+                                     listed, hashes, control);
+                });
             } catch (const std::bad_alloc&) {
                 file = FileReport{};
                 file.path = input;
-                file.error = "out of memory";
+                file.error = OutOfMemoryText();
             }
             std::unique_lock lock(turn);
             turnChanged.wait(lock, [&] { return taken == i; });
