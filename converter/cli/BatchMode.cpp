@@ -2,6 +2,7 @@
 
 #include "CheckJob.h"
 #include "CheckReports.h"
+#include "CommandLine.h"
 #include "Conversion.h"
 #include "DataFiles.h"
 #include "DescriptorLimit.h"
@@ -24,6 +25,7 @@
 #include <mutex>
 #include <new>
 #include <ostream>
+#include <span>
 #include <sys/stat.h>
 #include <system_error>
 #include <thread>
@@ -33,35 +35,6 @@
 namespace orvalo {
 
 namespace {
-
-bool IsFlag(const std::string& argument, std::string_view name) {
-    return argument == name || (argument.size() > name.size() && argument.starts_with(name) &&
-                                argument[name.size()] == '=');
-}
-
-class ArgumentReader {
-public:
-    explicit ArgumentReader(const std::vector<std::string>& arguments)
-        : arguments_(arguments) {}
-
-    [[nodiscard]] bool AtEnd() const { return index_ >= arguments_.size(); }
-    [[nodiscard]] const std::string& Current() const { return arguments_[index_]; }
-    void Next() { ++index_; }
-
-    // The value of the current option, from "--name=value" (or "-jN") or the following argument.
-    std::optional<std::string> Value(std::string_view name) {
-        const std::string& argument = arguments_[index_];
-        if (argument.size() > name.size())
-            return argument.substr(name.size() + (name.starts_with("--") ? 1 : 0));
-        if (index_ + 1 >= arguments_.size())
-            return std::nullopt;
-        return arguments_[++index_];
-    }
-
-private:
-    const std::vector<std::string>& arguments_;
-    std::size_t index_ = 0;
-};
 
 ParsedArguments Error(std::string text) {
     ParsedArguments parsed;
@@ -135,18 +108,63 @@ private:
     std::atomic<std::int64_t> bytesDone_{0};
 };
 
+using Value = OptionSpec::Value;
+
+// The modes are flags: their inputs are the operands ("--convert=PATH" names one more).
+constexpr OptionSpec BatchOptionSpecs[] = {
+    {"--help", Value::None, 'h'},
+    {"--version"},
+    {"--convert", Value::Attached},
+    {"--check", Value::Attached},
+    {"--diff", Value::Attached},
+    {"--new-key", Value::Required},
+    {"--output", Value::Required},
+    {"--output-dir", Value::Required},
+    {"--input-type", Value::Required},
+    {"--output-type", Value::Required},
+    {"--separator", Value::Required},
+    {"--tab"},
+    {"--plain"},
+    {"--tables", Value::Required},
+    {"--jobs", Value::Required, 'j'},
+    {"--quiet", Value::None, 'q'},
+    {"--replace"},
+    {"--report", Value::Required},
+    {"--no-duplicates"},
+    {"--mask-numbers", Value::Required},
+    {"--pseudonymize", Value::Required},
+};
+
+// The options that do something only when converting.
+constexpr std::string_view ConvertOnly[] = {
+    "--output", "--output-dir", "--output-type", "--separator", "--tab", "--plain", "--replace"};
+
+bool Among(std::string_view name, std::span<const std::string_view> names) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
 } // namespace
 
 bool WantsBatchMode(const std::vector<std::string>& arguments) {
-    // Any long option, known or not: an unknown one is a usage error, never a file to open.
+    // Any option, known or not: an unknown one is a usage error, never a file to open.
     return std::any_of(arguments.begin(), arguments.end(), [](const std::string& argument) {
-        return argument.starts_with("--") || argument == "-h";
+        return argument.size() > 1 && argument[0] == '-';
     });
 }
 
 ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     ParsedArguments parsed;
     BatchOptions& options = parsed.options;
+    const ReadArguments read = ReadCommandLine(arguments, BatchOptionSpecs);
+    if (!read.error.empty())
+        return Error(read.error);
+    // --help and --version answer whatever else is given.
+    for (const GivenOption& option : read.options) {
+        if (option.name == "--help" || option.name == "--version") {
+            parsed.request = option.name == "--help" ? BatchRequest::Help : BatchRequest::Version;
+            return parsed;
+        }
+    }
     bool haveConvert = false;
     bool haveCheck = false;
     bool haveDiff = false;
@@ -154,95 +172,59 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
     bool haveReport = false;
     bool haveSeparator = false;
     bool haveTab = false;
-    for (ArgumentReader reader(arguments); !reader.AtEnd(); reader.Next()) {
-        const std::string& argument = reader.Current();
-        if (argument == "--help" || argument == "-h") {
-            parsed.request = BatchRequest::Help;
-            return parsed;
-        }
-        if (argument == "--version") {
-            parsed.request = BatchRequest::Version;
-            return parsed;
-        }
-        if (argument == "--tab") {
+    std::vector<std::string_view> given;
+    options.inputs = read.operands;
+    for (const GivenOption& option : read.options) {
+        const std::string_view name = option.name;
+        const std::string value = option.value.value_or("");
+        given.push_back(name);
+        if (name == "--tab") {
             haveTab = true;
-            continue;
-        }
-        if (argument == "--plain") {
+        } else if (name == "--plain") {
             options.formatted = false;
-            continue;
-        }
-        if (argument == "--quiet" || argument == "-q") {
+        } else if (name == "--quiet") {
             options.quiet = true;
-            continue;
-        }
-        if (argument == "--replace") {
+        } else if (name == "--replace") {
             options.replace = true;
-            continue;
-        }
-        if (argument == "--no-duplicates") {
+        } else if (name == "--no-duplicates") {
             options.repeats = false;
             haveNoDuplicates = true;
-            continue;
-        }
-        if (argument == StandardStream || !argument.starts_with("-")) {
-            options.inputs.push_back(argument);
-            continue;
-        }
-        if (argument.starts_with("-j") || IsFlag(argument, "--jobs")) {
-            const std::optional<std::string> value =
-                reader.Value(argument.starts_with("-j") ? "-j" : "--jobs");
-            const std::optional<unsigned> jobs = value ? ReadJobs(*value) : std::nullopt;
+        } else if (name == "--jobs") {
+            const std::optional<unsigned> jobs = ReadJobs(value);
             if (!jobs)
                 return Error("--jobs takes a whole number of at least 1");
             options.jobs = *jobs;
-            continue;
-        }
-        static constexpr std::string_view Named[] = {
-            "--convert",      "--output",       "--output-dir", "--input-type", "--output-type",
-            "--separator",    "--tables",       "--check",      "--report",     "--diff",
-            "--mask-numbers", "--pseudonymize", "--new-key"};
-        std::string_view name;
-        for (std::string_view candidate : Named) {
-            if (IsFlag(argument, candidate))
-                name = candidate;
-        }
-        if (name.empty())
-            return Error("unknown argument \"" + argument + "\"");
-        const std::optional<std::string> value = reader.Value(name);
-        if (!value)
-            return Error(std::string(name) + " needs a value");
-
-        if (name == "--new-key") {
-            options.newKeyFile = *value;
+        } else if (name == "--new-key") {
+            options.newKeyFile = value;
         } else if (name == "--mask-numbers") {
-            const std::optional<std::size_t> digits = ReadWholeNumber(*value);
+            const std::optional<std::size_t> digits = ReadWholeNumber(value);
             if (!digits)
                 return Error("--mask-numbers takes the number of digits to keep (0 or more)");
             options.maskDigits = *digits;
         } else if (name == "--pseudonymize") {
-            options.keyFile = *value;
+            options.keyFile = value;
         } else if (name == "--convert" || name == "--check" || name == "--diff") {
-            options.inputs.push_back(*value);
+            if (option.value)
+                options.inputs.push_back(*option.value);
             (name == "--check" ? haveCheck : name == "--diff" ? haveDiff : haveConvert) = true;
         } else if (name == "--report") {
-            if (*value == "human")
+            if (value == "human")
                 options.report = ReportFormat::Human;
-            else if (*value == "json")
+            else if (value == "json")
                 options.report = ReportFormat::Json;
-            else if (*value == "html")
+            else if (value == "html")
                 options.report = ReportFormat::Html;
             else
                 return Error("--report takes human, json or html");
             haveReport = true;
         } else if (name == "--output") {
-            options.output = *value;
+            options.output = value;
         } else if (name == "--output-dir") {
-            options.outputDir = *value;
+            options.outputDir = value;
         } else if (name == "--input-type") {
-            if (*value == "ebcdic")
+            if (value == "ebcdic")
                 options.inputType = AlcatelEbcdic;
-            else if (*value == "ascii")
+            else if (value == "ascii")
                 options.inputType = AlcatelAscii;
             else
                 return Error("--input-type takes ebcdic or ascii");
@@ -250,21 +232,21 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
             // The last --output-type given holds, whichever it is.
             options.outputType = TextOutput;
             options.outputFormat = BatchOutput::Lines;
-            if (*value == "binary")
+            if (value == "binary")
                 options.outputType = BinaryOutput;
-            else if (*value == "csv")
+            else if (value == "csv")
                 options.outputFormat = BatchOutput::Csv;
-            else if (*value == "jsonl")
+            else if (value == "jsonl")
                 options.outputFormat = BatchOutput::JsonLines;
-            else if (*value == "sqlite")
+            else if (value == "sqlite")
                 options.outputFormat = BatchOutput::Sqlite;
-            else if (*value != "text")
+            else if (value != "text")
                 return Error("--output-type takes text, binary, csv, jsonl or sqlite");
         } else if (name == "--separator") {
-            options.separator = *value;
+            options.separator = value;
             haveSeparator = true;
         } else {
-            options.tablesFolder = *value;
+            options.tablesFolder = value;
         }
     }
     if (!options.newKeyFile.empty()) {
@@ -278,8 +260,19 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
         return Error("--convert, --check and --diff exclude each other");
     if (!haveConvert && !haveCheck && !haveDiff)
         return Error("--convert INPUT, --check INPUT or --diff A B is required");
+    if (options.inputs.empty())
+        return Error(std::string(haveConvert ? "--convert"
+                                 : haveCheck ? "--check"
+                                             : "--diff") +
+                     " needs its inputs");
     options.check = haveCheck;
     options.diff = haveDiff;
+    if (!options.newKeyFile.empty()) {
+        if (haveConvert || haveCheck || haveDiff || !options.inputs.empty())
+            return Error("--new-key KEYFILE only writes a key: no inputs");
+        parsed.request = BatchRequest::NewKey;
+        return parsed;
+    }
     if (haveReport && !haveCheck && !haveDiff)
         return Error("--report goes with --check or --diff");
     if ((haveCheck || haveDiff) && (options.output || options.outputDir))
@@ -287,6 +280,14 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
                      " writes a report only: no --output or --output-dir");
     if (haveNoDuplicates && !haveCheck)
         return Error("--no-duplicates goes with --check");
+    // An option that would do nothing in its mode is a mistake, not a wish to ignore.
+    const char* const mode = haveDiff ? "--diff" : "--check";
+    for (const std::string_view name : given) {
+        if (!haveConvert && Among(name, ConvertOnly))
+            return Error(std::string(name) + " goes with --convert, not " + mode);
+        if (haveDiff && name == "--jobs")
+            return Error("--jobs goes with --convert or --check: --diff reads two files");
+    }
     if (haveDiff && options.inputs.size() != 2)
         return Error("--diff compares two files: --diff A B");
     if (haveDiff && std::find(options.inputs.begin(), options.inputs.end(), StandardStream) !=

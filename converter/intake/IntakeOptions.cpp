@@ -1,8 +1,11 @@
 #include "IntakeOptions.h"
 
+#include "CommandLine.h"
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <sstream>
 
@@ -31,13 +34,41 @@ std::string Trimmed(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
 }
 
-// The options that take a value, and those that stand alone.
-constexpr std::string_view Valued[] = {
-    "--watch",      "--state",      "--output",       "--output-dir",   "--output-type",
-    "--input-type", "--report-dir", "--report",       "--separator",    "--tables",
-    "--jobs",       "--config",     "--mask-numbers", "--pseudonymize", "--user"};
-constexpr std::string_view Alone[] = {
-    "--watch-status", "--check", "--remove-done", "--tab", "--plain", "--help", "-h"};
+using Value = OptionSpec::Value;
+
+// "--watch" takes the inbox as its operand ("--watch=DIR" too); without one it comes from
+// --config.
+constexpr OptionSpec IntakeOptionSpecs[] = {
+    {"--watch", Value::Attached},
+    {"--watch-status"},
+    {"--state", Value::Required},
+    {"--output", Value::Required},
+    {"--output-dir", Value::Required},
+    {"--output-type", Value::Required},
+    {"--input-type", Value::Required},
+    {"--report-dir", Value::Required},
+    {"--report", Value::Required},
+    {"--separator", Value::Required},
+    {"--tables", Value::Required},
+    {"--jobs", Value::Required, 'j'},
+    {"--config", Value::Required},
+    {"--mask-numbers", Value::Required},
+    {"--pseudonymize", Value::Required},
+    {"--user", Value::Required},
+    {"--check"},
+    {"--remove-done"},
+    {"--tab"},
+    {"--plain"},
+    {"--help", Value::None, 'h'},
+};
+
+const OptionSpec* SpecOf(std::string_view name) {
+    for (const OptionSpec& spec : IntakeOptionSpecs) {
+        if (spec.name == name)
+            return &spec;
+    }
+    return nullptr;
+}
 
 } // namespace
 
@@ -62,9 +93,9 @@ ConfigArguments ReadConfigText(const std::string& text) {
         const auto equals = line.find('=');
         const std::string key = Trimmed(line.substr(0, equals));
         const std::string flag = "--" + key;
-        const bool valued =
-            std::find(std::begin(Valued), std::end(Valued), flag) != std::end(Valued);
-        const bool alone = std::find(std::begin(Alone), std::end(Alone), flag) != std::end(Alone);
+        const OptionSpec* const spec = SpecOf(flag);
+        const bool valued = spec != nullptr && spec->value == OptionSpec::Value::Required;
+        const bool alone = spec != nullptr && spec->value == OptionSpec::Value::None;
         const bool commandOnly =
             key == "config" || key == "watch" || key == "watch-status" || key == "help";
         if (key != "inbox" && (key.empty() || commandOnly || (!valued && !alone))) {
@@ -98,7 +129,7 @@ ConfigArguments ReadConfigText(const std::string& text) {
     return config;
 }
 
-ParsedIntake ParseIntakeArguments(const std::vector<std::string>& given) {
+ParsedIntake ParseIntakeArguments(const std::vector<std::string>& arguments) {
     ParsedIntake parsed;
     IntakeOptions& options = parsed.options;
     bool watch = false;
@@ -107,129 +138,149 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& given) {
     bool haveOutputDir = false;
     bool haveTab = false;
     bool haveSeparator = false;
+    bool haveReport = false;
     int configs = 0;
-    std::vector<std::string> arguments = given;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string argument = arguments[i];
-        if (argument == "--help" || argument == "-h") {
+    std::optional<std::string> onlyStatus; // an option given with --watch-status besides --state
+    std::string error;
+    const ReadArguments read = ReadCommandLine(arguments, IntakeOptionSpecs);
+    if (!read.error.empty())
+        return Error(read.error);
+    for (const GivenOption& option : read.options) {
+        if (option.name == "--help") {
             parsed.request = IntakeRequest::Help;
             return parsed;
         }
-        if (argument == "--watch-status") {
-            status = true;
-            continue;
-        }
-        if (argument == "--check") {
-            options.check = true;
-            continue;
-        }
-        if (argument == "--remove-done") {
-            options.removeDone = true;
-            continue;
-        }
-        if (argument == "--tab") {
-            haveTab = true;
-            continue;
-        }
-        if (argument == "--plain") {
-            options.formatted = false;
-            continue;
-        }
-        std::string name;
-        std::string value;
-        if (argument.starts_with("-j") && argument.size() > 2) {
-            name = "--jobs";
-            value = argument.substr(2);
-        } else {
-            const auto equals = argument.find('=');
-            name = argument == "-j" ? "--jobs" : argument.substr(0, equals);
-            if (std::find(std::begin(Valued), std::end(Valued), name) == std::end(Valued))
-                return Error("unknown argument \"" + argument + "\"");
-            if (equals != std::string::npos) {
-                value = argument.substr(equals + 1);
-            } else if (name == "--watch" &&
-                       (i + 1 == arguments.size() || arguments[i + 1].starts_with("-"))) {
-                watch = true; // the inbox comes from --config
-                continue;
-            } else if (i + 1 < arguments.size()) {
-                value = arguments[++i];
-            } else {
-                return Error(name + " needs a value");
+    }
+    // The options of the command line and, where --config stands, those of its file.
+    const std::function<bool(const std::vector<GivenOption>&, bool)> apply =
+        [&](const std::vector<GivenOption>& given, bool fromConfig) {
+            for (const GivenOption& option : given) {
+                const std::string_view name = option.name;
+                const std::string value = option.value.value_or("");
+                if (!fromConfig && name != "--watch-status" && name != "--state" &&
+                    name != "--config" && !onlyStatus)
+                    onlyStatus = std::string(name);
+                if (name == "--watch-status") {
+                    status = true;
+                } else if (name == "--check") {
+                    options.check = true;
+                } else if (name == "--remove-done") {
+                    options.removeDone = true;
+                } else if (name == "--tab") {
+                    haveTab = true;
+                } else if (name == "--plain") {
+                    options.formatted = false;
+                } else if (name == "--config") {
+                    if (++configs > 1) {
+                        error = "--config is given once";
+                        return false;
+                    }
+                    std::ifstream file(value);
+                    std::stringstream text;
+                    text << file.rdbuf();
+                    if (!file) {
+                        error = "cannot read the configuration \"" + value + "\"";
+                        return false;
+                    }
+                    const ConfigArguments config = ReadConfigText(text.str());
+                    if (!config.error.empty()) {
+                        error = value + ": " + config.error;
+                        return false;
+                    }
+                    const ReadArguments settings =
+                        ReadCommandLine(config.arguments, IntakeOptionSpecs);
+                    if (!settings.error.empty()) {
+                        error = value + ": " + settings.error;
+                        return false;
+                    }
+                    if (!apply(settings.options, true))
+                        return false;
+                } else if (name == "--watch") {
+                    watch = true;
+                    if (option.value)
+                        options.inbox = *option.value;
+                } else if (name == "--state") {
+                    options.state = value;
+                } else if (name == "--output") {
+                    options.database = value;
+                    haveOutput = true;
+                } else if (name == "--output-dir") {
+                    options.outputDir = value;
+                    haveOutputDir = true;
+                } else if (name == "--report-dir") {
+                    options.reportDir = value;
+                } else if (name == "--user") {
+                    options.user = value;
+                } else if (name == "--tables") {
+                    options.tablesFolder = value;
+                } else if (name == "--separator") {
+                    options.separator = value;
+                    haveSeparator = true;
+                } else if (name == "--pseudonymize") {
+                    options.keyFile = value;
+                } else if (name == "--mask-numbers") {
+                    options.maskDigits = WholeNumber(value);
+                    if (!options.maskDigits) {
+                        error = "--mask-numbers takes the number of digits to keep (0 or more)";
+                        return false;
+                    }
+                } else if (name == "--jobs") {
+                    const std::optional<std::size_t> jobs = WholeNumber(value);
+                    if (!jobs || *jobs == 0 || *jobs > 1024) {
+                        error = "--jobs takes a whole number from 1 to 1024";
+                        return false;
+                    }
+                    options.jobs = static_cast<unsigned>(*jobs);
+                } else if (name == "--report") {
+                    haveReport = true;
+                    if (value == "human") {
+                        options.report = ReportFormat::Human;
+                    } else if (value == "json") {
+                        options.report = ReportFormat::Json;
+                    } else if (value == "html") {
+                        options.report = ReportFormat::Html;
+                    } else {
+                        error = "--report takes human, json or html";
+                        return false;
+                    }
+                } else if (name == "--input-type") {
+                    if (value == "ebcdic") {
+                        options.inputType = AlcatelEbcdic;
+                    } else if (value == "ascii") {
+                        options.inputType = AlcatelAscii;
+                    } else {
+                        error = "--input-type takes ebcdic or ascii";
+                        return false;
+                    }
+                } else { // --output-type
+                    static constexpr std::pair<std::string_view, IntakeOutput> Types[] = {
+                        {"text", IntakeOutput::Lines},
+                        {"binary", IntakeOutput::Binary},
+                        {"csv", IntakeOutput::Csv},
+                        {"jsonl", IntakeOutput::JsonLines},
+                        {"sqlite", IntakeOutput::Sqlite}};
+                    const auto type =
+                        std::find_if(std::begin(Types), std::end(Types),
+                                     [&](const auto& entry) { return entry.first == value; });
+                    if (type == std::end(Types)) {
+                        error = "--output-type takes text, binary, csv, jsonl or sqlite";
+                        return false;
+                    }
+                    options.output = type->second;
+                }
             }
-        }
-        if (name == "--config") {
-            if (++configs > 1)
-                return Error("--config is given once");
-            std::ifstream file(value);
-            std::stringstream text;
-            text << file.rdbuf();
-            if (!file)
-                return Error("cannot read the configuration \"" + value + "\"");
-            const ConfigArguments config = ReadConfigText(text.str());
-            if (!config.error.empty())
-                return Error(value + ": " + config.error);
-            arguments.insert(arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
-                             config.arguments.begin(), config.arguments.end());
-        } else if (name == "--watch") {
-            watch = true;
-            options.inbox = value;
-        } else if (name == "--state") {
-            options.state = value;
-        } else if (name == "--output") {
-            options.database = value;
-            haveOutput = true;
-        } else if (name == "--output-dir") {
-            options.outputDir = value;
-            haveOutputDir = true;
-        } else if (name == "--report-dir") {
-            options.reportDir = value;
-        } else if (name == "--user") {
-            options.user = value;
-        } else if (name == "--tables") {
-            options.tablesFolder = value;
-        } else if (name == "--separator") {
-            options.separator = value;
-            haveSeparator = true;
-        } else if (name == "--pseudonymize") {
-            options.keyFile = value;
-        } else if (name == "--mask-numbers") {
-            options.maskDigits = WholeNumber(value);
-            if (!options.maskDigits)
-                return Error("--mask-numbers takes the number of digits to keep (0 or more)");
-        } else if (name == "--jobs") {
-            const std::optional<std::size_t> jobs = WholeNumber(value);
-            if (!jobs || *jobs == 0 || *jobs > 1024)
-                return Error("--jobs takes a whole number from 1 to 1024");
-            options.jobs = static_cast<unsigned>(*jobs);
-        } else if (name == "--report") {
-            if (value == "human")
-                options.report = ReportFormat::Human;
-            else if (value == "json")
-                options.report = ReportFormat::Json;
-            else if (value == "html")
-                options.report = ReportFormat::Html;
-            else
-                return Error("--report takes human, json or html");
-        } else if (name == "--input-type") {
-            if (value == "ebcdic")
-                options.inputType = AlcatelEbcdic;
-            else if (value == "ascii")
-                options.inputType = AlcatelAscii;
-            else
-                return Error("--input-type takes ebcdic or ascii");
-        } else { // --output-type
-            static constexpr std::pair<std::string_view, IntakeOutput> Types[] = {
-                {"text", IntakeOutput::Lines},
-                {"binary", IntakeOutput::Binary},
-                {"csv", IntakeOutput::Csv},
-                {"jsonl", IntakeOutput::JsonLines},
-                {"sqlite", IntakeOutput::Sqlite}};
-            const auto type = std::find_if(std::begin(Types), std::end(Types),
-                                           [&](const auto& entry) { return entry.first == value; });
-            if (type == std::end(Types))
-                return Error("--output-type takes text, binary, csv, jsonl or sqlite");
-            options.output = type->second;
-        }
+            return true;
+        };
+    if (!apply(read.options, false))
+        return Error(error);
+    if (read.operands.size() > 1)
+        return Error("--watch takes one INBOX, not \"" + read.operands[1] + "\"");
+    if (!read.operands.empty()) {
+        if (!watch)
+            return Error("\"" + read.operands.front() + "\": --watch INBOX names the inbox");
+        if (!options.inbox.empty() && options.inbox != read.operands.front())
+            return Error("--watch takes one INBOX, not \"" + read.operands.front() + "\"");
+        options.inbox = read.operands.front();
     }
     if (haveTab && haveSeparator)
         return Error("--tab and --separator exclude each other");
@@ -238,6 +289,8 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& given) {
     if (status) {
         if (watch)
             return Error("--watch and --watch-status exclude each other");
+        if (onlyStatus)
+            return Error(*onlyStatus + " goes with --watch, not --watch-status");
         if (options.state.empty())
             return Error("--watch-status needs --state DB");
         parsed.request = IntakeRequest::Status;
@@ -253,6 +306,8 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& given) {
     }
     if (options.check != !options.reportDir.empty())
         return Error("--check and --report-dir DIR go together");
+    if (haveReport && !options.check)
+        return Error("--report goes with --check");
     if (options.maskDigits && options.keyFile)
         return Error("--mask-numbers and --pseudonymize exclude each other");
     parsed.request = IntakeRequest::Watch;

@@ -110,6 +110,33 @@ TEST(BatchArgumentsTest, EveryOption) {
     EXPECT_EQ(pipe.options.inputs, std::vector<std::string>{"-"});
 }
 
+TEST(BatchArgumentsTest, OptionsGoAnywhereAndTheOperandsAreTheInputs) {
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> inputs;
+        unsigned jobs;
+    };
+    const Case cases[] = {
+        {{"--convert", "-j", "2", "a.cdr", "b.cdr"}, {"a.cdr", "b.cdr"}, 2},
+        {{"--convert", "--output-type", "csv", "a.cdr", "--output", "a.csv"}, {"a.cdr"}, 0},
+        {{"--check", "-j", "4", "x.cdr", "y.cdr"}, {"x.cdr", "y.cdr"}, 4},
+        {{"a.cdr", "-j4", "--check"}, {"a.cdr"}, 4},
+        {{"--convert", "-qj3", "--", "-odd.cdr", "--output"}, {"-odd.cdr", "--output"}, 3},
+        {{"--diff", "--report", "json", "a.cdr", "b.cdr"}, {"a.cdr", "b.cdr"}, 0},
+    };
+    for (const Case& c : cases) {
+        const ParsedArguments parsed = ParseBatchArguments(c.arguments);
+        ASSERT_EQ(parsed.request, BatchRequest::Convert)
+            << ::testing::PrintToString(c.arguments) << ": " << parsed.error;
+        EXPECT_EQ(parsed.options.inputs, c.inputs) << ::testing::PrintToString(c.arguments);
+        EXPECT_EQ(parsed.options.jobs, c.jobs) << ::testing::PrintToString(c.arguments);
+    }
+    const ParsedArguments csv =
+        ParseBatchArguments({"--convert", "--output-type", "csv", "a.cdr", "--output", "a.csv"});
+    EXPECT_EQ(csv.options.outputFormat, BatchOutput::Csv);
+    EXPECT_EQ(csv.options.output, "a.csv");
+}
+
 TEST(BatchArgumentsTest, TheLastOutputTypeHolds) {
     const ParsedArguments parsed = ParseBatchArguments(
         {"--convert", "a", "--output-type", "sqlite", "--output-type", "binary"});
@@ -135,6 +162,12 @@ TEST(BatchArgumentsTest, MistakesAreRefused) {
         {"--convert", "a", "-j", "0"},
         {"--convert", "a", "--jobs", "many"},
         {"--convert", "a", "-x"},
+        {"--convert", "a", "--tab=yes"},
+        {"--check", "a", "--output-type", "csv"},
+        {"--check", "a", "--plain"},
+        {"--diff", "a", "b", "-j", "2"},
+        {"--diff", "a", "b", "--separator", ";"},
+        {"--convert", "a", "-j"},
     };
     for (const auto& arguments : cases) {
         const ParsedArguments parsed = ParseBatchArguments(arguments);
@@ -145,6 +178,8 @@ TEST(BatchArgumentsTest, MistakesAreRefused) {
     EXPECT_TRUE(WantsBatchMode({"--version"}));
     EXPECT_TRUE(WantsBatchMode({"--output", "x.txt"})) << "a usage error, not a file to open";
     EXPECT_TRUE(WantsBatchMode({"--bogus"}));
+    EXPECT_TRUE(WantsBatchMode({"-j", "2", "a.cdr"}));
+    EXPECT_FALSE(WantsBatchMode({"-"})) << "standard input is no option";
     EXPECT_FALSE(WantsBatchMode({"/data/file.dat"}));
     EXPECT_FALSE(WantsBatchMode({}));
 }

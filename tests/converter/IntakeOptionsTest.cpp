@@ -32,6 +32,10 @@ TEST(IntakeOptionsTest, SettingsThatCannotWorkAreRefused) {
         {{"--watch", "--output-dir", "out"}, "INBOX"},
         {{"--watch-status"}, "--state"},
         {{"--watch", "in", "--watch-status", "--state", "s"}, "exclude"},
+        {{"--watch", "in", "--output-dir", "out", "--report", "json"}, "--check"},
+        {{"--watch-status", "--state", "s", "-j", "2"}, "--watch-status"},
+        {{"--watch", "in", "other", "--output-dir", "out"}, "one INBOX"},
+        {{"--watch", "in", "--output-dir", "out", "--remove-done=yes"}, "no value"},
     };
     for (const Case& c : cases) {
         const ParsedIntake parsed = Parse(c.arguments);
@@ -53,6 +57,12 @@ TEST(IntakeOptionsTest, OptionsAndTheStateAreRead) {
     EXPECT_EQ(options.report, ReportFormat::Json);
     EXPECT_EQ(options.inputType, AlcatelAscii);
     EXPECT_EQ(StatePath(options), "calls.db") << "the records and their rows commit together";
+
+    // Options anywhere, the inbox the one operand.
+    parsed = Parse({"--output-dir", "out", "--watch", "-j", "2", "in", "--jobs=4"});
+    ASSERT_EQ(parsed.request, IntakeRequest::Watch) << parsed.error;
+    EXPECT_EQ(parsed.options.inbox, "in");
+    EXPECT_EQ(parsed.options.jobs, 4u);
 
     parsed = Parse({"--watch", "in", "--output-dir", "out", "--tab", "--plain"});
     ASSERT_EQ(parsed.request, IntakeRequest::Watch) << parsed.error;

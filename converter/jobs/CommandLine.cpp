@@ -1,0 +1,83 @@
+#include "CommandLine.h"
+
+#include <algorithm>
+
+namespace orvalo {
+
+namespace {
+
+const OptionSpec* FindLong(std::span<const OptionSpec> specs, std::string_view name) {
+    const auto at = std::find_if(specs.begin(), specs.end(),
+                                 [&](const OptionSpec& spec) { return spec.name == name; });
+    return at != specs.end() ? &*at : nullptr;
+}
+
+const OptionSpec* FindLetter(std::span<const OptionSpec> specs, char letter) {
+    const auto at = std::find_if(specs.begin(), specs.end(),
+                                 [&](const OptionSpec& spec) { return spec.letter == letter; });
+    return at != specs.end() ? &*at : nullptr;
+}
+
+} // namespace
+
+ReadArguments ReadCommandLine(const std::vector<std::string>& arguments,
+                              std::span<const OptionSpec> specs) {
+    ReadArguments read;
+    const auto fail = [&read](std::string text) {
+        read.error = std::move(text);
+        return read;
+    };
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (argument == "--") {
+            read.operands.insert(read.operands.end(),
+                                 arguments.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                 arguments.end());
+            break;
+        }
+        if (argument.size() < 2 || argument[0] != '-') {
+            read.operands.push_back(argument);
+            continue;
+        }
+        if (argument.starts_with("--")) {
+            const std::size_t equals = argument.find('=');
+            const std::string_view name = std::string_view(argument).substr(0, equals);
+            const OptionSpec* const spec = FindLong(specs, name);
+            if (spec == nullptr)
+                return fail("unknown argument \"" + argument + "\"");
+            GivenOption given{spec->name, std::nullopt};
+            if (equals != std::string::npos) {
+                if (spec->value == OptionSpec::Value::None)
+                    return fail(std::string(spec->name) + " takes no value");
+                given.value = argument.substr(equals + 1);
+            } else if (spec->value == OptionSpec::Value::Required) {
+                if (i + 1 == arguments.size())
+                    return fail(std::string(spec->name) + " needs a value");
+                given.value = arguments[++i];
+            }
+            read.options.push_back(std::move(given));
+            continue;
+        }
+        // Letters: "-q", "-j4" or "-j 4"; a letter that takes a value ends the group.
+        for (std::size_t at = 1; at < argument.size(); ++at) {
+            const OptionSpec* const spec = FindLetter(specs, argument[at]);
+            if (spec == nullptr)
+                return fail("unknown argument \"" + argument + "\"");
+            GivenOption given{spec->name, std::nullopt};
+            if (spec->value == OptionSpec::Value::Required) {
+                if (at + 1 < argument.size())
+                    given.value = argument.substr(at + 1);
+                else if (i + 1 < arguments.size())
+                    given.value = arguments[++i];
+                else
+                    return fail(std::string(spec->name) + " needs a value");
+                read.options.push_back(std::move(given));
+                break;
+            }
+            read.options.push_back(std::move(given));
+        }
+    }
+    return read;
+}
+
+} // namespace orvalo

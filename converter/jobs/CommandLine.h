@@ -1,0 +1,40 @@
+#pragma once
+
+// A command line read as GNU tools read theirs: options anywhere among the operands,
+// "--name=value" or "--name value", "-j N" or "-jN", "--" ending the options, "-" an operand.
+// Each front names its options; what they mean is the front's. Plain C++.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvalo {
+
+struct OptionSpec {
+    enum class Value {
+        None,     // a flag
+        Required, // "--name value" or "--name=value"
+        Attached, // a flag, or "--name=value" (never the next argument)
+    };
+    std::string_view name; // "--jobs"
+    Value value = Value::None;
+    char letter = 0; // 'j' for "-j"; 0 for none
+};
+
+struct GivenOption {
+    std::string_view name;            // as in its OptionSpec, whichever spelling was given
+    std::optional<std::string> value; // Required: always; Attached: when given
+};
+
+struct ReadArguments {
+    std::vector<GivenOption> options; // in the order given
+    std::vector<std::string> operands;
+    std::string error; // empty when the line could be read
+};
+
+[[nodiscard]] ReadArguments ReadCommandLine(const std::vector<std::string>& arguments,
+                                            std::span<const OptionSpec> specs);
+
+} // namespace orvalo
