@@ -496,7 +496,14 @@ int RunDiff(const BatchOptions& options, std::ostream& out, std::ostream& err) {
         err << "orvalo: " << *report.error << '\n';
         return ExitUsage;
     }
-    WriteDiffReport(options.report, out, report);
+    try {
+        WriteDiffReport(options.report, out, report);
+    } catch (const RecordFileError& error) {
+        // The listed differences are read again as they are written.
+        out.flush();
+        err << "orvalo: " << error.what() << '\n';
+        return ExitUsage;
+    }
     return report.Same() ? ExitSuccess : ExitFailure;
 }
 

@@ -22,9 +22,9 @@ std::string Where(const SlotPlace& place) {
 }
 
 // "поле 5: 31/12 → 01/01; поле 6: …", or the header's characters.
-std::string ChangeText(const SlotChange& change) {
+std::string ChangeText(const std::vector<FieldChange>& fields) {
     std::string text;
-    for (const FieldChange& field : change.fields) {
+    for (const FieldChange& field : fields) {
         if (!text.empty())
             text += "; ";
         if (field.field > 0)
@@ -56,8 +56,9 @@ void WriteHuman(std::ostream& out, const DiffReport& report) {
     const std::int64_t positional = report.changedCount + report.headerCount;
     if (positional > 0 || report.slotsOnlyInA > 0 || report.slotsOnlyInB > 0) {
         out << Tr("Reports", "По месту:") << '\n';
-        for (const SlotChange& change : report.changes)
-            out << "  " << Where(change.place) << ": " << ChangeText(change) << '\n';
+        for (const SlotPlace& change : report.changes)
+            out << "  " << Where(change) << ": " << ChangeText(ChangedFields(report, change))
+                << '\n';
         if (positional > Listed(report.changes))
             out << "  "
                 << Format(Tr("Reports", "… и ещё %1"),
@@ -109,12 +110,12 @@ void WriteJson(std::ostream& out, const DiffReport& report) {
         << ",\n    \"slots_only_in_a\": " << report.slotsOnlyInA
         << ",\n    \"slots_only_in_b\": " << report.slotsOnlyInB << ",\n    \"differences\": [";
     const char* separator = "\n      ";
-    for (const SlotChange& change : report.changes) {
+    for (const SlotPlace& change : report.changes) {
         out << separator;
-        WritePlace(out, change.place);
+        WritePlace(out, change);
         out << ", \"fields\": [";
         const char* between = "";
-        for (const FieldChange& field : change.fields) {
+        for (const FieldChange& field : ChangedFields(report, change)) {
             out << between << "{\"field\": " << field.field
                 << ", \"a\": " << JsonText(ShownRecordText(field.a))
                 << ", \"b\": " << JsonText(ShownRecordText(field.b)) << '}';
@@ -190,11 +191,11 @@ void WriteHtml(std::ostream& out, const DiffReport& report) {
               QT_TRANSLATE_NOOP("Reports", "Смещение"), QT_TRANSLATE_NOOP("Reports", "Поле")})
             out << "<th>" << Tr("Reports", title) << "</th>";
         out << "<th>A</th><th>B</th></tr></thead>\n<tbody>\n";
-        for (const SlotChange& change : report.changes) {
-            for (const FieldChange& field : change.fields)
-                out << "<tr><td>" << change.place.block << "</td><td>" << change.place.record
-                    << "</td><td>" << change.place.offset << "</td><td>" << field.field
-                    << "</td><td>" << HtmlText(ShownRecordText(field.a)) << "</td><td>"
+        for (const SlotPlace& change : report.changes) {
+            for (const FieldChange& field : ChangedFields(report, change))
+                out << "<tr><td>" << change.block << "</td><td>" << change.record << "</td><td>"
+                    << change.offset << "</td><td>" << field.field << "</td><td>"
+                    << HtmlText(ShownRecordText(field.a)) << "</td><td>"
                     << HtmlText(ShownRecordText(field.b)) << "</td></tr>\n";
         }
         out << "</tbody></table></div>\n";

@@ -30,6 +30,10 @@ constexpr auto Slots = static_cast<int>(RecordsPerBlock);
 
 using Record = std::array<std::uint8_t, RecordSize>;
 
+// Blocks of each file cached for single records (2 MiB): records are asked for in file order
+// or by a hash that lands anywhere, where a larger cache would be missed about as often.
+constexpr std::size_t DiffCachedBlocks = 1024;
+
 // SipHash-1-3 of a record's 60 bytes under a 128-bit key (words read little-endian, as the
 // machines this runs on store them).
 std::uint64_t SipHash13(const std::uint8_t* record, std::uint64_t k0, std::uint64_t k1) {
@@ -75,6 +79,9 @@ std::uint64_t SipHash13(const std::uint8_t* record, std::uint64_t k0, std::uint6
 // apart. About 22 bytes a record.
 class RecordCounts {
 public:
+    // What an entry takes for each record it may count.
+    static constexpr std::int64_t EntryBytes = 16 * 4 / 3;
+
     explicit RecordCounts(std::int64_t records)
         : capacity_(static_cast<std::size_t>(std::max<std::int64_t>(records, 1)) * 4 / 3 + 1)
         , entries_(std::make_unique_for_overwrite<Entry[]>(capacity_)) {
@@ -165,13 +172,14 @@ class Differ {
 
 public:
     Differ(RecordFile& a, RecordFile& b, std::int32_t inputType, std::size_t listed,
-           std::size_t mostKept, RecordHasher hasher)
+           std::size_t mostKept, RecordHasher hasher, std::size_t countBytes)
         : a_(a)
         , b_(b)
         , table_(inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr)
         , listed_(listed)
         , mostKept_(mostKept)
-        , hasher_(std::move(hasher)) {
+        , hasher_(std::move(hasher))
+        , countBytes_(std::max<std::size_t>(countBytes, 1)) {
         for (auto [file, side] : {std::pair{&a_, &report_.a}, std::pair{&b_, &report_.b}}) {
             side->path = file->Path();
             side->size = file->Size();
@@ -185,13 +193,10 @@ public:
         // Records equal at the same place pair off by content too: only the others are matched,
         // when they are few enough to hold; else the files are matched through counts.
         ByPosition();
-        if (unequalA_.size() + unequalB_.size() <= mostKept_) {
+        if (!tooManyToKeep_)
             MatchUnequal();
-        } else {
-            unequalA_ = {};
-            unequalB_ = {};
+        else
             ByCounts();
-        }
         return std::move(report_);
     }
 
@@ -247,6 +252,10 @@ private:
         const std::int64_t common = std::min(a_.Blocks(), b_.Blocks());
         const std::int64_t longest = std::max(a_.Blocks(), b_.Blocks());
         report_.changedPerBlock.assign(static_cast<std::size_t>(common), 0);
+        // Room for every listed change at once: the list never grows by copying itself, and
+        // pages of it that no change fills are never touched.
+        report_.changes.reserve(std::min<std::size_t>(
+            listed_, static_cast<std::size_t>(common) * (static_cast<std::size_t>(Slots) + 1)));
         for (std::int64_t first = 0; first < longest; first += BlocksPerRead) {
             const std::int64_t inA =
                 std::clamp<std::int64_t>(a_.Blocks() - first, 0, BlocksPerRead);
@@ -272,8 +281,16 @@ private:
         if (!IsRecord(record))
             return;
         ++side.records;
-        if (unequalA_.size() + unequalB_.size() <= mostKept_)
-            kept.push_back({Hash(record), slot});
+        if (tooManyToKeep_)
+            return;
+        if (unequalA_.size() + unequalB_.size() == mostKept_) {
+            // Given up as soon as they are too many, so that they never take more room.
+            tooManyToKeep_ = true;
+            unequalA_ = {};
+            unequalB_ = {};
+            return;
+        }
+        kept.push_back({Hash(record), slot});
     }
 
     // Records of one hash from both files, each side by slot: those of equal bytes pair off,
@@ -372,14 +389,7 @@ private:
                 more.push_back(Place(slot));
             }
             *count += static_cast<std::int64_t>(left->size());
-            const auto earlier = [](const SlotPlace& p, const SlotPlace& q) {
-                return p.offset < q.offset;
-            };
-            std::vector<SlotPlace> merged;
-            std::merge(places->begin(), places->end(), more.begin(), more.end(),
-                       std::back_inserter(merged), earlier);
-            merged.resize(std::min(merged.size(), listed_));
-            *places = std::move(merged);
+            MergePlaces(*places, more);
         }
     }
 
@@ -391,24 +401,44 @@ private:
     // Too many records differ to keep: the smaller file's records counted by hash, the larger's
     // taken from the counts, what is left of the smaller's found again. A record whose hash is
     // counted with other bytes is kept apart (with the hash, they are as rare as the key makes
-    // them) and matched at the end by its bytes.
+    // them) and matched at the end by its bytes. Where the counts of every record would take
+    // more than CountBytes, the records are counted a part of the hashes at a time, each part
+    // a pass over both files.
     void ByCounts() {
         report_.a.records = 0;
         report_.b.records = 0;
         const bool aSmaller = a_.Blocks() < b_.Blocks();
         RecordFile& smaller = aSmaller ? a_ : b_;
+        const std::int64_t slots = smaller.Blocks() * Slots;
+        const auto parts = static_cast<std::uint64_t>(std::max<std::int64_t>(
+            1, (slots * RecordCounts::EntryBytes + static_cast<std::int64_t>(countBytes_) - 1) /
+                   static_cast<std::int64_t>(countBytes_)));
+        for (std::uint64_t part = 0; part < parts; ++part)
+            CountPart(aSmaller, part, parts, slots / static_cast<std::int64_t>(parts));
+    }
+
+    // The records whose hash is `part` modulo `parts`, about `expected` of the smaller file's.
+    void CountPart(bool aSmaller, std::uint64_t part, std::uint64_t parts, std::int64_t expected) {
+        RecordFile& smaller = aSmaller ? a_ : b_;
         RecordFile& larger = aSmaller ? b_ : a_;
         DiffSide& smallerSide = aSmaller ? report_.a : report_.b;
         DiffSide& largerSide = aSmaller ? report_.b : report_.a;
+        const auto inPart = [&](std::uint64_t hash) {
+            return hash % parts == part;
+        };
         std::vector<Keyed> apartSmaller;
         std::vector<Keyed> apartLarger;
         const auto counted = [&](const RecordCounts& counts, std::size_t at,
                                  const std::uint8_t* record) {
             return std::memcmp(smaller.RecordAt(counts.Slot(at)), record, RecordSize) == 0;
         };
-        RecordCounts counts(smaller.Blocks() * Slots);
+        // A part holds more than its share by chance; a quarter more never happens by chance
+        // under the key, and a hash shared by many records takes one entry.
+        RecordCounts counts(parts == 1 ? expected : expected + expected / 4 + 1024);
         EachRecord(smaller, counts,
                    [&](std::int64_t slot, const std::uint8_t* record, std::uint64_t hash) {
+                       if (!inPart(hash))
+                           return;
                        ++smallerSide.records;
                        const std::size_t at = counts.Find(hash);
                        if (counts.Free(at) || counted(counts, at, record))
@@ -417,9 +447,11 @@ private:
                            apartSmaller.push_back({hash, slot});
                    });
         std::int64_t& onlyInLarger = aSmaller ? report_.onlyInBCount : report_.onlyInACount;
-        std::vector<SlotPlace>& largerPlaces = aSmaller ? report_.onlyInB : report_.onlyInA;
+        std::vector<SlotPlace> largerPlaces;
         EachRecord(larger, counts,
                    [&](std::int64_t slot, const std::uint8_t* record, std::uint64_t hash) {
+                       if (!inPart(hash))
+                           return;
                        ++largerSide.records;
                        const std::size_t at = counts.Find(hash);
                        if (!counts.Free(at) && !counted(counts, at, record)) {
@@ -431,12 +463,14 @@ private:
                        }
                    });
         std::int64_t& onlyInSmaller = aSmaller ? report_.onlyInACount : report_.onlyInBCount;
-        std::vector<SlotPlace>& smallerPlaces = aSmaller ? report_.onlyInA : report_.onlyInB;
+        std::vector<SlotPlace> smallerPlaces;
         if (counts.Remaining() > 0) {
             // The records kept apart are in slot order: they are passed over here.
             auto apart = apartSmaller.begin();
             EachRecord(smaller, counts,
                        [&](std::int64_t slot, const std::uint8_t*, std::uint64_t hash) {
+                           if (!inPart(hash))
+                               return;
                            if (apart != apartSmaller.end() && apart->slot == slot) {
                                ++apart;
                                return;
@@ -448,12 +482,28 @@ private:
                            }
                        });
         }
+        std::vector<SlotPlace>& listedLarger = aSmaller ? report_.onlyInB : report_.onlyInA;
+        std::vector<SlotPlace>& listedSmaller = aSmaller ? report_.onlyInA : report_.onlyInB;
+        MergePlaces(listedLarger, largerPlaces);
+        MergePlaces(listedSmaller, smallerPlaces);
         if (aSmaller)
-            MatchKept(apartSmaller, apartLarger, onlyInSmaller, smallerPlaces, onlyInLarger,
-                      largerPlaces);
+            MatchKept(apartSmaller, apartLarger, onlyInSmaller, listedSmaller, onlyInLarger,
+                      listedLarger);
         else
-            MatchKept(apartLarger, apartSmaller, onlyInLarger, largerPlaces, onlyInSmaller,
-                      smallerPlaces);
+            MatchKept(apartLarger, apartSmaller, onlyInLarger, listedLarger, onlyInSmaller,
+                      listedSmaller);
+    }
+
+    // `more` (in file order) merged into `places` (in file order), the first `listed_` kept.
+    void MergePlaces(std::vector<SlotPlace>& places, const std::vector<SlotPlace>& more) const {
+        std::vector<SlotPlace> merged;
+        merged.reserve(std::min(places.size() + more.size(), listed_));
+        auto p = places.begin();
+        auto q = more.begin();
+        while (merged.size() < listed_ && (p != places.end() || q != more.end()))
+            merged.push_back(
+                q == more.end() || (p != places.end() && p->offset < q->offset) ? *p++ : *q++);
+        places = std::move(merged);
     }
 
     // A block only one file has: its records are in that file alone, by place.
@@ -468,15 +518,13 @@ private:
         if (std::memcmp(a, b, BlockHeaderSize) != 0) {
             ++report_.headerCount;
             if (report_.changes.size() < listed_)
-                report_.changes.push_back(
-                    {{block + 1, 0, block * Block},
-                     {{0, Translated(a, BlockHeaderSize), Translated(b, BlockHeaderSize)}}});
+                report_.changes.push_back({block + 1, 0, block * Block});
         }
         for (int r = 0; r < Slots; ++r) {
             const std::size_t at = BlockHeaderSize + static_cast<std::size_t>(r) * RecordSize;
             if (std::memcmp(a + at, b + at, RecordSize) == 0) {
-                ++report_.samePlace;
                 if (IsRecord(a + at)) {
+                    ++report_.samePlace;
                     ++report_.a.records;
                     ++report_.b.records;
                 }
@@ -488,31 +536,8 @@ private:
             ++report_.changedCount;
             ++report_.changedPerBlock[static_cast<std::size_t>(block)];
             if (report_.changes.size() < listed_)
-                report_.changes.push_back(Changed(block * Slots + r, a + at, b + at));
+                report_.changes.push_back(Place(slot));
         }
-    }
-
-    std::string Translated(const std::uint8_t* bytes, std::size_t count) const {
-        std::string text(reinterpret_cast<const char*>(bytes), count);
-        if (table_ != nullptr)
-            TranslateBytes(reinterpret_cast<std::uint8_t*>(text.data()), count, *table_);
-        return text;
-    }
-
-    // The fields whose bytes differ, as the formatted layout writes them.
-    SlotChange Changed(std::int64_t slot, const std::uint8_t* a, const std::uint8_t* b) const {
-        const bool ebcdic = table_ != nullptr;
-        const TableRow rowA =
-            DecodeRow(slot, std::span<const std::uint8_t, RecordSize>(a, RecordSize), ebcdic);
-        const TableRow rowB =
-            DecodeRow(slot, std::span<const std::uint8_t, RecordSize>(b, RecordSize), ebcdic);
-        SlotChange change{Place(slot), {}};
-        for (std::size_t f = 0; f < FieldCount; ++f) {
-            const RecordField field = RecordFields[f];
-            if (std::memcmp(a + field.offset, b + field.offset, field.length) != 0)
-                change.fields.push_back({static_cast<int>(f) + 1, rowA.fields[f], rowB.fields[f]});
-        }
-        return change;
     }
 
     RecordFile& a_;
@@ -521,12 +546,47 @@ private:
     std::size_t listed_;
     std::size_t mostKept_;
     RecordHasher hasher_;
+    std::size_t countBytes_;
     DiffReport report_;
     std::vector<Keyed> unequalA_;
     std::vector<Keyed> unequalB_;
+    bool tooManyToKeep_ = false;
 };
 
 } // namespace
+
+std::vector<FieldChange> ChangedFieldReader::At(const SlotPlace& place) {
+    const TranslationTable* const table = ebcdic_ ? &EbcdicToAscii : nullptr;
+    if (place.record == 0) {
+        const auto header = [&](RecordFile& file) {
+            std::array<std::uint8_t, BlockSize> block{};
+            file.ReadBlocks(place.block - 1, 1, block.data());
+            std::string text(reinterpret_cast<const char*>(block.data()), BlockHeaderSize);
+            if (table != nullptr)
+                TranslateBytes(reinterpret_cast<std::uint8_t*>(text.data()), text.size(), *table);
+            return text;
+        };
+        return {{0, header(*a_), header(*b_)}};
+    }
+    const std::int64_t slot = (place.block - 1) * Slots + (place.record - 1);
+    Record a;
+    Record b;
+    std::copy_n(a_->RecordAt(slot), RecordSize, a.begin());
+    std::copy_n(b_->RecordAt(slot), RecordSize, b.begin());
+    const TableRow rowA = DecodeRow(slot, a, table);
+    const TableRow rowB = DecodeRow(slot, b, table);
+    std::vector<FieldChange> fields;
+    for (std::size_t f = 0; f < FieldCount; ++f) {
+        const RecordField field = RecordFields[f];
+        if (std::memcmp(a.data() + field.offset, b.data() + field.offset, field.length) != 0)
+            fields.push_back({static_cast<int>(f) + 1, rowA.fields[f], rowB.fields[f]});
+    }
+    return fields;
+}
+
+std::vector<FieldChange> ChangedFields(const DiffReport& report, const SlotPlace& place) {
+    return report.changedFields->At(place);
+}
 
 RecordHasher KeyedRecordHasher() {
     std::array<std::uint64_t, 2> key{};
@@ -545,13 +605,19 @@ RecordHasher KeyedRecordHasher() {
 }
 
 DiffReport DiffFiles(const std::string& a, const std::string& b, std::int32_t inputType,
-                     std::size_t listed, std::size_t mostKept, RecordHasher hasher) {
+                     std::size_t listed, std::size_t mostKept, RecordHasher hasher,
+                     std::size_t countBytes) {
     if (!hasher)
         hasher = KeyedRecordHasher();
     try {
-        RecordFile fileA(a);
-        RecordFile fileB(b);
-        return Differ(fileA, fileB, inputType, listed, mostKept, std::move(hasher)).Run();
+        auto fileA = std::make_shared<RecordFile>(a, DiffCachedBlocks);
+        auto fileB = std::make_shared<RecordFile>(b, DiffCachedBlocks);
+        DiffReport report =
+            Differ(*fileA, *fileB, inputType, listed, mostKept, std::move(hasher), countBytes)
+                .Run();
+        report.changedFields = std::make_shared<ChangedFieldReader>(
+            std::move(fileA), std::move(fileB), inputType == AlcatelEbcdic);
+        return report;
     } catch (const RecordFileError& failure) {
         DiffReport failed;
         failed.error = failure.what();

@@ -11,9 +11,11 @@
 
 #include "CallRecords.h"
 #include "FileCheck.h"
+#include "RecordFile.h"
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,11 +37,23 @@ struct FieldChange {
     friend bool operator==(const FieldChange&, const FieldChange&) = default;
 };
 
-// A slot whose bytes differ, or a header (record 0, the field 0 holding its 8 characters).
-struct SlotChange {
-    SlotPlace place;
-    std::vector<FieldChange> fields;
-    friend bool operator==(const SlotChange&, const SlotChange&) = default;
+// The fields that differ at listed places, read from both files again when a report is
+// written, so that a long list of differences is held as places alone.
+class ChangedFieldReader {
+public:
+    ChangedFieldReader(std::shared_ptr<RecordFile> a, std::shared_ptr<RecordFile> b, bool ebcdic)
+        : a_(std::move(a))
+        , b_(std::move(b))
+        , ebcdic_(ebcdic) {}
+
+    // The fields whose bytes differ at `place`, as the formatted layout writes them; a
+    // header's 8 characters as the field 0. Throws RecordFileError.
+    [[nodiscard]] std::vector<FieldChange> At(const SlotPlace& place);
+
+private:
+    std::shared_ptr<RecordFile> a_;
+    std::shared_ptr<RecordFile> b_;
+    bool ebcdic_;
 };
 
 struct DiffSide {
@@ -57,11 +71,12 @@ struct DiffReport {
     std::optional<std::string> error;
 
     // By position, over the blocks both files have.
-    std::int64_t samePlace = 0;      // record slots equal in all 60 bytes
-    std::int64_t changedCount = 0;   // record slots that differ
-    std::int64_t headerCount = 0;    // headers that differ
-    std::vector<SlotChange> changes; // the first of the slots and headers that differ, in order
-    std::vector<std::int64_t> changedPerBlock; // record slots that differ, by block
+    std::int64_t samePlace = 0;     // records equal in all 60 bytes at the same slot
+    std::int64_t changedCount = 0;  // record slots that differ
+    std::int64_t headerCount = 0;   // headers that differ
+    std::vector<SlotPlace> changes; // the first of the slots and headers that differ, in order
+    std::shared_ptr<ChangedFieldReader> changedFields; // what differs at each of them
+    std::vector<std::int64_t> changedPerBlock;         // record slots that differ, by block
     // Record slots of the blocks one file has beyond the other.
     std::int64_t slotsOnlyInA = 0;
     std::int64_t slotsOnlyInB = 0;
@@ -79,9 +94,13 @@ struct DiffReport {
     }
 };
 
-// Records of differing slots kept to be matched by content (32 MiB of them); where more
+// Records of differing slots kept to be matched by content (8 MiB of them); where more
 // differ, each record of the smaller file is counted by its hash instead, in two more passes.
-inline constexpr std::size_t MostKeptRecords = std::size_t{1} << 21;
+inline constexpr std::size_t MostKeptRecords = std::size_t{1} << 19;
+
+// The most the counts of records take at once (about 21 bytes a record of the smaller file);
+// more records are counted a part of their hashes at a time, a pass over both files each.
+inline constexpr std::size_t MostCountBytes = std::size_t{12} << 20;
 
 // A hash of a record's 60 bytes. Records that share one are told apart by their bytes, so a
 // hash only decides how fast the comparison is, never what it finds.
@@ -91,12 +110,16 @@ using RecordHasher = std::function<std::uint64_t(const std::uint8_t* record)>;
 // different records share a hash.
 [[nodiscard]] RecordHasher KeyedRecordHasher();
 
+// The fields that differ at `place`, one of `report.changes`. Throws RecordFileError.
+[[nodiscard]] std::vector<FieldChange> ChangedFields(const DiffReport& report,
+                                                     const SlotPlace& place);
+
 // Compares the files at `a` and `b`, listing up to `listed` entries of each list (all are
 // counted). Characters are translated from EBCDIC for `inputType` AlcatelEbcdic. Records are
 // hashed by `hasher`, by KeyedRecordHasher() when it is empty.
 [[nodiscard]] DiffReport DiffFiles(const std::string& a, const std::string& b,
                                    std::int32_t inputType, std::size_t listed = MaxListedProblems,
-                                   std::size_t mostKept = MostKeptRecords,
-                                   RecordHasher hasher = {});
+                                   std::size_t mostKept = MostKeptRecords, RecordHasher hasher = {},
+                                   std::size_t countBytes = MostCountBytes);
 
 } // namespace orvalo

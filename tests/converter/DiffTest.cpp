@@ -35,12 +35,12 @@ void Put(Bytes& file, std::size_t offset, std::string_view text) {
 
 class DiffTest : public BatchRunTest {
 protected:
-    DiffReport Diff(const Bytes& a, const Bytes& b, std::size_t mostKept,
-                    RecordHasher hasher = {}) {
+    DiffReport Diff(const Bytes& a, const Bytes& b, std::size_t mostKept, RecordHasher hasher = {},
+                    std::size_t countBytes = MostCountBytes) {
         WriteFile(dir_ / "a.cdr", a);
         WriteFile(dir_ / "b.cdr", b);
         return DiffFiles(dir_ / "a.cdr", dir_ / "b.cdr", AlcatelAscii, MaxListedProblems, mostKept,
-                         std::move(hasher));
+                         std::move(hasher), countBytes);
     }
 };
 
@@ -163,6 +163,23 @@ TEST_F(DiffTest, ByPositionAndByContent) {
          0,
          {},
          {}},
+        // Slots empty in both files are equal by place, and still no records.
+        {"empty slots in both",
+         [](Bytes& a, Bytes& b) {
+             for (std::size_t r = 2; r < 34; ++r) {
+                 std::fill_n(a.begin() + Record(2, r), 60, 0);
+                 std::fill_n(b.begin() + Record(2, r), 60, 0);
+             }
+         },
+         70,
+         0,
+         0,
+         0,
+         0,
+         0,
+         0,
+         {},
+         {}},
     };
     // Both ways of matching by content: the records of differing slots kept, or none kept and
     // the files counted; under the keyed hash, and under hashes that different records share
@@ -176,15 +193,18 @@ TEST_F(DiffTest, ByPositionAndByContent) {
         {"field 1", [](const std::uint8_t* record) {
              return std::uint64_t{record[0]};
          }}};
+    // Counted, the records may also be counted a third of their hashes at a time.
+    const std::pair<std::size_t, std::size_t> ways[] = {
+        {MostKeptRecords, MostCountBytes}, {0, MostCountBytes}, {0, 40 * 21}};
     for (const auto& [hashing, hasher] : hashers)
-        for (const std::size_t mostKept : {MostKeptRecords, std::size_t{0}}) {
+        for (const auto& [mostKept, countBytes] : ways) {
             for (const Case& c : cases) {
-                SCOPED_TRACE(testing::Message()
-                             << c.what << ", kept " << mostKept << ", " << hashing);
+                SCOPED_TRACE(testing::Message() << c.what << ", kept " << mostKept << ", counts "
+                                                << countBytes << ", " << hashing);
                 Bytes a = base;
                 Bytes b = base;
                 c.make(a, b);
-                const DiffReport report = Diff(a, b, mostKept, hasher);
+                const DiffReport report = Diff(a, b, mostKept, hasher, countBytes);
                 ASSERT_FALSE(report.error);
                 EXPECT_EQ(report.samePlace, c.same);
                 EXPECT_EQ(report.changedCount, c.changed);
@@ -215,7 +235,11 @@ TEST_F(DiffTest, TheHumanReportAndTheExitStatus) {
     WriteFile(dir_ / "b.cdr", b);
     const DiffReport report = DiffFiles(dir_ / "a.cdr", dir_ / "b.cdr", AlcatelAscii);
     ASSERT_EQ(report.changes.size(), 2u);
-    const FieldChange date = report.changes[0].fields[0];
+    const std::vector<FieldChange> record = ChangedFields(report, report.changes[0]);
+    const std::vector<FieldChange> header = ChangedFields(report, report.changes[1]);
+    ASSERT_EQ(record.size(), 2u);
+    ASSERT_EQ(header.size(), 1u);
+    const FieldChange date = record[0];
     EXPECT_EQ(date.field, 5);
     EXPECT_EQ(date.b, "01/01");
 
@@ -231,10 +255,10 @@ TEST_F(DiffTest, TheHumanReportAndTheExitStatus) {
         ": 4096 байт, блоков 2, хвост 0 байт\n"
         "По месту:\n"
         "  блок 1, запись 3, смещение 128: поле 5: " +
-        date.a + " → 01/01; поле 6: " + report.changes[0].fields[1].a +
+        date.a + " → 01/01; поле 6: " + record[1].a +
         " → 10:10:10\n"
         "  блок 2, заголовок, смещение 2048: " +
-        report.changes[1].fields[0].a + " → " + report.changes[1].fields[0].b +
+        header[0].a + " → " + header[0].b +
         "\n"
         "Только в A (по содержимому): 1\n"
         "  блок 1, запись 3, смещение 128\n"
