@@ -561,6 +561,10 @@ Examples:
             <numerusform>%n only in B</numerusform>
         </translation>
     </message>
+    <message>
+        <source>не хватило памяти</source>
+        <translation>out of memory</translation>
+    </message>
 </context>
 <context>
     <name>TOrvaloForm</name>

@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <chrono>
 #include <fcntl.h>
 #include <filesystem>
@@ -83,6 +84,23 @@ std::string Shown(const std::string& path) {
     if (!text)
         throw py::error_already_set();
     return py::repr(text).cast<std::string>();
+}
+
+// Runs `work` without the GIL. The GIL is taken back here, not in a destructor: a daemon thread
+// that finds the interpreter ending is unwound from within that call, which a destructor (being
+// noexcept) would turn into an abort of the whole program.
+template <typename Work>
+void WithoutGil(Work&& work) {
+    std::exception_ptr failure;
+    PyThreadState* const state = PyEval_SaveThread();
+    try {
+        work();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    PyEval_RestoreThread(state);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 // Raises KeyboardInterrupt (or what a signal handler raised) when a signal came.
@@ -223,14 +241,13 @@ void ReadRuns(const std::string& path, std::int64_t first, std::int64_t most, Wo
                 std::min<std::int64_t>(static_cast<std::int64_t>(wanted), first + most - block));
         long long got = 0;
         int error = 0;
-        {
-            py::gil_scoped_release released;
+        WithoutGil([&] {
             got = platform::ReadFullyAt(fd.Get(), buffer.get(), wanted * BlockSize,
                                         block * static_cast<std::int64_t>(BlockSize));
             error = errno;
             if (got >= 0)
                 work(buffer.get(), static_cast<std::size_t>(got) / BlockSize, block);
-        }
+        });
         if (got < 0)
             RaiseOsError(error, path);
         take();
@@ -300,11 +317,10 @@ public:
             firstBlock_ = nextBlock_;
             long long got = 0;
             int error = 0;
-            {
-                py::gil_scoped_release released;
+            WithoutGil([&] {
                 got = platform::ReadFully(fd_.Get(), buffer_.get(), BlocksPerRead * BlockSize);
                 error = errno;
-            }
+            });
             if (got < 0)
                 RaiseOsError(error, path_);
             const std::size_t whole = static_cast<std::size_t>(got) / BlockSize;
@@ -403,9 +419,23 @@ private:
 
 Tables LoadTables(const std::vector<std::string>& folders) {
     std::vector<std::filesystem::path> paths(folders.begin(), folders.end());
+    const std::filesystem::path folder = FindDataFolder(paths, EbcdicToAsciiFileName);
+    // The search answers the current folder when none holds them: that is no answer here.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(
+            folder.empty() ? std::filesystem::path(EbcdicToAsciiFileName)
+                           : folder / EbcdicToAsciiFileName,
+            error) ||
+        std::find(paths.begin(), paths.end(), folder) == paths.end()) {
+        std::string names;
+        for (const std::string& given : folders)
+            names += (names.empty() ? "" : ", ") + Shown(given.empty() ? "." : given);
+        throw py::value_error(std::string("translation table: no ") + EbcdicToAsciiFileName +
+                              " in " + names);
+    }
     try {
-        return {std::make_shared<const TranslationTable>(ReadTranslationTable(
-            FindDataFolder(paths, EbcdicToAsciiFileName), EbcdicToAsciiFileName))};
+        return {std::make_shared<const TranslationTable>(
+            ReadTranslationTable(folder, EbcdicToAsciiFileName))};
     } catch (const FileError& error) {
         throw py::value_error(std::string("translation table: ") + error.what());
     }
@@ -443,6 +473,19 @@ py::array Owned(Values&& values, py::dtype dtype) {
     return py::array(dtype, {static_cast<py::ssize_t>(held->size())}, {}, held->data(), owner);
 }
 
+// Category texts made between two looks for signals.
+constexpr std::size_t TextsPerRun = std::size_t{1} << 16;
+
+// A text with each NUL byte shown as "␀" (U+2400): pandas cuts texts at a NUL where it joins
+// categories (as Dask does) or turns them into str, which would merge different texts.
+std::string WithNulShown(std::string text) {
+    static constexpr std::string_view Shown = "\u2400";
+    for (std::size_t at = text.find('\0'); at != std::string::npos;
+         at = text.find('\0', at + Shown.size()))
+        text.replace(at, 1, Shown);
+    return text;
+}
+
 // A column of categories as (codes, texts): the codes in the narrowest integer pandas gives
 // codes of that many categories, the texts an array of Python strings, each distinct text one.
 py::tuple Categories(CategoryColumn& column) {
@@ -456,9 +499,14 @@ py::tuple Categories(CategoryColumn& column) {
     auto** slots = static_cast<PyObject**>(texts.mutable_data());
     std::string converted;
     for (std::size_t i = 0; i < count; ++i) {
+        // Millions of texts take seconds: other threads run and signals are felt between runs.
+        if (i % TextsPerRun == TextsPerRun - 1) {
+            WithoutGil([] {});
+            CheckSignals();
+        }
         std::optional<std::string_view> text = column.CategoryAsIs(i);
-        if (!text) {
-            converted = column.Category(i);
+        if (!text || text->find('\0') != std::string_view::npos) {
+            converted = WithNulShown(text ? std::string(*text) : column.Category(i));
             text = converted;
         }
         PyObject* made = PyUnicode_DecodeUTF8(text->data(), static_cast<Py_ssize_t>(text->size()),
@@ -512,9 +560,11 @@ py::dict ReadTyped(const std::string& path, const std::string& inputType,
             builder.AddBlocks(blocks, count, block * static_cast<std::int64_t>(RecordsPerBlock));
         },
         [] {});
-    for (CategoryColumn& column : builder.fields)
-        column.Seal();
-    builder.problems.Seal();
+    WithoutGil([&] {
+        for (CategoryColumn& column : builder.fields)
+            column.Seal();
+        builder.problems.Seal();
+    });
     py::dict result;
     const auto integers = [&](TypedColumn column, auto& values) {
         using T = typename std::decay_t<decltype(values)>::value_type;
@@ -564,12 +614,11 @@ py::list DecodeBytes(py::bytes data, const std::string& inputType, std::optional
     const auto* blocks = reinterpret_cast<const std::uint8_t*>(bytes.data());
     const std::size_t count = bytes.size() / BlockSize;
     for (std::size_t first = 0; first < count; first += BlocksPerRead) {
-        {
-            // `data` holds the bytes, which nothing can change.
-            py::gil_scoped_release released;
+        // `data` holds the bytes, which nothing can change.
+        WithoutGil([&] {
             DecodeBlocks(blocks + first * BlockSize, std::min(BlocksPerRead, count - first),
                          static_cast<std::int64_t>(first * RecordsPerBlock), options, hider, rows);
-        }
+        });
         for (const DecodedRow& decoded : rows)
             records.append(RecordDict(decoded.row, decoded.reasons, cache));
         CheckSignals();
@@ -612,18 +661,14 @@ std::string CheckJson(const std::vector<std::string>& paths, const std::string& 
     });
     for (;;) {
         bool ended = false;
-        {
-            py::gil_scoped_release released;
+        WithoutGil([&] {
             ended = finished.wait_for(std::chrono::milliseconds(50)) == std::future_status::ready;
-        }
+        });
         if (ended)
             break;
         if (PyErr_CheckSignals() != 0) {
             stop = true;
-            {
-                py::gil_scoped_release released;
-                check.join();
-            }
+            WithoutGil([&] { check.join(); });
             throw py::error_already_set();
         }
     }

@@ -40,29 +40,50 @@ _tables_of = {}
 
 def _tables(tables, input_type):
     """The translation tables where EBCDIC needs them, else None."""
+    _check_type("input_type", input_type, str, "a str")
     if input_type != "ebcdic":
         return None
     here = _os.path.dirname(_os.path.abspath(__file__))
     if tables is not None:
-        folders = (_os.fsencode(tables),)
+        folders = (_path(tables, "tables"),)
     else:
         # <prefix>/lib/python3/dist-packages/orvalo → <prefix>/share/orvalo
         prefix = _os.path.normpath(_os.path.join(here, "..", "..", "..", ".."))
         folders = (b"", _os.fsencode(_os.path.join(prefix, "share", "orvalo")),
                    _os.fsencode(here))
-    loaded = _tables_of.get(folders)
+    # Kept by the folders they are in, not by how they were named: the current folder, or a
+    # relative name, is another folder after os.chdir.
+    resolved = tuple(_os.path.realpath(folder or b".") for folder in folders)
+    loaded = _tables_of.get(resolved)
     if loaded is None:
-        loaded = _tables_of.setdefault(folders, _orvalo.load_tables(list(folders)))
+        loaded = _tables_of.setdefault(resolved, _orvalo.load_tables(list(resolved)))
     return loaded
 
 
-def _path(path):
+def _check_type(name, value, types, what):
+    """TypeError naming the argument, for a value that is not of `types` (bool is no number)."""
+    if not isinstance(value, types) or (isinstance(value, bool) and bool not in
+                                        (types if isinstance(types, tuple) else (types,))):
+        raise TypeError(f"{name} takes {what}, not {type(value).__name__}")
+
+
+def _path(path, name="path"):
     """A path as the system takes it: the bytes open() would use."""
-    return _os.fsencode(path)
+    _check_type(name, path, (str, bytes, _os.PathLike), "a path (str, bytes or os.PathLike)")
+    encoded = _os.fsencode(path)
+    if b"\0" in encoded:
+        raise ValueError(f"{name}: embedded null byte")
+    return encoded
 
 
 def _key_path(pseudonymize):
-    return None if pseudonymize is None else _path(pseudonymize)
+    return None if pseudonymize is None else _path(pseudonymize, "pseudonymize")
+
+
+def _check_reading(skipped, mask_numbers):
+    _check_type("skipped", skipped, bool, "True or False")
+    if mask_numbers is not None:
+        _check_type("mask_numbers", mask_numbers, int, "a whole number or None")
 
 
 def read(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,
@@ -77,6 +98,7 @@ def read(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=Non
     Raises FileNotFoundError or PermissionError for a file that cannot be opened, ValueError
     for a file that is not a regular file, a missing table or a bad argument.
     """
+    _check_reading(skipped, mask_numbers)
     return _orvalo.RecordReader(_path(path), input_type, _tables(tables, input_type), skipped,
                                 mask_numbers, _key_path(pseudonymize))
 
@@ -107,9 +129,20 @@ def _text_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, f
             _gc.enable()
 
 
+#: The years whose every day datetime64[ns] holds.
+_YEARS = range(1678, 2262)
+
+
 def _chosen_columns(columns, year):
+    if year is not None:
+        _check_type("year", year, int, "a whole number or None")
+        if year not in _YEARS:
+            raise ValueError(f"year takes {_YEARS.start} to {_YEARS.stop - 1}, the years "
+                             f"datetime64[ns] holds; not {year}")
     if columns is None:
         return [c for c in TYPED_COLUMNS if year is not None or c not in ("date", "start")]
+    if isinstance(columns, (str, bytes)) or not isinstance(columns, (list, tuple)):
+        raise TypeError(f"columns takes a list of column names, not {type(columns).__name__}")
     columns = list(columns)
     unknown = [c for c in columns if c not in TYPED_COLUMNS]
     if unknown:
@@ -155,6 +188,8 @@ def _typed_frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, 
 
 def _frame(path, input_type, skipped, tables, mask_numbers, pseudonymize, first_block=0,
            block_count=-1, text=False, columns=None, year=None):
+    _check_reading(skipped, mask_numbers)
+    _check_type("text", text, bool, "True or False")
     if text:
         if columns is not None or year is not None:
             raise ValueError("text=True gives the columns COLUMNS of text; columns and year go "
@@ -195,6 +230,7 @@ def read_frames(path, blocks=32768, input_type="ebcdic", skipped=False, tables=N
                 mask_numbers=None, pseudonymize=None, columns=None, year=None):
     """The records of the file at ``path`` as DataFrames of ``blocks`` blocks each (64 MiB by
     default), typed as read_frame() types them: for files larger than memory."""
+    _check_type("blocks", blocks, int, "a whole number")
     if blocks < 1:
         raise ValueError("blocks takes a whole number of at least 1")
     size = _os.stat(_path(path)).st_size
@@ -207,10 +243,16 @@ def decode_blocks(data, input_type="ebcdic", skipped=False, tables=None, mask_nu
                   pseudonymize=None):
     """The records of whole 2048-byte blocks held in memory (bytes), as read() gives them.
 
-    ``offset`` counts from the start of ``data``. Raises ValueError when ``data`` is not a
-    whole number of blocks.
+    ``data`` is any bytes-like object (bytes, bytearray, memoryview, mmap). ``offset`` counts
+    from the start of ``data``. Raises TypeError when ``data`` is not bytes-like, ValueError when
+    it is not a whole number of blocks.
     """
-    return _orvalo.decode_blocks(bytes(data), input_type, _tables(tables, input_type), skipped,
+    try:
+        view = memoryview(data)
+    except TypeError:
+        raise TypeError(f"data takes a bytes-like object, not {type(data).__name__}") from None
+    _check_reading(skipped, mask_numbers)
+    return _orvalo.decode_blocks(view.tobytes(), input_type, _tables(tables, input_type), skipped,
                                  mask_numbers, _key_path(pseudonymize))
 
 
@@ -224,7 +266,10 @@ def check(paths, input_type="ebcdic", duplicates=True, tables=None, mask_numbers
     """
     if isinstance(paths, (str, bytes, _os.PathLike)):
         paths = [paths]
-    report = _orvalo.check_json([_path(p) for p in paths], input_type,
+    _check_type("duplicates", duplicates, bool, "True or False")
+    if mask_numbers is not None:
+        _check_type("mask_numbers", mask_numbers, int, "a whole number or None")
+    report = _orvalo.check_json([_path(p, "paths") for p in paths], input_type,
                                 _tables(tables, input_type), duplicates, mask_numbers,
                                 _key_path(pseudonymize))
     return _json.loads(report)

@@ -48,6 +48,9 @@ class ModuleTest(unittest.TestCase):
             f.write(b"\xf9\xf9")  # EBCDIC "99" as field 6's hour
         cls.key = os.path.join(cls.dir.name, "key")
         run("--new-key", cls.key)
+        # Large enough that a reader is inside the module most of the time.
+        cls.big = os.path.join(cls.dir.name, "big.cdr")
+        subprocess.run([CDRGEN, "--ascii", "--blocks", "8192", cls.big], check=True)
 
     @classmethod
     def tearDownClass(cls):
@@ -156,6 +159,94 @@ class ModuleTest(unittest.TestCase):
             with self.assertRaises(PermissionError):
                 orvalo.read(locked)
 
+    def test_mistaken_arguments_are_refused_naming_them(self):
+        zeros = bytes(2048)
+        cases = [
+            (ValueError, "null byte", lambda: orvalo.read(self.path + "\0.x", tables=DATA)),
+            (ValueError, "null byte", lambda: orvalo.read_frame(os.fsencode(self.path) + b"\0")),
+            (TypeError, "data", lambda: orvalo.decode_blocks(2048, input_type="ascii")),
+            (TypeError, "data", lambda: orvalo.decode_blocks("text", input_type="ascii")),
+            (TypeError, "year", lambda: orvalo.read_frame(self.path, tables=DATA, year=True)),
+            (TypeError, "year", lambda: orvalo.read_frame(self.path, tables=DATA, year="2024")),
+            (ValueError, "1678", lambda: orvalo.read_frame(self.path, tables=DATA, year=1677)),
+            (ValueError, "2261", lambda: orvalo.read_frame(self.path, tables=DATA, year=2262)),
+            (TypeError, "columns", lambda: orvalo.read_frame(self.path, tables=DATA,
+                                                             columns="f3")),
+            (TypeError, "input_type", lambda: orvalo.read(self.path, input_type=5)),
+            (TypeError, "skipped", lambda: orvalo.read(self.path, tables=DATA, skipped="no")),
+            (TypeError, "mask_numbers", lambda: orvalo.read(self.path, tables=DATA,
+                                                            mask_numbers="2")),
+            (TypeError, "path", lambda: orvalo.read(5, tables=DATA)),
+            (TypeError, "blocks", lambda: next(orvalo.read_frames(self.path, blocks="9"))),
+        ]
+        for expected, named, call in cases:
+            with self.assertRaises(expected) as raised:
+                call()
+            self.assertIn(named, str(raised.exception))
+        # The years datetime64[ns] holds, at both ends; memory views are bytes-like.
+        for year in (1678, 2261):
+            dates = orvalo.read_frame(self.path, tables=DATA, year=year, columns=["date"])
+            self.assertTrue((dates["date"].dropna().dt.year == year).all())
+        self.assertEqual(orvalo.decode_blocks(memoryview(zeros), input_type="ascii", skipped=True),
+                         orvalo.decode_blocks(zeros, input_type="ascii", skipped=True))
+
+    def test_tables_are_those_of_the_folder_named(self):
+        # A folder without them is refused by name, never replaced by the current folder's; a
+        # relative name means the folder it names now, after os.chdir too.
+        empty = tempfile.mkdtemp(dir=self.dir.name)
+        other = tempfile.mkdtemp(dir=self.dir.name)
+        for name in ("ebcdic-ascii", "ascii-ebcdic"):
+            with open(os.path.join(other, name), "wb") as f:
+                f.write(b"Z" * 256)
+        real = tempfile.mkdtemp(dir=self.dir.name)
+        for name in ("ebcdic-ascii", "ascii-ebcdic"):
+            with open(os.path.join(DATA, name), "rb") as f, \
+                    open(os.path.join(real, name), "wb") as g:
+                g.write(f.read())
+        here = os.getcwd()
+        try:
+            os.chdir(DATA)
+            with self.assertRaises(ValueError) as raised:
+                orvalo.read_frame(self.path, tables=empty)
+            self.assertIn(os.path.basename(empty), str(raised.exception))
+            os.chdir(os.path.dirname(other))
+            self.assertEqual(set(orvalo.read_frame(self.path, tables=os.path.basename(other))
+                                 ["f2"]), {"ZZZ"})
+            os.chdir(os.path.dirname(real))
+            self.assertEqual(orvalo.read_frame(self.path, tables=os.path.basename(real))
+                             ["f2"].tolist(), [r["f2"] for r in self.read()])
+        finally:
+            os.chdir(here)
+
+    def test_a_program_may_end_while_a_daemon_thread_reads(self):
+        script = f"""
+import threading, time, orvalo
+def work():
+    while True:
+        orvalo.read_frame({self.big!r}, input_type="ascii")
+        list(orvalo.read({self.big!r}, input_type="ascii"))
+threading.Thread(target=work, daemon=True).start()
+time.sleep(0.3)
+"""
+        for _ in range(3):
+            ended = subprocess.run([sys.executable, "-c", script], capture_output=True)
+            self.assertEqual(ended.returncode, 0, ended.stderr.decode(errors="replace"))
+
+    def test_nul_in_texts_survives_the_joins_of_pandas(self):
+        import pandas
+        from pandas.api.types import union_categoricals
+        noise = os.path.join(self.dir.name, "nul-noise.cdr")
+        with open(noise, "wb") as f:
+            f.write(os.urandom(2048 * 20))
+        first = orvalo.read_frame(noise, input_type="ascii", skipped=True)
+        parts = list(orvalo.read_frames(noise, blocks=7, input_type="ascii", skipped=True))
+        for name in FIELDS:
+            joined = union_categoricals([part[name] for part in parts])
+            self.assertEqual(list(joined), list(first[name]), name)
+            self.assertEqual(first[name].astype(str).tolist(), list(first[name]), name)
+        counts = first["f3"].value_counts()
+        self.assertEqual(int(counts.sum()), len(first))
+
     def test_every_path_open_takes_is_a_path(self):
         # A name that is not UTF-8, as os.listdir gives it (surrogate escapes), as bytes and as
         # a PathLike; and "-", which is the file of that name, never standard input.
@@ -247,7 +338,12 @@ class ModuleTest(unittest.TestCase):
         self.assertEqual(str(typed["record"].dtype), "uint8")
         for name in FIELDS:
             self.assertEqual(str(typed[name].dtype), "category", name)
-            self.assertEqual(list(typed[name]), text[name].tolist(), name)
+            # A category shows NUL as "␀", which pandas keeps where it joins categories.
+            self.assertEqual(list(typed[name]), [t.replace("\0", "\u2400")
+                                                 for t in text[name].tolist()], name)
+            # The categories are exactly the distinct values.
+            self.assertEqual(sorted(typed[name].cat.categories),
+                             sorted(set(typed[name])), name)
         self.assertEqual(list(typed["problems"]),
                          ["; ".join(p) for p in text["problems"]])
         self.assertEqual(typed["damaged"].tolist(), [bool(p) for p in text["problems"]])
