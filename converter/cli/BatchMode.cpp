@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -40,14 +39,6 @@ ParsedArguments Error(std::string text) {
     ParsedArguments parsed;
     parsed.error = std::move(text);
     return parsed;
-}
-
-std::optional<std::size_t> ReadWholeNumber(const std::string& text) {
-    std::size_t number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return number;
 }
 
 std::optional<unsigned> ReadJobs(const std::string& text) {
@@ -208,26 +199,20 @@ ParsedArguments ParseBatchArguments(const std::vector<std::string>& arguments) {
                 options.inputs.push_back(*option.value);
             (name == "--check" ? haveCheck : name == "--diff" ? haveDiff : haveConvert) = true;
         } else if (name == "--report") {
-            if (value == "human")
-                options.report = ReportFormat::Human;
-            else if (value == "json")
-                options.report = ReportFormat::Json;
-            else if (value == "html")
-                options.report = ReportFormat::Html;
-            else
+            const std::optional<ReportFormat> format = ReadReportFormat(value);
+            if (!format)
                 return Error("--report takes human, json or html");
+            options.report = *format;
             haveReport = true;
         } else if (name == "--output") {
             options.output = value;
         } else if (name == "--output-dir") {
             options.outputDir = value;
         } else if (name == "--input-type") {
-            if (value == "ebcdic")
-                options.inputType = AlcatelEbcdic;
-            else if (value == "ascii")
-                options.inputType = AlcatelAscii;
-            else
+            const std::optional<std::int32_t> type = ReadInputType(value);
+            if (!type)
                 return Error("--input-type takes ebcdic or ascii");
+            options.inputType = *type;
         } else if (name == "--output-type") {
             // The last --output-type given holds, whichever it is.
             options.outputType = TextOutput;

@@ -3,7 +3,6 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <charconv>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -17,14 +16,6 @@ ParsedIntake Error(std::string text) {
     ParsedIntake parsed;
     parsed.error = std::move(text);
     return parsed;
-}
-
-std::optional<std::size_t> WholeNumber(const std::string& text) {
-    std::size_t number = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size())
-        return std::nullopt;
-    return number;
 }
 
 std::string Trimmed(const std::string& text) {
@@ -219,13 +210,13 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& arguments) {
                 } else if (name == "--pseudonymize") {
                     options.keyFile = value;
                 } else if (name == "--mask-numbers") {
-                    options.maskDigits = WholeNumber(value);
+                    options.maskDigits = ReadWholeNumber(value);
                     if (!options.maskDigits) {
                         error = "--mask-numbers takes the number of digits to keep (0 or more)";
                         return false;
                     }
                 } else if (name == "--jobs") {
-                    const std::optional<std::size_t> jobs = WholeNumber(value);
+                    const std::optional<std::size_t> jobs = ReadWholeNumber(value);
                     if (!jobs || *jobs == 0 || *jobs > 1024) {
                         error = "--jobs takes a whole number from 1 to 1024";
                         return false;
@@ -233,25 +224,19 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& arguments) {
                     options.jobs = static_cast<unsigned>(*jobs);
                 } else if (name == "--report") {
                     haveReport = true;
-                    if (value == "human") {
-                        options.report = ReportFormat::Human;
-                    } else if (value == "json") {
-                        options.report = ReportFormat::Json;
-                    } else if (value == "html") {
-                        options.report = ReportFormat::Html;
-                    } else {
+                    const std::optional<ReportFormat> format = ReadReportFormat(value);
+                    if (!format) {
                         error = "--report takes human, json or html";
                         return false;
                     }
+                    options.report = *format;
                 } else if (name == "--input-type") {
-                    if (value == "ebcdic") {
-                        options.inputType = AlcatelEbcdic;
-                    } else if (value == "ascii") {
-                        options.inputType = AlcatelAscii;
-                    } else {
+                    const std::optional<std::int32_t> type = ReadInputType(value);
+                    if (!type) {
                         error = "--input-type takes ebcdic or ascii";
                         return false;
                     }
+                    options.inputType = *type;
                 } else { // --output-type
                     static constexpr std::pair<std::string_view, IntakeOutput> Types[] = {
                         {"text", IntakeOutput::Lines},

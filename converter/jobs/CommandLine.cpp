@@ -1,6 +1,7 @@
 #include "CommandLine.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace orvalo {
 
@@ -78,6 +79,32 @@ ReadArguments ReadCommandLine(const std::vector<std::string>& arguments,
         }
     }
     return read;
+}
+
+std::optional<std::size_t> ReadWholeNumber(std::string_view text) {
+    std::size_t number = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return number;
+}
+
+std::optional<ReportFormat> ReadReportFormat(std::string_view text) {
+    if (text == "human")
+        return ReportFormat::Human;
+    if (text == "json")
+        return ReportFormat::Json;
+    if (text == "html")
+        return ReportFormat::Html;
+    return std::nullopt;
+}
+
+std::optional<std::int32_t> ReadInputType(std::string_view text) {
+    if (text == "ebcdic")
+        return AlcatelEbcdic;
+    if (text == "ascii")
+        return AlcatelAscii;
+    return std::nullopt;
 }
 
 } // namespace orvalo

@@ -4,6 +4,10 @@
 // "--name=value" or "--name value", "-j N" or "-jN", "--" ending the options, "-" an operand.
 // Each front names its options; what they mean is the front's. Plain C++.
 
+#include "CallRecords.h"
+#include "CheckReports.h"
+
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -36,5 +40,10 @@ struct ReadArguments {
 
 [[nodiscard]] ReadArguments ReadCommandLine(const std::vector<std::string>& arguments,
                                             std::span<const OptionSpec> specs);
+
+// The values the fronts' options share; nothing when the text is none of them.
+[[nodiscard]] std::optional<std::size_t> ReadWholeNumber(std::string_view text);
+[[nodiscard]] std::optional<ReportFormat> ReadReportFormat(std::string_view text); // human…
+[[nodiscard]] std::optional<std::int32_t> ReadInputType(std::string_view text);    // ebcdic…
 
 } // namespace orvalo
