@@ -1,5 +1,6 @@
 #include "FileStamp.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace platform {
@@ -29,6 +30,12 @@ FileStamp FileStamp::Of(const std::filesystem::path& file) {
 FileStamp FileStamp::OfName(const std::filesystem::path& file) {
     struct stat info {};
     return ::lstat(file.c_str(), &info) == 0 ? FromStat(info) : FileStamp{};
+}
+
+FileStamp FileStamp::OfNameIn(int folder, const std::string& name) {
+    struct stat info {};
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? FromStat(info)
+                                                                            : FileStamp{};
 }
 
 FileStamp FileStamp::Of(int fd) {

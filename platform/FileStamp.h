@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 
 namespace platform {
 
@@ -24,6 +25,8 @@ struct FileStamp {
     [[nodiscard]] static FileStamp Of(int fd);
     // Of the name itself: a link at it is not followed.
     [[nodiscard]] static FileStamp OfName(const std::filesystem::path& file);
+    // Of the name `name` in the open folder `folder`, not following a link at it.
+    [[nodiscard]] static FileStamp OfNameIn(int folder, const std::string& name);
 };
 
 } // namespace platform

@@ -1,10 +1,11 @@
 #include "InboxFolders.h"
 
-#include "UniqueFd.h"
-
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,60 +15,161 @@ namespace {
 
 constexpr const char* FolderNames[] = {"done", "duplicates", "failed"};
 
-const char* NameOf(InboxFolder folder) {
-    return FolderNames[static_cast<int>(folder)];
+// Numbered places tried for one name before giving up.
+constexpr int MostPlaces = 10000;
+
+// `name` with `suffix`, the name cut short so that both fit a file name.
+std::string WithSuffix(const std::string& name, const std::string& suffix) {
+    const std::size_t room = NAME_MAX - suffix.size();
+    return (name.size() > room ? name.substr(0, room) : name) + suffix;
 }
 
-} // namespace
-
-bool InboxFolders::Make(std::string& failure) const {
-    for (const char* folder : FolderNames) {
-        const std::filesystem::path path = inbox_ / folder;
-        std::error_code error;
-        std::filesystem::create_directory(path, error);
-        if (!std::filesystem::is_directory(path, error)) {
-            failure = "cannot make the folder \"" + path.string() + "\"";
-            return false;
-        }
+// A folder nobody but this account may write to: a file it holds cannot be swapped.
+bool OwnFolder(int fd, const std::string& shown, std::string& failure) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        failure = shown + " is not a folder";
+        return false;
+    }
+    if (info.st_uid != ::geteuid()) {
+        failure = shown + " belongs to another account (uid " + std::to_string(info.st_uid) +
+                  "): remove it, and the intake makes its own";
+        return false;
+    }
+    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        failure = shown + " may be written by others: chmod go-w it";
+        return false;
     }
     return true;
 }
 
-std::string InboxFolders::Plan(InboxFolder folder, const std::string& name) const {
-    for (int n = 0;; ++n) {
-        const std::string place =
-            std::string(NameOf(folder)) + "/" + (n == 0 ? name : name + "." + std::to_string(n));
-        struct stat info {};
-        if (::lstat((inbox_ / place).c_str(), &info) != 0 && errno == ENOENT)
-            return place;
-    }
+bool SameFile(const struct stat& info, const platform::FileStamp& taken) {
+    return static_cast<std::uint64_t>(info.st_dev) == taken.device &&
+           static_cast<std::uint64_t>(info.st_ino) == taken.inode;
 }
 
-std::string InboxFolders::Move(const std::string& name, InboxFolder folder,
-                               const std::string& place) const {
-    const std::filesystem::path from = inbox_ / name;
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        const std::string target = attempt == 0 ? place : Plan(folder, name);
-        const std::filesystem::path to = inbox_ / target;
-        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-            return target;
-        // A file system that cannot refuse to replace: a link, which never replaces, then the
-        // old name goes.
-        if (errno == EINVAL && ::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
-            return target;
+// Renames without replacing; where the file system cannot refuse, a link (which never
+// replaces), then the old name goes.
+int RenameNew(int fromFd, const std::string& from, int toFd, const std::string& to) {
+    if (::renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL || ::linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) != 0)
+        return -1;
+    ::unlinkat(fromFd, from.c_str(), 0);
+    return 0;
+}
+
+} // namespace
+
+std::string FolderName(InboxFolder folder) {
+    return FolderNames[static_cast<int>(folder)];
+}
+
+bool InboxFolders::Open(const std::filesystem::path& inbox, std::string& failure) {
+    // The inbox itself is the administrator's to name, a link included.
+    inbox_ = platform::UniqueFd(::open(inbox.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!inbox_.IsOpen()) {
+        failure = "the inbox \"" + inbox.string() + "\" " +
+                  (errno == ENOENT    ? std::string("does not exist")
+                   : errno == ENOTDIR ? std::string("is not a folder")
+                                      : std::string("cannot be opened: ") + std::strerror(errno));
+        return false;
+    }
+    for (int i = 0; i < 3; ++i) {
+        const std::string shown = "the folder \"" + (inbox / FolderNames[i]).string() + "\"";
+        if (::mkdirat(inbox_.Get(), FolderNames[i], 0755) != 0 && errno != EEXIST) {
+            failure = "cannot make " + shown + ": " + std::strerror(errno);
+            return false;
         }
-        if (errno != EEXIST)
+        folders_[i] = platform::UniqueFd(::openat(inbox_.Get(), FolderNames[i],
+                                                  O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!folders_[i].IsOpen()) {
+            failure = shown + (errno == ELOOP || errno == ENOTDIR
+                                   ? std::string(" is not a folder (a link, or a file): remove it, "
+                                                 "and the intake makes it")
+                                   : std::string(" cannot be opened: ") + std::strerror(errno));
+            return false;
+        }
+        if (!OwnFolder(folders_[i].Get(), shown, failure))
+            return false;
+    }
+    return true;
+}
+
+int InboxFolders::FolderFd(InboxFolder folder) const {
+    return folders_[static_cast<int>(folder)].Get();
+}
+
+std::string InboxFolders::Plan(InboxFolder folder, const std::string& name) const {
+    for (int n = 0; n < MostPlaces; ++n) {
+        const std::string candidate =
+            n == 0 ? WithSuffix(name, "") : WithSuffix(name, "." + std::to_string(n));
+        struct stat info {};
+        if (::fstatat(FolderFd(folder), candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+            continue;
+        if (errno != ENOENT)
             return {};
+        return FolderName(folder) + "/" + candidate;
     }
     errno = EEXIST;
     return {};
 }
 
+MoveResult InboxFolders::Move(const std::string& name, const platform::FileStamp& taken,
+                              InboxFolder folder, const std::string& place,
+                              std::string& went) const {
+    // Moved first into a folder of the intake's own, where nobody else can change it, then
+    // looked at: a file that is not the one taken goes back.
+    const bool remove = place.empty();
+    const int to = FolderFd(remove ? InboxFolder::Done : folder);
+    for (int attempt = 0; attempt < MostPlaces; ++attempt) {
+        std::string target;
+        if (remove) {
+            static thread_local std::mt19937_64 random(std::random_device{}());
+            target = ".removing." + std::to_string(random());
+        } else {
+            target = attempt == 0 ? place : Plan(folder, name);
+            if (target.empty())
+                return MoveResult::Failed;
+            target = target.substr(target.find('/') + 1);
+        }
+        if (RenameNew(inbox_.Get(), name, to, target) != 0) {
+            if (errno == EEXIST)
+                continue;
+            return errno == ENOENT ? MoveResult::Gone : MoveResult::Failed;
+        }
+        struct stat info {};
+        if (::fstatat(to, target.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !SameFile(info, taken)) {
+            PutBack(to, target, name);
+            return MoveResult::Replaced;
+        }
+        if (remove) {
+            ::unlinkat(to, target.c_str(), 0);
+            went.clear();
+        } else {
+            went = FolderName(folder) + "/" + target;
+        }
+        return MoveResult::Moved;
+    }
+    errno = EEXIST;
+    return MoveResult::Failed;
+}
+
+void InboxFolders::PutBack(int folder, const std::string& from, const std::string& name) const {
+    for (int n = 0; n < MostPlaces; ++n) {
+        const std::string back =
+            n == 0 ? name : WithSuffix(name, ".returned" + (n == 1 ? "" : std::to_string(n)));
+        if (RenameNew(folder, from, inbox_.Get(), back) == 0 || errno != EEXIST)
+            return;
+    }
+}
+
 bool InboxFolders::WriteWhy(const std::string& place, const std::string& reason) const {
-    const std::filesystem::path why = inbox_ / (place + ".why");
-    const platform::UniqueFd fd(
-        ::open(why.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    const std::string name = WithSuffix(place.substr(place.find('/') + 1), ".why");
+    const platform::UniqueFd fd(::openat(FolderFd(InboxFolder::Failed), name.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC,
+                                         0644));
     const std::string text = reason + "\n";
     return fd.IsOpen() &&
            ::write(fd.Get(), text.data(), text.size()) == static_cast<ssize_t>(text.size());

@@ -56,12 +56,17 @@ bool Ignored(const std::string& name) {
            name.ends_with(".tmp") || name.ends_with('~');
 }
 
-// The regular file at `path` as it stands, without following a link.
-std::optional<InboxFile> Look(const fs::path& path, const std::string& name) {
-    const platform::FileStamp stamp = platform::FileStamp::OfName(path);
+// The regular file `name` in the open folder `inbox` as it stands, without following a link.
+std::optional<InboxFile> Look(int inbox, const std::string& name) {
+    const platform::FileStamp stamp = platform::FileStamp::OfNameIn(inbox, name);
     if (!stamp.exists || !stamp.regular)
         return std::nullopt;
     return InboxFile{name, stamp, {}};
+}
+
+// What a process may read of a file it holds open, whatever becomes of the file's name.
+std::string HeldPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
 }
 
 std::int64_t NowNs() {
@@ -89,6 +94,12 @@ enum class Verdict {
     Handed,    // passed to the database's writer, which tells its verdict
 };
 
+// A file claimed for the database's writer, held open until its records are in.
+struct ClaimedFile {
+    InboxFile file;
+    platform::UniqueFd fd;
+};
+
 struct FileResult {
     std::string name;
     Verdict verdict = Verdict::Gone;
@@ -100,7 +111,6 @@ public:
         : options_(options)
         , log_(log)
         , notifier_(notifier)
-        , folders_(options.inbox)
         , statePath_(StatePath(options))
         , database_(options.output == IntakeOutput::Sqlite)
         , separateState_(database_ && !SameFile(statePath_, options.database))
@@ -140,9 +150,7 @@ private:
             }
         }
         std::error_code error;
-        if (!fs::is_directory(options_.inbox, error))
-            return Refuse("the inbox " + Quoted(options_.inbox.string()) + " is not a folder");
-        if (std::string failure; !folders_.Make(failure))
+        if (std::string failure; !folders_.Open(options_.inbox, failure))
             return Refuse(failure);
         std::vector<std::pair<fs::path, const char*>> folders;
         if (!database_)
@@ -197,7 +205,7 @@ private:
         const std::lock_guard lock(stateMutex_);
         for (const IntakeRow& row : state_->Taking()) {
             DiscardOutput(row.output);
-            if (row.file.SameAs(platform::FileStamp::OfName(options_.inbox / row.file.name))) {
+            if (row.file.SameAs(platform::FileStamp::OfNameIn(folders_.Inbox(), row.file.name))) {
                 state_->Forget(row.id);
                 log_.Write(LogPriority::Notice,
                            "taking " + Quoted(row.file.name) + " again: it was interrupted");
@@ -291,7 +299,7 @@ private:
         std::vector<std::string> ready;
         for (auto it = waiting_.begin(); it != waiting_.end();) {
             const fs::path path = options_.inbox / it->first;
-            const std::optional<InboxFile> file = Look(path, it->first);
+            const std::optional<InboxFile> file = Look(folders_.Inbox(), it->first);
             if (!file) {
                 it = waiting_.erase(it); // gone, or not a file: nothing to take
                 continue;
@@ -416,18 +424,23 @@ private:
         }
     }
 
+    // The file is claimed by opening it once: whatever is done to its name from then on, the
+    // hash, the check, the conversion and the records are of the file opened, and only that
+    // file is moved. A FIFO or device put in its place is never waited for.
     Verdict Take(const std::string& name) {
-        const fs::path path = options_.inbox / name;
-        const platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        platform::UniqueFd fd(::openat(folders_.Inbox(), name.c_str(),
+                                       O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (!fd.IsOpen() && errno != ENOENT && errno != ELOOP) {
             // There, but not ours to read (its permissions): it fails, and says why.
             const std::string reason = std::string("cannot open: ") + std::strerror(errno);
-            if (const std::optional<InboxFile> file = Look(path, name))
+            if (const std::optional<InboxFile> file = Look(folders_.Inbox(), name))
                 return Fail(*file, reason);
         }
         const platform::FileStamp stamp = platform::FileStamp::Of(fd.Get());
         if (!stamp.exists || !stamp.regular)
             return Verdict::Gone;
+        // Reads from here on wait for the disk, as reads of a regular file do.
+        ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
         InboxFile file{name, stamp, {}};
         {
             const std::lock_guard lock(stateMutex_);
@@ -440,7 +453,7 @@ private:
         file.sha256 = Sha256OfFile(fd.Get(), failure);
         if (!failure.empty())
             return Fail(file, failure);
-        if (!file.SameAs(platform::FileStamp::OfName(path)))
+        if (!file.SameAs(platform::FileStamp::Of(fd.Get())))
             return Verdict::Later; // written to while it was read
         {
             const std::lock_guard lock(stateMutex_);
@@ -454,11 +467,11 @@ private:
                                           std::to_string(file.stamp.size) + " bytes, SHA-256 " +
                                           file.sha256 + ")");
         if (options_.check)
-            WriteCheckReport(file);
+            WriteCheckReport(fd.Get(), file);
         if (database_) {
             {
                 const std::lock_guard lock(handedMutex_);
-                handed_.push_back(std::move(file));
+                handed_.push_back({std::move(file), std::move(fd)});
             }
             handedChanged_.notify_all();
             return Verdict::Handed;
@@ -486,6 +499,8 @@ private:
         }
         ConversionSettings settings;
         settings.inputPath = (options_.inbox / file.name).string();
+        settings.inputFd = fd;
+        ::lseek(fd, 0, SEEK_SET);
         settings.outputPath = (options_.outputDir / output).string();
         settings.mode = Mode();
         settings.stageOutput = true;
@@ -619,22 +634,30 @@ private:
     void Settle(const IntakeRow& row, const std::string& output = {}) {
         const std::string& name = row.file.name;
         std::string went;
-        if (row.place.empty()) {
-            if (::unlink((options_.inbox / name).c_str()) != 0 && errno != ENOENT)
-                log_.Write(LogPriority::Error,
-                           "cannot remove " + Quoted(name) + ": " + std::strerror(errno));
-        } else {
-            const InboxFolder folder = row.outcome == IntakeOutcome::Done ? InboxFolder::Done
-                                       : row.outcome == IntakeOutcome::Duplicate
-                                           ? InboxFolder::Duplicates
-                                           : InboxFolder::Failed;
-            went = folders_.Move(name, folder, row.place);
-            if (went.empty()) {
-                log_.Write(LogPriority::Error, "cannot move " + Quoted(name) + " to " +
-                                                   Quoted(row.place) + ": " + std::strerror(errno));
-            } else if (went != row.place) {
+        const InboxFolder folder = row.outcome == IntakeOutcome::Done ? InboxFolder::Done
+                                   : row.outcome == IntakeOutcome::Duplicate
+                                       ? InboxFolder::Duplicates
+                                       : InboxFolder::Failed;
+        switch (folders_.Move(name, row.file.stamp, folder, row.place, went)) {
+        case MoveResult::Moved:
+            if (went != row.place)
                 state_->SetPlace(row.id, went);
-            }
+            break;
+        case MoveResult::Replaced:
+            // Its name was given to another file meanwhile: that one stays, to be taken.
+            log_.Write(LogPriority::Warning,
+                       Quoted(name) + " was replaced in the inbox while it was in hand; the new " +
+                           "file stays there, to be taken");
+            Report({name, Verdict::Later});
+            break;
+        case MoveResult::Gone:
+            break;
+        case MoveResult::Failed:
+            log_.Write(LogPriority::Error, (row.place.empty() ? "cannot remove " + Quoted(name)
+                                                              : "cannot move " + Quoted(name) +
+                                                                    " to " + Quoted(row.place)) +
+                                               ": " + std::strerror(errno));
+            break;
         }
         if (row.outcome == IntakeOutcome::Failed && !went.empty() &&
             !folders_.WriteWhy(went, row.reason))
@@ -668,9 +691,10 @@ private:
     }
 
     // The check's report of a file, "NAME.check.txt" (".json", ".html") in the report folder.
-    void WriteCheckReport(const InboxFile& file) {
+    void WriteCheckReport(int fd, const InboxFile& file) {
         CheckJob job;
-        job.inputs = {(options_.inbox / file.name).string()};
+        job.inputs = {HeldPath(fd)};
+        job.shownNames = {(options_.inbox / file.name).string()};
         job.inputType = options_.inputType;
         job.report = options_.report;
         job.privacy = privacy_;
@@ -705,7 +729,7 @@ private:
 
     void WriteRecords() {
         for (;;) {
-            std::vector<InboxFile> files;
+            std::vector<ClaimedFile> files;
             {
                 std::unique_lock lock(handedMutex_);
                 handedChanged_.wait(lock, [&] { return handedClosed_ || !handed_.empty(); });
@@ -723,10 +747,14 @@ private:
         }
     }
 
-    void WriteBatch(const std::vector<InboxFile>& files) {
+    void WriteBatch(const std::vector<ClaimedFile>& handed) {
         std::vector<SqliteInput> inputs;
-        for (const InboxFile& file : files)
-            inputs.push_back({(options_.inbox / file.name).string(), -1});
+        std::vector<InboxFile> files;
+        for (const ClaimedFile& one : handed) {
+            ::lseek(one.fd.Get(), 0, SEEK_SET);
+            inputs.push_back({(options_.inbox / one.file.name).string(), one.fd.Get(), true});
+            files.push_back(one.file);
+        }
         enum class Said { Nothing, Duplicate, Changed };
         std::vector<Said> said(files.size(), Said::Nothing);
         std::vector<IntakeRow> rows(files.size());
@@ -755,7 +783,7 @@ private:
         };
         hooks.beforeCommit = [&](sqlite3*, std::size_t i, const SqliteOutcome& outcome) {
             const InboxFile& file = files[i];
-            if (!file.SameAs(platform::FileStamp::OfName(options_.inbox / file.name))) {
+            if (!file.SameAs(platform::FileStamp::Of(handed[i].fd.Get()))) {
                 said[i] = Said::Changed;
                 return std::string("changed while it was read");
             }
@@ -828,7 +856,7 @@ private:
     const IntakeOptions& options_;
     IntakeLog& log_;
     const platform::ServiceNotifier& notifier_;
-    const InboxFolders folders_;
+    InboxFolders folders_;
     const fs::path statePath_;
     const bool database_;
     const bool separateState_;
@@ -852,7 +880,7 @@ private:
 
     std::mutex handedMutex_;
     std::condition_variable handedChanged_;
-    std::deque<InboxFile> handed_;
+    std::deque<ClaimedFile> handed_;
     bool handedClosed_ = false; // no more files come to the writer
     std::mutex convertedMutex_;
     std::condition_variable convertedChanged_;

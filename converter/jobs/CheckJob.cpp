@@ -27,6 +27,8 @@ int RunCheckJob(const CheckJob& job, std::ostream& out, std::ostream& err,
                      CheckMemory(job.inputs, ListedProblems(job.report), repeats)),
             [&](FileReport& file) {
                 hashes.push_back(std::move(file.recordHashes));
+                if (hashes.size() <= job.shownNames.size())
+                    file.path = job.shownNames[hashes.size() - 1];
                 report->File(file);
             },
             repeats, control);
@@ -43,7 +45,8 @@ int RunCheckJob(const CheckJob& job, std::ostream& out, std::ostream& err,
             for (RepeatedRecord& record : found.listed)
                 hider.Apply(std::span<std::uint8_t, RecordSize>(
                     reinterpret_cast<std::uint8_t*>(record.bytes.data()), RecordSize));
-            report->Repeats(found, job.inputs);
+            report->Repeats(found, job.shownNames.size() == job.inputs.size() ? job.shownNames
+                                                                              : job.inputs);
         }
         report->Finish();
     } catch (const std::runtime_error& error) {

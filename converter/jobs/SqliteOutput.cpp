@@ -210,7 +210,7 @@ void Decode(const SqliteInput& input, std::int32_t inputType, const NumberPrivac
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     // Standard input is a stream even when a file was put there: it has no name to know it by.
-    const bool stream = input.fd >= 0 || !regular;
+    const bool stream = (input.fd >= 0 && !input.fdIsTheFile) || !regular;
     file.SetIdentity(stream ? FileIdentity{0, 0, true}
                             : FileIdentity{info.st_size, info.st_mtime, false});
     StreamContents contents;

@@ -23,6 +23,9 @@ namespace orvalo {
 struct SqliteInput {
     std::string path; // "-": standard input
     int fd = -1;      // an open stream to read instead of the path
+    // `fd` is the regular file `path` names, held open by the caller (read from its start):
+    // known by its path, size and time as a file is, not as a stream.
+    bool fdIsTheFile = false;
 };
 
 struct SqliteOutcome {
