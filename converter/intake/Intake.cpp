@@ -5,6 +5,7 @@
 #include "Conversion.h"
 #include "DataFiles.h"
 #include "DirectoryWatch.h"
+#include "FileLock.h"
 #include "FileStamp.h"
 #include "FormRules.h"
 #include "InboxFolders.h"
@@ -33,6 +34,7 @@
 #include <set>
 #include <sstream>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -152,6 +154,11 @@ private:
         std::error_code error;
         if (std::string failure; !folders_.Open(options_.inbox, failure))
             return Refuse(failure);
+        // One intake an inbox and a state: a second would take the first one's files in hand
+        // for a crash's.
+        if (!platform::LockExclusively(folders_.Inbox()))
+            return Refuse(HeldBy("the inbox " + Quoted(options_.inbox.string()), folders_.Inbox(),
+                                 "give the other instance another inbox"));
         std::vector<std::pair<fs::path, const char*>> folders;
         if (!database_)
             folders.emplace_back(options_.outputDir, "the output folder");
@@ -168,6 +175,16 @@ private:
             if (!file.empty() && SameFile(fs::absolute(file).parent_path(), options_.inbox))
                 return Refuse("the database " + Quoted(file.string()) +
                               " is in the inbox: it would be taken");
+            if (!file.empty())
+                folders.emplace_back(fs::absolute(file).parent_path(), "the database's folder");
+        }
+        // Whoever else may write where the outputs and the state are could plant files beside
+        // them (a journal that rolls the state back) or swap them.
+        for (const auto& [folder, what] : folders) {
+            struct stat info {};
+            if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
+                return Refuse(std::string(what) + " " + Quoted(folder.string()) +
+                              " may be written by others: chmod go-w it, or choose another");
         }
         try {
             if (options_.keyFile)
@@ -180,11 +197,28 @@ private:
                     !options_.tablesFolder.empty()
                         ? fs::path(options_.tablesFolder)
                         : FindDataFolder(DataFolders(ProgramFolder()), EbcdicToAsciiFileName));
+            stateHold_ = platform::UniqueFd(
+                ::open(statePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+            if (!stateHold_.IsOpen())
+                return Refuse("cannot open the state " + Quoted(statePath_.string()) + ": " +
+                              std::strerror(errno));
+            if (!platform::LockExclusively(stateHold_.Get()))
+                return Refuse(HeldBy("the state " + Quoted(statePath_.string()), stateHold_.Get(),
+                                     "give this one another --state"));
             state_ = std::make_unique<IntakeState>(statePath_);
         } catch (const std::exception& failure) {
             return Refuse(failure.what());
         }
         return ExitSuccess;
+    }
+
+    // "the inbox "X" is in use by another intake (process 1234 (orvalo --watch ...)): stop it,
+    // or ..."
+    static std::string HeldBy(const std::string& what, int fd, const std::string& otherwise) {
+        const std::optional<std::string> holder = platform::LockHolder(fd);
+        return what + " is in use by another intake" +
+               (holder ? " (process " + *holder + ")" : std::string()) + ": stop it, or " +
+               otherwise;
     }
 
     int Refuse(const std::string& reason) {
@@ -864,6 +898,7 @@ private:
     NumberPrivacy privacy_;
 
     std::mutex stateMutex_;
+    platform::UniqueFd stateHold_; // its lock, for as long as the intake runs
     std::unique_ptr<IntakeState> state_;
     std::mutex countsMutex_;
     IntakeCounts counts_;
