@@ -138,7 +138,7 @@ bool StagedFile::CopyToNamed() {
            CopyContents(unnamed.Get(), file_.Get()) && ::fsync(file_.Get()) == 0;
 }
 
-bool StagedFile::Commit() {
+bool StagedFile::Commit(bool replace) {
     if (!file_.IsOpen()) {
         errno = EBADF;
         return false;
@@ -169,8 +169,15 @@ bool StagedFile::Commit() {
             }
         }
     }
-    if (!file_.Close() || ::rename(name_.c_str(), target_.c_str()) != 0)
+    if (!file_.Close())
         return fail();
+    if (replace ? ::rename(name_.c_str(), target_.c_str()) != 0
+                : ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target_.c_str(),
+                              RENAME_NOREPLACE) != 0 &&
+                      (errno != EINVAL || ::link(name_.c_str(), target_.c_str()) != 0))
+        return fail();
+    if (!replace)
+        ::unlink(name_.c_str()); // linked where the file system cannot rename without replacing
     ReleaseName(std::exchange(slot_, -1));
     name_.clear();
     return true;

@@ -29,9 +29,10 @@ public:
     [[nodiscard]] int Get() const { return file_.Get(); }
     [[nodiscard]] bool IsUnnamed() const { return name_.empty(); }
 
-    // Closes the file and gives it the target's name, replacing what is there. False on any
-    // failure, errno set; the staged file is gone then and the target untouched.
-    [[nodiscard]] bool Commit();
+    // Closes the file and gives it the target's name, replacing what is there (with `replace`;
+    // else failing with EEXIST when something is). False on any failure, errno set; the staged
+    // file is gone then and the target untouched.
+    [[nodiscard]] bool Commit(bool replace = true);
     // Closes and removes the file; the target is untouched.
     void Discard();
 

@@ -107,12 +107,11 @@ std::string InboxFolders::Plan(InboxFolder folder, const std::string& name) cons
         struct stat info {};
         if (::fstatat(FolderFd(folder), candidate.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
             continue;
-        if (errno != ENOENT)
-            return {};
-        return FolderName(folder) + "/" + candidate;
+        if (errno == ENOENT)
+            return FolderName(folder) + "/" + candidate;
+        break; // the folder cannot be looked into: the move will say why
     }
-    errno = EEXIST;
-    return {};
+    return FolderName(folder) + "/" + WithSuffix(name, "");
 }
 
 MoveResult InboxFolders::Move(const std::string& name, const platform::FileStamp& taken,
@@ -129,8 +128,6 @@ MoveResult InboxFolders::Move(const std::string& name, const platform::FileStamp
             target = ".removing." + std::to_string(random());
         } else {
             target = attempt == 0 ? place : Plan(folder, name);
-            if (target.empty())
-                return MoveResult::Failed;
             target = target.substr(target.find('/') + 1);
         }
         if (RenameNew(inbox_.Get(), name, to, target) != 0) {

@@ -36,8 +36,8 @@ public:
     [[nodiscard]] int Inbox() const { return inbox_.Get(); }
 
     // The first free place for `name` in `folder`: "done/NAME", "done/NAME.1", ... (the name cut
-    // short where the suffix would make it too long); empty with errno set when none can be
-    // told.
+    // short where the suffix would make it too long); "done/NAME" when the folder cannot be
+    // looked into, for the move to fail with the reason.
     [[nodiscard]] std::string Plan(InboxFolder folder, const std::string& name) const;
 
     // Moves the inbox's `name` to `place` (from Plan), or to the next free place in `folder` when

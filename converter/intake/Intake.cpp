@@ -197,15 +197,19 @@ private:
                     !options_.tablesFolder.empty()
                         ? fs::path(options_.tablesFolder)
                         : FindDataFolder(DataFolders(ProgramFolder()), EbcdicToAsciiFileName));
-            stateHold_ = platform::UniqueFd(
-                ::open(statePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+            stateHold_ =
+                platform::UniqueFd(::open(statePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
             if (!stateHold_.IsOpen())
                 return Refuse("cannot open the state " + Quoted(statePath_.string()) + ": " +
                               std::strerror(errno));
             if (!platform::LockExclusively(stateHold_.Get()))
                 return Refuse(HeldBy("the state " + Quoted(statePath_.string()), stateHold_.Get(),
                                      "give this one another --state"));
-            state_ = std::make_unique<IntakeState>(statePath_);
+            state_ = std::make_unique<IntakeState>(statePath_, false, [this] {
+                log_.Write(LogPriority::Notice, "waiting for the state " +
+                                                    Quoted(statePath_.string()) +
+                                                    ", which another program holds");
+            });
         } catch (const std::exception& failure) {
             return Refuse(failure.what());
         }
@@ -279,8 +283,14 @@ private:
     }
 
     void Note(const std::string& name, bool complete) {
-        if (Ignored(name) || inFlight_.contains(name))
+        if (Ignored(name))
             return;
+        if (inFlight_.contains(name)) {
+            // Delivered again while the file before it is in hand: looked at once that one is
+            // settled.
+            again_[name] = again_[name] || complete;
+            return;
+        }
         Candidate& candidate = waiting_[name];
         candidate.complete = candidate.complete || complete;
     }
@@ -370,6 +380,11 @@ private:
         }
         for (const FileResult& result : results) {
             inFlight_.erase(result.name);
+            if (const auto again = again_.find(result.name); again != again_.end()) {
+                const bool complete = again->second;
+                again_.erase(again);
+                Note(result.name, complete);
+            }
             if (result.verdict == Verdict::Later)
                 Note(result.name, false);
         }
@@ -538,6 +553,7 @@ private:
         settings.outputPath = (options_.outputDir / output).string();
         settings.mode = Mode();
         settings.stageOutput = true;
+        settings.replaceOutput = false;
         settings.overlapWrites = false;
         settings.blockCount = file.stamp.size / static_cast<std::int64_t>(BlockSize);
         SetTextOutput(settings,
@@ -632,8 +648,14 @@ private:
         const auto dot = name.rfind('.');
         const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
         const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
+        // Free in the state and in the folder: a file the intake did not make is never replaced.
+        const auto free = [&](const std::string& candidate) {
+            struct stat info {};
+            return state_->OutputFree(candidate) &&
+                   ::lstat((options_.outputDir / candidate).c_str(), &info) != 0 && errno == ENOENT;
+        };
         std::string candidate = name;
-        for (int n = 2; !state_->OutputFree(candidate); ++n)
+        for (int n = 2; !free(candidate) && n < 100000; ++n)
             candidate = stem + "-" + std::to_string(n) + extension;
         return candidate;
     }
@@ -906,6 +928,7 @@ private:
     // The main thread's own.
     std::map<std::string, Candidate> waiting_;
     std::set<std::string> inFlight_;
+    std::map<std::string, bool> again_; // names delivered again while in flight: complete
     platform::UniqueFd wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
 
     std::mutex queueMutex_;
@@ -947,7 +970,10 @@ int RunIntake(const IntakeOptions& options, IntakeLog& log,
 
 int ShowIntakeStatus(const std::filesystem::path& path, std::ostream& out, std::ostream& err) {
     try {
-        IntakeState state(path, true);
+        IntakeState state(path, true, [&err, &path] {
+            err << "orvalo: waiting for " << Quoted(path.string())
+                << ", which another program holds…" << std::endl;
+        });
         const IntakeCounts counts = state.Counts();
         out << "done:       " << counts.done << " files, " << counts.records << " records\n"
             << "duplicates: " << counts.duplicates << '\n'

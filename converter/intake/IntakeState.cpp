@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <thread>
 
 namespace orvalo {
 
@@ -77,10 +78,34 @@ std::string_view OutcomeName(IntakeOutcome outcome) {
 }
 
 struct IntakeState::Owned {
+    // Waits for another connection's lock up to ten minutes, telling of it after a second.
+    static int Busy(void* self, int attempts) {
+        auto& owned = *static_cast<Owned*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (attempts == 0) {
+            owned.waitStarted = now;
+            owned.told = false;
+        }
+        const auto waited = now - owned.waitStarted;
+        if (waited >= std::chrono::minutes(10))
+            return 0;
+        if (waited >= std::chrono::seconds(1) && !owned.told) {
+            owned.told = true;
+            if (owned.waiting)
+                owned.waiting();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempts < 10 ? 5 : 50));
+        return 1;
+    }
+
+    std::function<void()> waiting;
+    std::chrono::steady_clock::time_point waitStarted;
+    bool told = false;
     std::unique_ptr<sqlite3, CloseDatabase> db;
 };
 
-IntakeState::IntakeState(const std::filesystem::path& path, bool readOnly)
+IntakeState::IntakeState(const std::filesystem::path& path, bool readOnly,
+                         std::function<void()> waiting)
     : owned_(std::make_unique<Owned>())
     , schema_("main") {
     sqlite3* made = nullptr;
@@ -94,7 +119,8 @@ IntakeState::IntakeState(const std::filesystem::path& path, bool readOnly)
     db_ = made;
     // Another connection of the intake (the records' writer) may hold the database for the
     // length of a file's transaction.
-    sqlite3_busy_timeout(db_, 600'000);
+    owned_->waiting = std::move(waiting);
+    sqlite3_busy_handler(db_, &Owned::Busy, owned_.get());
     if (!readOnly)
         Prepare();
 }

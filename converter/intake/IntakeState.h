@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -65,8 +66,10 @@ public:
 class IntakeState {
 public:
     // The state in the database `path`, on a connection of its own; made when missing unless
-    // `readOnly`. Throws StateError.
-    explicit IntakeState(const std::filesystem::path& path, bool readOnly = false);
+    // `readOnly`. `waiting` is told once a wait for another connection's lock has lasted a
+    // second. Throws StateError.
+    explicit IntakeState(const std::filesystem::path& path, bool readOnly = false,
+                         std::function<void()> waiting = {});
     // The state in `schema` ("main", or a database attached under that name) of a connection
     // the caller owns, made there when missing.
     IntakeState(sqlite3* db, std::string schema);

@@ -90,7 +90,7 @@ public:
             return std::move(result_);
         if (!writer.Finish())
             return Fail(Reason("cannot write output", settings_.outputPath, errno));
-        if (!ownOutput.Close() || (staged.IsOpen() && !staged.Commit()))
+        if (!ownOutput.Close() || (staged.IsOpen() && !staged.Commit(settings_.replaceOutput)))
             return Fail(Reason("cannot close output", settings_.outputPath, errno));
         return {true, {}, records_};
     }

@@ -33,6 +33,8 @@ struct ConversionSettings {
     // the run has succeeded, so a failed run leaves whatever was there before. An output that
     // is not a regular file (a device, a FIFO) is written directly.
     bool stageOutput = false;
+    // A staged output never replaces a file that has its name meanwhile: the run fails instead.
+    bool replaceOutput = true;
     // Writes run on a thread of their own, overlapping the formatting of what follows. Off
     // where the caller keeps to a number of threads of its own.
     bool overlapWrites = true;
