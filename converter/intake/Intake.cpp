@@ -649,10 +649,13 @@ private:
         const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
         const std::string extension = dot == std::string::npos ? std::string() : name.substr(dot);
         // Free in the state and in the folder: a file the intake did not make is never replaced.
+        // A name the folder cannot tell of (too long, say) is taken, for the conversion to fail
+        // with the reason.
         const auto free = [&](const std::string& candidate) {
             struct stat info {};
-            return state_->OutputFree(candidate) &&
-                   ::lstat((options_.outputDir / candidate).c_str(), &info) != 0 && errno == ENOENT;
+            if (!state_->OutputFree(candidate))
+                return false;
+            return ::lstat((options_.outputDir / candidate).c_str(), &info) != 0;
         };
         std::string candidate = name;
         for (int n = 2; !free(candidate) && n < 100000; ++n)

@@ -171,14 +171,18 @@ class ContractTest(unittest.TestCase):
     def test_outcomes_outputs_and_status(self):
         # Two files of one name one after the other, a failure, a duplicate, --remove-done.
         os.mkdir(self.out)
-        os.mkdir(os.path.join(self.out, "bad.csv"))  # the output cannot take its name
+        os.mkdir(os.path.join(self.out, "bad.csv"))  # not the intake's: never replaced
         generate(os.path.join(self.inbox, "bad.cdr"), 1, 3)
+        # An output name too long for a file name: the conversion fails.
+        long_name = "L" * 255
+        generate(os.path.join(self.inbox, long_name), 1, 4)
         shutil.copy(self.source, os.path.join(self.inbox, "a.cdr"))
         intake = Intake(self.inbox, "--output-dir", self.out, "--output-type", "csv",
                         "--check", "--report-dir", os.path.join(self.dir, "reports"))
         try:
-            wait_for(lambda: self.done("a.cdr")
-                     and os.path.exists(os.path.join(self.inbox, "failed", "bad.cdr.why")),
+            wait_for(lambda: self.done("a.cdr") and self.done("bad.cdr")
+                     and os.path.exists(os.path.join(self.inbox, "failed", long_name[:251] +
+                                                     ".why")),
                      what="the first files")
             generate(os.path.join(self.dir, "a2.cdr"), 2, 5)
             os.rename(os.path.join(self.dir, "a2.cdr"), os.path.join(self.inbox, "a.cdr"))
@@ -188,10 +192,12 @@ class ContractTest(unittest.TestCase):
                      what="the duplicate")
         finally:
             self.assertEqual(intake.stop(), 0)
-        self.assertTrue(intake.said('failed "bad.cdr"'), intake.lines)
+        self.assertTrue(intake.said('failed "' + long_name), intake.lines)
         self.assertTrue(intake.said('duplicate "again.cdr"'), intake.lines)
-        with open(os.path.join(self.inbox, "failed", "bad.cdr.why")) as why:
-            self.assertIn("bad.csv", why.read())
+        with open(os.path.join(self.inbox, "failed", long_name[:251] + ".why")) as why:
+            self.assertIn("File name too long", why.read())
+        self.assertTrue(os.path.isdir(os.path.join(self.out, "bad.csv")))
+        self.assertTrue(os.path.isfile(os.path.join(self.out, "bad-2.csv")))
         # Each output as the batch mode writes it; the second a.cdr did not overwrite the first.
         for output, source in (("a.csv", os.path.join(self.inbox, "done", "a.cdr")),
                                ("a-2.csv", os.path.join(self.inbox, "done", "a.cdr.1"))):
@@ -199,18 +205,20 @@ class ContractTest(unittest.TestCase):
                 [ORVALO, "--tables", DATA, "--convert", source, "--output-type", "csv",
                  "--output", "-"], capture_output=True, check=True).stdout
             self.assertEqual(content(os.path.join(self.out, output)), expected, output)
-        self.assertEqual(sorted(os.listdir(os.path.join(self.dir, "reports"))),
+        self.assertEqual(sorted(n for n in os.listdir(os.path.join(self.dir, "reports"))
+                                if not n.startswith("L")),
                          ["a.cdr.1.check.txt", "a.cdr.check.txt", "bad.cdr.check.txt"])
         status = subprocess.run([ORVALO, "--watch-status", "--state",
                                  os.path.join(self.out, "orvalo-intake.sqlite")],
                                 capture_output=True, text=True, check=True).stdout
-        self.assertIn("done:       2 files", status)
+        self.assertIn("done:       3 files", status)
         self.assertIn("duplicates: 1", status)
         self.assertIn("failed:     1", status)
-        self.assertIn('"bad.cdr"', status)
+        self.assertIn('"' + long_name, status)
 
         # --remove-done: the file is gone once done, nothing else is.
-        shutil.copy(os.path.join(self.inbox, "failed", "bad.cdr"), os.path.join(self.inbox, "c.cdr"))
+        shutil.copy(os.path.join(self.inbox, "failed", long_name),
+                    os.path.join(self.inbox, "c.cdr"))
         generate(os.path.join(self.inbox, "d.cdr"), 1, 11)
         intake = Intake(self.inbox, "--output-dir", self.out, "--remove-done")
         wait_for(lambda: os.path.exists(os.path.join(self.out, "d.txt")), what="d.cdr")
