@@ -227,6 +227,36 @@ class ContractTest(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(self.inbox, "done", "d.cdr")))
         self.assertTrue(os.path.exists(os.path.join(self.out, "c.txt")))
 
+    def test_what_a_hostile_writer_of_the_inbox_plants_does_no_harm(self):
+        # A link to a file outside the inbox and a FIFO are never taken (nor waited for); a
+        # second intake on the same inbox or state is refused, naming the first.
+        secret = os.path.join(self.dir, "secret.cdr")
+        generate(secret, 2, 9)
+        os.symlink(secret, os.path.join(self.inbox, "link.cdr"))
+        os.mkfifo(os.path.join(self.inbox, "fifo.cdr"))
+        shutil.copy(self.source, os.path.join(self.inbox, "a.cdr"))
+        intake = Intake(self.inbox, "--output-dir", self.out, "--output-type", "csv")
+        try:
+            wait_for(lambda: self.done("a.cdr"), what="a.cdr")
+            other_inbox = os.path.join(self.dir, "in2")
+            os.mkdir(other_inbox)
+            for inbox, out in ((self.inbox, os.path.join(self.dir, "out2")),  # the inbox
+                               (other_inbox, self.out)):                      # the state
+                second = subprocess.run(
+                    [ORVALO, "--tables", DATA, "--watch", inbox, "--output-dir", out],
+                    capture_output=True, text=True, timeout=30)
+                self.assertEqual(second.returncode, 1, second.stderr)
+                self.assertIn("in use by another intake (process %d" % intake.process.pid,
+                              second.stderr)
+            time.sleep(0.5)
+        finally:
+            start = time.monotonic()
+            self.assertEqual(intake.stop(), 0)
+            self.assertLess(time.monotonic() - start, 10)
+        self.assertEqual(sorted(os.listdir(self.out)), ["a.csv", "orvalo-intake.sqlite"])
+        self.assertTrue(os.path.islink(os.path.join(self.inbox, "link.cdr")))
+        self.assertTrue(os.path.exists(os.path.join(self.inbox, "fifo.cdr")))
+
     def test_sigint_finishes_the_file_in_hand_and_leaves_the_rest(self):
         generate(os.path.join(self.inbox, "big.cdr"), 3000, 9)
         generate(os.path.join(self.inbox, "next.cdr"), 3000, 10)
