@@ -35,6 +35,9 @@ std::string Now() {
     return text;
 }
 
+// The layout of the state's table, kept in the database's user_version.
+constexpr std::int64_t SchemaVersion = 1;
+
 constexpr const char* Columns = "id, name, size, mtime_ns, device, inode, sha256, outcome, "
                                 "records, output, place, reason, finished_at";
 
@@ -135,6 +138,11 @@ IntakeState::~IntakeState() = default;
 
 void IntakeState::Prepare() {
     Guarded([&] {
+        Statement version(db_, "PRAGMA " + schema_ + ".user_version");
+        if (version.Step() && version.Column(0) > SchemaVersion)
+            throw SqliteError("its state was made by a newer orvalo (version " +
+                              std::to_string(version.Column(0)) +
+                              "): run that one, or give this one another --state");
         Execute(db_, "CREATE TABLE IF NOT EXISTS " + Table() +
                          " (id INTEGER PRIMARY KEY, name TEXT NOT NULL, size INTEGER, "
                          "mtime_ns INTEGER, device INTEGER, inode INTEGER, sha256 TEXT, "
@@ -144,6 +152,14 @@ void IntakeState::Prepare() {
         Execute(db_, "CREATE UNIQUE INDEX IF NOT EXISTS " + schema_ +
                          ".intake_once ON intake (sha256) WHERE outcome IN ('taking', 'done')");
         Execute(db_, "CREATE INDEX IF NOT EXISTS " + schema_ + ".intake_by_name ON intake (name)");
+        // The inode's change time, which every rename sets: a file moved back into the inbox is
+        // not the file a committed row left there.
+        bool haveChanged = false;
+        for (Statement columns(db_, "PRAGMA " + schema_ + ".table_info(intake)"); columns.Step();)
+            haveChanged = haveChanged || columns.Text(1) == "ctime_ns";
+        if (!haveChanged)
+            Execute(db_, "ALTER TABLE " + Table() + " ADD COLUMN ctime_ns INTEGER");
+        Execute(db_, "PRAGMA " + schema_ + ".user_version = " + std::to_string(SchemaVersion));
     });
 }
 
@@ -151,13 +167,15 @@ std::optional<IntakeRow> IntakeState::Settled(const InboxFile& file) {
     return Guarded([&]() -> std::optional<IntakeRow> {
         Statement query(db_, std::string("SELECT ") + Columns + " FROM " + Table() +
                                  " WHERE name = ? AND inode = ? AND device = ? AND size = ? AND "
-                                 "mtime_ns = ? AND outcome IN ('done', 'duplicate', 'failed') "
+                                 "mtime_ns = ? AND (ctime_ns IS NULL OR ctime_ns = ?) AND "
+                                 "outcome IN ('done', 'duplicate', 'failed') "
                                  "ORDER BY id DESC LIMIT 1");
         query.Bind(1, file.name)
             .Bind(2, static_cast<std::int64_t>(file.stamp.inode))
             .Bind(3, static_cast<std::int64_t>(file.stamp.device))
             .Bind(4, file.stamp.size)
-            .Bind(5, file.stamp.modifiedNs);
+            .Bind(5, file.stamp.modifiedNs)
+            .Bind(6, file.stamp.changedNs);
         std::vector<IntakeRow> rows = ReadRows(query);
         if (rows.empty())
             return std::nullopt;
@@ -199,8 +217,8 @@ std::int64_t IntakeState::Add(const IntakeRow& row) {
         const std::string now = Now();
         Statement insert(db_, "INSERT INTO " + Table() +
                                   " (name, size, mtime_ns, device, inode, sha256, outcome, "
-                                  "records, output, place, reason, taken_at, finished_at) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+                                  "records, output, place, reason, taken_at, finished_at, "
+                                  "ctime_ns) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
         const std::string outcome(OutcomeName(row.outcome));
         const std::string finished = row.outcome == IntakeOutcome::Taking ? std::string() : now;
         insert.Bind(1, row.file.name)
@@ -215,7 +233,8 @@ std::int64_t IntakeState::Add(const IntakeRow& row) {
             .Bind(10, row.place)
             .Bind(11, row.reason)
             .Bind(12, now)
-            .Bind(13, finished);
+            .Bind(13, finished)
+            .Bind(14, row.file.stamp.changedNs);
         insert.Step();
         return static_cast<std::int64_t>(sqlite3_last_insert_rowid(db_));
     });

@@ -257,6 +257,28 @@ class ContractTest(unittest.TestCase):
         self.assertTrue(os.path.islink(os.path.join(self.inbox, "link.cdr")))
         self.assertTrue(os.path.exists(os.path.join(self.inbox, "fifo.cdr")))
 
+    def test_a_failed_file_moved_back_is_taken_again(self):
+        # mv keeps the inode, the size and the time: only the inode's change tells it came back.
+        name = "M" * 255  # its output's name is too long: it fails
+        generate(os.path.join(self.inbox, name), 1, 6)
+        state = os.path.join(self.out, "orvalo-intake.sqlite")
+        failed = os.path.join(self.inbox, "failed", name)
+
+        def failures():
+            db = sqlite3.connect(state)
+            try:
+                return db.execute("SELECT count(*) FROM intake WHERE outcome = 'failed'").fetchone()[0]
+            finally:
+                db.close()
+
+        intake = Intake(self.inbox, "--output-dir", self.out, "--output-type", "csv")
+        try:
+            wait_for(lambda: os.path.exists(failed), what="the failure")
+            os.rename(failed, os.path.join(self.inbox, name))
+            wait_for(lambda: os.path.exists(failed) and failures() == 2, what="a second try")
+        finally:
+            self.assertEqual(intake.stop(), 0)
+
     def test_sigint_finishes_the_file_in_hand_and_leaves_the_rest(self):
         generate(os.path.join(self.inbox, "big.cdr"), 3000, 9)
         generate(os.path.join(self.inbox, "next.cdr"), 3000, 10)
