@@ -396,7 +396,7 @@ private:
         return "done " + std::to_string(counts_.done) + " (" + std::to_string(counts_.records) +
                " records), duplicates " + std::to_string(counts_.duplicates) + ", failed " +
                std::to_string(counts_.failed) + "; waiting " + std::to_string(waiting_.size()) +
-               ", in hand " + std::to_string(inFlight_.size());
+               ", in progress " + std::to_string(inFlight_.size());
     }
 
     void Fatal(const std::string& reason) {
@@ -978,16 +978,20 @@ int ShowIntakeStatus(const std::filesystem::path& path, std::ostream& out, std::
                 << ", which another program holds…" << std::endl;
         });
         const IntakeCounts counts = state.Counts();
-        out << "done:       " << counts.done << " files, " << counts.records << " records\n"
-            << "duplicates: " << counts.duplicates << '\n'
-            << "failed:     " << counts.failed << '\n'
-            << "in hand:    " << counts.taking << '\n';
+        const auto counted = [](std::int64_t count, const char* one, const char* many) {
+            return std::to_string(count) + " " + (count == 1 ? one : many);
+        };
+        out << "done:        " << counted(counts.done, "file", "files") << ", "
+            << counted(counts.records, "record", "records") << '\n'
+            << "duplicates:  " << counts.duplicates << '\n'
+            << "failed:      " << counts.failed << '\n'
+            << "in progress: " << counts.taking << '\n';
         const std::vector<IntakeRow> failures = state.LastFailures(10);
         if (!failures.empty())
             out << "last failures:\n";
         for (const IntakeRow& row : failures)
-            out << "  " << row.finishedAt << "  " << Quoted(row.file.name) << "  " << row.reason
-                << '\n';
+            out << "  " << row.finishedAt << "  " << Quoted(row.file.name) << "  "
+                << ControlsEscaped(row.reason) << '\n';
         return ExitSuccess;
     } catch (const StateError& error) {
         err << "orvalo: " << path.string() << ": " << error.what() << '\n';

@@ -11,7 +11,23 @@ void IntakeLog::Write(LogPriority priority, const std::string& line) {
         stream_ << '<' << static_cast<int>(priority) << '>';
     else
         stream_ << "orvalo: ";
-    stream_ << line << std::endl;
+    stream_ << ControlsEscaped(line) << std::endl;
+}
+
+std::string ControlsEscaped(std::string_view text) {
+    std::string escaped;
+    escaped.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7f) {
+            char code[5];
+            std::snprintf(code, sizeof code, "\\x%02x", byte);
+            escaped += code;
+        } else {
+            escaped += c;
+        }
+    }
+    return escaped;
 }
 
 std::string Quoted(std::string_view name) {

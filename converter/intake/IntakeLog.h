@@ -31,4 +31,9 @@ private:
 // neither break the line nor pass for another.
 [[nodiscard]] std::string Quoted(std::string_view name);
 
+// `text` with its control bytes escaped ("\x0a"), so that no text from outside (a reason
+// naming a file, the system's words) can break a line or reach a terminal as a command. Every
+// line of the log is written so.
+[[nodiscard]] std::string ControlsEscaped(std::string_view text);
+
 } // namespace orvalo

@@ -218,7 +218,13 @@ private:
             }
             return;
         }
-        records_ += static_cast<std::int64_t>(RecordsPerBlock);
+        if (!settings_.formatted || PassesBlocksThrough()) {
+            records_ += static_cast<std::int64_t>(RecordsPerBlock);
+        } else {
+            // Formatted lines leave out the records marked "F", as the rows do.
+            for (std::size_t r = 0; r < RecordsPerBlock; ++r)
+                records_ += block.Record(r).bytes[0] != 'F' ? 1 : 0;
+        }
         if (PassesBlocksThrough()) {
             for (std::size_t r = 0; r < RecordsPerBlock; ++r)
                 PassGate();

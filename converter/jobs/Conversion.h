@@ -65,8 +65,8 @@ struct ConversionResult {
     bool succeeded = false;
     // Why the run failed, with the system's reason; empty on success.
     std::string failure;
-    // Records written: every slot of the lines, the rows of CSV and JSON Lines; binary modes
-    // count every slot too.
+    // Records written: the formatted lines (records marked "F" are left out), the rows of CSV
+    // and JSON Lines; plain lines and binary modes count every slot.
     std::int64_t records = 0;
 };
 

@@ -211,9 +211,9 @@ class ContractTest(unittest.TestCase):
         status = subprocess.run([ORVALO, "--watch-status", "--state",
                                  os.path.join(self.out, "orvalo-intake.sqlite")],
                                 capture_output=True, text=True, check=True).stdout
-        self.assertIn("done:       3 files", status)
-        self.assertIn("duplicates: 1", status)
-        self.assertIn("failed:     1", status)
+        self.assertIn("done:        3 files", status)
+        self.assertIn("duplicates:  1", status)
+        self.assertIn("failed:      1", status)
         self.assertIn('"' + long_name, status)
 
         # --remove-done: the file is gone once done, nothing else is.
@@ -259,7 +259,9 @@ class ContractTest(unittest.TestCase):
 
     def test_a_failed_file_moved_back_is_taken_again(self):
         # mv keeps the inode, the size and the time: only the inode's change tells it came back.
-        name = "M" * 255  # its output's name is too long: it fails
+        # Its output's name is too long: it fails, with a reason that holds its name, which
+        # holds a line's end and a terminal's escape sequence.
+        name = "\x1b[31mforged\n" + "M" * 240
         generate(os.path.join(self.inbox, name), 1, 6)
         state = os.path.join(self.out, "orvalo-intake.sqlite")
         failed = os.path.join(self.inbox, "failed", name)
@@ -278,6 +280,11 @@ class ContractTest(unittest.TestCase):
             wait_for(lambda: os.path.exists(failed) and failures() == 2, what="a second try")
         finally:
             self.assertEqual(intake.stop(), 0)
+        status = subprocess.run([ORVALO, "--watch-status", "--state", state],
+                                capture_output=True, text=True, check=True).stdout
+        for text in [status] + intake.lines:
+            self.assertNotIn("\x1b", text)
+            self.assertFalse(any(line.startswith("MMM") for line in text.split("\n")), text)
 
     def test_sigint_finishes_the_file_in_hand_and_leaves_the_rest(self):
         generate(os.path.join(self.inbox, "big.cdr"), 3000, 9)
@@ -490,14 +497,16 @@ class ServiceTest(unittest.TestCase):
         messages = []
 
         def receive_until(text):
+            end = time.monotonic() + 30  # the watchdog's pings never let recv time out
             while not any(text in m for m in messages):
+                self.assertLess(time.monotonic(), end, "no %r in %r" % (text, messages[-5:]))
                 messages.append(listener.recv(4096).decode())
 
         receive_until("READY=1")
         self.assertTrue(any(m.startswith("READY=1\nSTATUS=done 0") for m in messages), messages)
         receive_until("WATCHDOG=1")
         generate(os.path.join(inbox, "a.cdr"), 2, 3)
-        receive_until("STATUS=done 1 (68 records)")
+        receive_until("STATUS=done 1 (63 records)")  # the lines written: 5 slots are "F"
         intake.process.send_signal(signal.SIGTERM)
         receive_until("STOPPING=1")
         self.assertEqual(intake.process.wait(timeout=30), 0)
@@ -505,7 +514,7 @@ class ServiceTest(unittest.TestCase):
         with open(log_path) as f:
             lines = f.read().splitlines()
         self.assertTrue(lines and all(line.startswith(("<6>", "<5>")) for line in lines), lines)
-        self.assertTrue(any(line.startswith('<6>done "a.cdr": 68 records') for line in lines),
+        self.assertTrue(any(line.startswith('<6>done "a.cdr": 63 records') for line in lines),
                         lines)
 
     @unittest.skipUnless(shutil.which("systemd-analyze") and UNIT, "no systemd-analyze")
