@@ -145,9 +145,14 @@ private:
             const passwd* account = ::getpwuid(::geteuid());
             const std::string running = account != nullptr ? account->pw_name : "?";
             if (running != *options_.user) {
-                log_.Write(LogPriority::Error, "the configuration is for the user " +
-                                                   Quoted(*options_.user) + ", not " +
-                                                   Quoted(running));
+                // "billing.conf: user = orvalo, but it runs as billing: ..."
+                const std::string where =
+                    options_.configFile.empty()
+                        ? std::string("--user ")
+                        : fs::path(options_.configFile).filename().string() + ": user = ";
+                log_.Write(LogPriority::Error,
+                           where + *options_.user + ", but it runs as " + running +
+                               ": change `user` or run it as " + *options_.user);
                 return ExitUsage;
             }
         }
@@ -205,7 +210,7 @@ private:
             if (!platform::LockExclusively(stateHold_.Get()))
                 return Refuse(HeldBy("the state " + Quoted(statePath_.string()), stateHold_.Get(),
                                      "give this one another --state"));
-            state_ = std::make_unique<IntakeState>(statePath_, false, [this] {
+            state_ = OpenState([this] {
                 log_.Write(LogPriority::Notice, "waiting for the state " +
                                                     Quoted(statePath_.string()) +
                                                     ", which another program holds");
@@ -223,6 +228,18 @@ private:
         return what + " is in use by another intake" +
                (holder ? " (process " + *holder + ")" : std::string()) + ": stop it, or " +
                otherwise;
+    }
+
+    // The state, a database that cannot be used named by its file.
+    std::unique_ptr<IntakeState> OpenState(std::function<void()> waiting) {
+        try {
+            return std::make_unique<IntakeState>(statePath_, false, std::move(waiting));
+        } catch (const StateError& error) {
+            const std::string what = error.what();
+            if (what.find(statePath_.string()) != std::string::npos)
+                throw;
+            throw StateError("the state " + Quoted(statePath_.string()) + ": " + what);
+        }
     }
 
     int Refuse(const std::string& reason) {
@@ -348,7 +365,18 @@ private:
                 it = waiting_.erase(it); // gone, or not a file: nothing to take
                 continue;
             }
-            const auto quiet = std::chrono::nanoseconds(now - file->stamp.modifiedNs);
+            // Quiet since its modification time, or, for a time in the future (a link to a file
+            // of another clock), since it was last seen to change.
+            Candidate& candidate = it->second;
+            const auto seenNow = std::chrono::steady_clock::now();
+            if (!(file->stamp == candidate.seen)) {
+                candidate.seen = file->stamp;
+                candidate.unchangedSince = seenNow;
+            }
+            const auto quiet = file->stamp.modifiedNs <= now
+                                   ? std::chrono::nanoseconds(now - file->stamp.modifiedNs)
+                                   : std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                         seenNow - candidate.unchangedSince);
             // Whoever writes is asked only of a file that could be taken otherwise.
             const bool mayTake = it->second.complete || quiet >= QuietTime;
             const platform::WriteHold hold =
@@ -910,6 +938,8 @@ private:
 
     struct Candidate {
         bool complete = false; // closed after writing, moved in, or there at the start
+        platform::FileStamp seen;
+        std::chrono::steady_clock::time_point unchangedSince;
     };
 
     const IntakeOptions& options_;

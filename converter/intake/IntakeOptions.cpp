@@ -4,6 +4,10 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sys/stat.h>
+#include <set>
+#include <cstring>
+#include <cerrno>
 #include <functional>
 #include <limits>
 #include <sstream>
@@ -74,12 +78,12 @@ ConfigArguments ReadConfigText(const std::string& text) {
     ConfigArguments config;
     std::istringstream lines(text);
     int number = 0;
+    std::set<std::string> given;
     for (std::string line; std::getline(lines, line);) {
         ++number;
-        if (const auto comment = line.find('#'); comment != std::string::npos)
-            line.erase(comment);
         line = Trimmed(line);
-        if (line.empty())
+        // Only a whole line is a comment: "#" may stand in a value ("/srv/cdr#1/inbox").
+        if (line.empty() || line.front() == '#')
             continue;
         const auto equals = line.find('=');
         const std::string key = Trimmed(line.substr(0, equals));
@@ -91,6 +95,11 @@ ConfigArguments ReadConfigText(const std::string& text) {
             key == "config" || key == "watch" || key == "watch-status" || key == "help";
         if (key != "inbox" && (key.empty() || commandOnly || (!valued && !alone))) {
             config.error = "line " + std::to_string(number) + ": unknown setting \"" + key + "\"";
+            return config;
+        }
+        if (!given.insert(key).second) {
+            config.error = "line " + std::to_string(number) + ": \"" + key +
+                           "\" is set twice; keep one of them";
             return config;
         }
         if (equals == std::string::npos) {
@@ -170,9 +179,19 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& arguments) {
                     std::stringstream text;
                     text << file.rdbuf();
                     if (!file) {
-                        error = "cannot read the configuration \"" + value + "\"";
+                        error = "cannot read the configuration \"" + value +
+                                "\": " + std::strerror(errno);
                         return false;
                     }
+                    // Whoever may change it may make the service read or write anything it
+                    // may, as with a key file.
+                    if (struct stat info{};
+                        ::stat(value.c_str(), &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH))) {
+                        error = "the configuration \"" + value +
+                                "\" may be written by others: chmod go-w it";
+                        return false;
+                    }
+                    options.configFile = value;
                     const ConfigArguments config = ReadConfigText(text.str());
                     if (!config.error.empty()) {
                         error = value + ": " + config.error;
@@ -187,7 +206,8 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& arguments) {
                     if (!apply(settings.options, true))
                         return false;
                 } else if (name == "--watch") {
-                    watch = true;
+                    // A configuration names the inbox; only the command line asks to watch.
+                    watch = watch || !fromConfig;
                     if (option.value)
                         options.inbox = *option.value;
                 } else if (name == "--state") {
@@ -276,8 +296,11 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& arguments) {
             return Error("--watch and --watch-status exclude each other");
         if (onlyStatus)
             return Error(*onlyStatus + " goes with --watch, not --watch-status");
+        // A configuration tells where its state is.
+        if (options.state.empty() && configs > 0 && (haveOutput || haveOutputDir))
+            options.state = StatePath(options);
         if (options.state.empty())
-            return Error("--watch-status needs --state DB");
+            return Error("--watch-status needs --state DB or --config FILE");
         parsed.request = IntakeRequest::Status;
         return parsed;
     }

@@ -34,6 +34,7 @@ struct IntakeOptions {
     std::optional<std::size_t> maskDigits;
     std::optional<std::string> keyFile;
     std::optional<std::string> user; // the account the configuration expects to run under
+    std::string configFile;          // where the settings came from, when from a file
 };
 
 enum class IntakeRequest { Watch, Status, Help, Error };

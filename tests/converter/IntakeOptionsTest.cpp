@@ -2,7 +2,10 @@
 
 #include "IntakeOptions.h"
 
+#include "TestFiles.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace orvalo;
 
@@ -75,7 +78,8 @@ TEST(IntakeOptionsTest, OptionsAndTheStateAreRead) {
 
 TEST(IntakeOptionsTest, AConfigurationIsReadAsArguments) {
     const ConfigArguments config = ReadConfigText("# billing\n"
-                                                  "inbox = /srv/in  # the exchange's\n"
+                                                  "  # the exchange's\n"
+                                                  "inbox = /srv/in\n"
                                                   "\n"
                                                   "output-type=csv\n"
                                                   "output-dir = /srv/out dir\n"
@@ -94,7 +98,31 @@ TEST(IntakeOptionsTest, AConfigurationIsReadAsArguments) {
         {"config = other.conf\n", "unknown setting"},
         {"output-dir\n", "needs \"= value\""},
         {"check = maybe\n", "yes or no"},
+        {"inbox = a\njobs = 2\ninbox = b\n", "line 3: \"inbox\" is set twice"},
     };
     for (const auto& [text, error] : refused)
         EXPECT_NE(ReadConfigText(text).error.find(error), std::string::npos) << text;
+    // "#" inside a value is part of it.
+    EXPECT_EQ(ReadConfigText("inbox = /srv/cdr#1/inbox\n").arguments,
+              std::vector<std::string>{"--watch=/srv/cdr#1/inbox"});
+}
+
+TEST(IntakeOptionsTest, AConfigurationFileIsTheServicesOwn) {
+    testing_support::TempDir dir;
+    const std::string config = dir / "billing.conf";
+    testing_support::WriteFile(config, std::string("inbox = /srv/in\noutput-dir = /srv/out\n"));
+    ::chmod(config.c_str(), 0644);
+    // --watch-status reads the state the configuration's intake keeps.
+    ParsedIntake parsed = Parse({"--watch-status", "--config", config});
+    ASSERT_EQ(parsed.request, IntakeRequest::Status) << parsed.error;
+    EXPECT_EQ(parsed.options.state, "/srv/out/orvalo-intake.sqlite");
+    parsed = Parse({"--watch", "--config", config});
+    ASSERT_EQ(parsed.request, IntakeRequest::Watch) << parsed.error;
+    EXPECT_EQ(parsed.options.configFile, config);
+    // One that others may change is refused, as key files are; one that cannot be read says why.
+    ::chmod(config.c_str(), 0666);
+    parsed = Parse({"--watch", "--config", config});
+    EXPECT_NE(parsed.error.find("chmod go-w"), std::string::npos) << parsed.error;
+    parsed = Parse({"--watch", "--config", dir / "missing.conf"});
+    EXPECT_NE(parsed.error.find("No such file or directory"), std::string::npos) << parsed.error;
 }

@@ -320,7 +320,7 @@ class ContractTest(unittest.TestCase):
         config = os.path.join(self.dir, "watch.conf")
         with open(config, "w") as f:
             f.write("# an instance\ninbox = %s\noutput-type = jsonl\noutput-dir = %s\n"
-                    "jobs = 1  # one at a time\n" % (self.inbox, self.out))
+                    "# one at a time\njobs = 1\n" % (self.inbox, self.out))
         shutil.copy(self.source, os.path.join(self.inbox, "a.cdr"))
         process = subprocess.Popen([ORVALO, "--tables", DATA, "--watch", "--config", config],
                                    stderr=subprocess.DEVNULL)
@@ -332,7 +332,7 @@ class ContractTest(unittest.TestCase):
         done = subprocess.run([ORVALO, "--watch", "--config", config], capture_output=True,
                               text=True)
         self.assertEqual(done.returncode, 2)
-        self.assertIn("line 6", done.stderr)
+        self.assertIn("line 7", done.stderr)
 
 
 class KillTest(unittest.TestCase):
