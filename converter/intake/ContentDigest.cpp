@@ -19,7 +19,7 @@ struct DigestContext {
 
 } // namespace
 
-std::string Sha256OfFile(int fd, std::string& failure) {
+std::string Sha256OfFile(int fd, std::string& failure, const std::function<void()>& progress) {
     const std::unique_ptr<EVP_MD_CTX, DigestContext> context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         failure = "cannot compute SHA-256";
@@ -35,6 +35,8 @@ std::string Sha256OfFile(int fd, std::string& failure) {
             return {};
         }
         EVP_DigestUpdate(context.get(), buffer.get(), static_cast<std::size_t>(got));
+        if (progress)
+            progress();
         offset += got;
         if (static_cast<std::size_t>(got) < Chunk)
             break;

@@ -96,6 +96,39 @@ enum class Verdict {
     Handed,    // passed to the database's writer, which tells its verdict
 };
 
+// Each thread's last sign of progress, so that the service manager's watchdog is fed only
+// while the threads that have work make progress: a stalled one is reported by going quiet.
+class Heartbeats {
+public:
+    explicit Heartbeats(std::size_t threads)
+        : beats_(threads) {}
+
+    void Beat(std::size_t thread) { beats_[thread] = Now(); }
+    // Waiting for work, which is no stall however long it lasts.
+    void Idle(std::size_t thread) { beats_[thread] = 0; }
+
+    // The longest a thread with work has gone without a sign of progress.
+    [[nodiscard]] std::chrono::nanoseconds Stalled() const {
+        const std::int64_t now = Now();
+        std::int64_t longest = 0;
+        for (const std::atomic<std::int64_t>& beat : beats_) {
+            const std::int64_t last = beat.load();
+            if (last != 0)
+                longest = std::max(longest, now - last);
+        }
+        return std::chrono::nanoseconds(longest);
+    }
+
+private:
+    static std::int64_t Now() {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+
+    std::vector<std::atomic<std::int64_t>> beats_; // 0: idle
+};
+
 // A file claimed for the database's writer, held open until its records are in.
 struct ClaimedFile {
     InboxFile file;
@@ -117,7 +150,8 @@ public:
         , database_(options.output == IntakeOutput::Sqlite)
         , separateState_(database_ && !SameFile(statePath_, options.database))
         // The files to come are not known: as many jobs as asked for, as the descriptors allow.
-        , jobs_(JobCount(options.jobs, 1024, ConversionDescriptors, ConversionMemory)) {}
+        , jobs_(JobCount(options.jobs, 1024, ConversionDescriptors, ConversionMemory))
+        , beats_(jobs_ + 1) {}
 
     int Run(int stopFd) {
         if (const int status = Prepare(); status != ExitSuccess)
@@ -150,9 +184,9 @@ private:
                     options_.configFile.empty()
                         ? std::string("--user ")
                         : fs::path(options_.configFile).filename().string() + ": user = ";
-                log_.Write(LogPriority::Error,
-                           where + *options_.user + ", but it runs as " + running +
-                               ": change `user` or run it as " + *options_.user);
+                log_.Write(LogPriority::Error, where + *options_.user + ", but it runs as " +
+                                                   running + ": change `user` or run it as " +
+                                                   *options_.user);
                 return ExitUsage;
             }
         }
@@ -348,7 +382,20 @@ private:
             Dispatch();
             if (const auto now = std::chrono::steady_clock::now();
                 ping.count() > 0 && now - lastPing >= ping) {
-                notifier_.Alive();
+                // Twice the ping is the watchdog's own time: a thread quiet that long is stuck.
+                const auto stalled = beats_.Stalled();
+                if (stalled < 2 * ping) {
+                    notifier_.Alive();
+                    toldStall_ = false;
+                } else if (!toldStall_) {
+                    toldStall_ = true;
+                    log_.Write(
+                        LogPriority::Error,
+                        "a worker has made no progress for " +
+                            std::to_string(
+                                std::chrono::duration_cast<std::chrono::seconds>(stalled).count()) +
+                            " s; the watchdog is no longer told it is alive");
+                }
                 lastPing = now;
             }
         }
@@ -454,7 +501,7 @@ private:
 
     void StartThreads() {
         for (unsigned i = 0; i < jobs_; ++i)
-            workers_.emplace_back([this] { Work(); });
+            workers_.emplace_back([this, i] { Work(i); });
         writer_ = std::jthread([this] { database_ ? WriteRecords() : FinishOutputs(); });
     }
 
@@ -478,16 +525,19 @@ private:
             writer_.join();
     }
 
-    void Work() {
+    void Work(std::size_t thread) {
+        worker_ = thread;
         for (;;) {
             std::string name;
             {
+                beats_.Idle(thread);
                 std::unique_lock lock(queueMutex_);
                 queueChanged_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
                 if (queue_.empty())
                     return;
                 name = std::move(queue_.front());
                 queue_.pop_front();
+                beats_.Beat(thread);
             }
             FileResult result{name, Verdict::Gone};
             try {
@@ -527,7 +577,7 @@ private:
             }
         }
         std::string failure;
-        file.sha256 = Sha256OfFile(fd.Get(), failure);
+        file.sha256 = Sha256OfFile(fd.Get(), failure, [this] { beats_.Beat(worker_); });
         if (!failure.empty())
             return Fail(file, failure);
         if (!file.SameAs(platform::FileStamp::Of(fd.Get())))
@@ -589,7 +639,11 @@ private:
                       : options_.output == IntakeOutput::JsonLines ? RecordFormat::JsonLines
                                                                    : RecordFormat::Lines,
                       options_.separator, options_.formatted, privacy_);
-        const ConversionResult result = RunConversion(settings);
+        ConversionHooks hooks;
+        hooks.advanced = [this](std::int64_t) {
+            beats_.Beat(worker_);
+        };
+        const ConversionResult result = RunConversion(settings, hooks);
         if (!file.SameAs(platform::FileStamp::Of(fd))) {
             const std::lock_guard lock(stateMutex_);
             DiscardOutput(output);
@@ -624,12 +678,14 @@ private:
         for (;;) {
             Converted converted;
             {
+                beats_.Idle(jobs_);
                 std::unique_lock lock(convertedMutex_);
                 convertedChanged_.wait(lock, [&] { return handedClosed_ || !converted_.empty(); });
                 if (converted_.empty())
                     return;
                 converted = std::move(converted_.front());
                 converted_.pop_front();
+                beats_.Beat(jobs_);
             }
             const std::string output = (options_.outputDir / converted.output).string();
             const platform::UniqueFd fd(::open(output.c_str(), O_RDONLY | O_CLOEXEC));
@@ -818,10 +874,12 @@ private:
         for (;;) {
             std::vector<ClaimedFile> files;
             {
+                beats_.Idle(jobs_);
                 std::unique_lock lock(handedMutex_);
                 handedChanged_.wait(lock, [&] { return handedClosed_ || !handed_.empty(); });
                 if (handed_.empty())
                     return;
+                beats_.Beat(jobs_);
                 files.assign(std::make_move_iterator(handed_.begin()),
                              std::make_move_iterator(handed_.end()));
                 handed_.clear();
@@ -851,6 +909,15 @@ private:
         hooks.pathsMayRepeat = true;
         hooks.running = &running_;
         hooks.opened = [&](sqlite3* db) {
+            // The records' statements tell of their progress now and then.
+            sqlite3_progress_handler(
+                db, 100000,
+                [](void* self) {
+                    auto& intake = *static_cast<Intake*>(self);
+                    intake.beats_.Beat(intake.jobs_);
+                    return 0;
+                },
+                this);
             inTransaction.reset();
             std::string schema = "main";
             if (separateState_) {
@@ -983,9 +1050,15 @@ private:
     std::string fatalReason_;
     std::atomic<bool> running_{true};
 
+    Heartbeats beats_;
+    bool toldStall_ = false;
+    static thread_local std::size_t worker_; // the worker thread's own number
+
     std::vector<std::jthread> workers_;
     std::jthread writer_;
 };
+
+thread_local std::size_t Intake::worker_ = 0;
 
 } // namespace
 

@@ -3,14 +3,14 @@
 #include "CommandLine.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sys/stat.h>
-#include <set>
-#include <cstring>
 #include <cerrno>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <limits>
+#include <set>
 #include <sstream>
+#include <sys/stat.h>
 
 namespace orvalo {
 
