@@ -593,6 +593,7 @@ private:
         log_.Write(LogPriority::Info, "taken " + Quoted(name) + " (" +
                                           std::to_string(file.stamp.size) + " bytes, SHA-256 " +
                                           file.sha256 + ")");
+        WarnIfNoCallRecords(fd.Get(), file);
         if (options_.check)
             WriteCheckReport(fd.Get(), file);
         if (database_) {
@@ -833,6 +834,33 @@ private:
         }
     }
 
+    // What a mediation collector would warn of: a file with no whole block, one cut short in a
+    // block (a transfer that broke off), one whose first header is no call-record header.
+    void WarnIfNoCallRecords(int fd, const InboxFile& file) {
+        const auto warn = [&](const std::string& what) {
+            log_.Write(LogPriority::Warning, Quoted(file.name) + ": " + what);
+        };
+        const auto block = static_cast<std::int64_t>(BlockSize);
+        if (file.stamp.size < block) {
+            warn("no whole block of " + std::to_string(BlockSize) +
+                 " bytes: not a call-record file, or one cut short");
+            return;
+        }
+        if (const std::int64_t tail = file.stamp.size % block; tail != 0)
+            warn(std::to_string(tail) +
+                 " bytes after the last whole block: was the transfer cut short?");
+        // "S12" in the file's own characters.
+        static constexpr std::uint8_t Ascii[] = {'S', '1', '2'};
+        static constexpr std::uint8_t Ebcdic[] = {0xE2, 0xF1, 0xF2};
+        std::uint8_t header[3] = {};
+        const std::uint8_t* expected = options_.inputType == AlcatelEbcdic ? Ebcdic : Ascii;
+        if (::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
+            std::memcmp(header, expected, sizeof header) != 0)
+            warn(std::string("its first block's header is no call-record header (\"S12\" in ") +
+                 (options_.inputType == AlcatelEbcdic ? "EBCDIC" : "ASCII") +
+                 "): is it a call-record file of this input type?");
+    }
+
     // The check's report of a file, "NAME.check.txt" (".json", ".html") in the report folder.
     void WriteCheckReport(int fd, const InboxFile& file) {
         CheckJob job;
@@ -907,6 +935,7 @@ private:
         bool opened = false;
         RecordDatabaseHooks hooks;
         hooks.pathsMayRepeat = true;
+        hooks.writeAsDecoded = true;
         hooks.running = &running_;
         hooks.opened = [&](sqlite3* db) {
             // The records' statements tell of their progress now and then.
@@ -955,9 +984,8 @@ private:
             row.id = inTransaction->Add(row);
             return std::string();
         };
-        std::size_t next = 0;
         const auto done = [&](const SqliteOutcome& outcome) {
-            const std::size_t i = next++;
+            const std::size_t i = outcome.index;
             const InboxFile& file = files[i];
             Verdict verdict = Verdict::Left;
             {

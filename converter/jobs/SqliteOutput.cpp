@@ -161,6 +161,17 @@ public:
         batches_.clear();
         changed_.notify_all();
     }
+    enum class Progress { NotBegun, Decoding, WaitingForWriter, Decoded };
+    [[nodiscard]] Progress State() {
+        const std::lock_guard lock(mutex_);
+        if (finished_ || abandoned_)
+            return Progress::Decoded;
+        if (!identified_)
+            return Progress::NotBegun;
+        return bounded_ && batches_.size() >= BatchesAhead ? Progress::WaitingForWriter
+                                                           : Progress::Decoding;
+    }
+
     // Once Pop returned nothing.
     [[nodiscard]] const std::string& Failure() const { return failure_; }
     [[nodiscard]] std::int64_t Blocks() const { return blocks_; }
@@ -293,6 +304,7 @@ SqliteOutcome WriteFile(Database& db, const std::string& database, const SqliteI
                         const RecordDatabaseHooks& hooks) {
     SqliteOutcome outcome;
     outcome.input = input.path;
+    outcome.index = index;
     bool open = false;
     try {
         const FileIdentity identity = file.Identity();
@@ -390,9 +402,12 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
     try {
         db.emplace(database, waiting, hooks);
     } catch (const std::runtime_error& error) {
-        for (const SqliteInput& input : inputs)
-            done({input.path, false, false,
-                  "cannot open database \"" + database + "\": " + error.what()});
+        for (std::size_t i = 0; i < inputs.size(); ++i) {
+            SqliteOutcome failed{inputs[i].path, false, false,
+                                 "cannot open database \"" + database + "\": " + error.what()};
+            failed.index = i;
+            done(failed);
+        }
         return;
     }
     std::vector<DecodedFile> files(inputs.size());
@@ -419,15 +434,65 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
     const auto stopped = [&] {
         return hooks.running != nullptr && !hooks.running->load(std::memory_order_acquire);
     };
-    for (std::size_t i = 0; i < inputs.size(); ++i) {
+    std::vector<std::size_t> left(inputs.size());
+    for (std::size_t i = 0; i < left.size(); ++i)
+        left[i] = i;
+    // The next file to write: in input order, or, with writeAsDecoded, once every file being
+    // decoded has ended or waits for the writer, the first decoded whole.
+    const auto takeNext = [&] {
+        std::size_t at = 0;
+        if (hooks.writeAsDecoded) {
+            for (;;) {
+                bool decoding = false;
+                std::optional<std::size_t> decoded;
+                std::optional<std::size_t> waiting;
+                // Files a worker has, or that a free worker is about to take.
+                const std::size_t taken = std::min(next.load(), inputs.size());
+                std::size_t busy = 0;
+                for (std::size_t j = 0; j < taken; ++j)
+                    busy += files[j].State() != DecodedFile::Progress::Decoded ? 1 : 0;
+                const std::size_t soon =
+                    taken + (workers.size() > busy ? workers.size() - busy : 0);
+                for (std::size_t k = 0; k < left.size(); ++k) {
+                    switch (files[left[k]].State()) {
+                    case DecodedFile::Progress::Decoded:
+                        decoded = decoded.value_or(k);
+                        break;
+                    case DecodedFile::Progress::WaitingForWriter:
+                        waiting = waiting.value_or(k);
+                        break;
+                    case DecodedFile::Progress::Decoding:
+                        decoding = true;
+                        break;
+                    case DecodedFile::Progress::NotBegun:
+                        // Taken by a worker that has not begun to read it yet.
+                        decoding = decoding || left[k] < soon;
+                        break;
+                    }
+                }
+                if (decoded || (!decoding && waiting) || (!decoding && !waiting)) {
+                    at = decoded.value_or(waiting.value_or(0));
+                    break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+        const std::size_t i = left[at];
+        left.erase(left.begin() + static_cast<std::ptrdiff_t>(at));
+        return i;
+    };
+    while (!left.empty()) {
         if (stopped()) {
-            for (std::size_t j = i; j < inputs.size(); ++j)
+            for (const std::size_t j : left)
                 files[j].Abandon();
-            for (std::size_t j = i; j < inputs.size(); ++j) {
-                done({inputs[j].path, false, false, "stopped", 0, true});
+            for (const std::size_t j : left) {
+                SqliteOutcome abandoned{inputs[j].path, false, false, "stopped", 0, true};
+                abandoned.index = j;
+                done(abandoned);
             }
             return;
         }
+        const std::size_t i = takeNext();
         SqliteOutcome outcome = WriteFile(*db, database, inputs[i], i, files[i], replace, hooks);
         if (!outcome.succeeded && !outcome.refused) {
             // After an I/O error the transaction's journal may still be waiting: a fresh
@@ -441,10 +506,12 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
         }
         done(outcome);
         if (!db) {
-            for (std::size_t j = i + 1; j < inputs.size(); ++j) {
+            for (const std::size_t j : left) {
                 files[j].Abandon();
-                done({inputs[j].path, false, false,
-                      "the database \"" + database + "\" cannot be used"});
+                SqliteOutcome failed{inputs[j].path, false, false,
+                                     "the database \"" + database + "\" cannot be used"};
+                failed.index = j;
+                done(failed);
             }
             return;
         }

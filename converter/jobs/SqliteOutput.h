@@ -35,6 +35,7 @@ struct SqliteOutcome {
     std::string failure;  // why not, with the reason
     std::int64_t records = 0;
     bool abandoned = false; // given up before it was begun (RecordDatabaseHooks::running)
+    std::size_t index = 0;  // of the input
 };
 
 // What a caller adds to the writing of its files, inside the database's own transactions.
@@ -51,13 +52,18 @@ struct RecordDatabaseHooks {
     bool pathsMayRepeat = false;
     // Looked at before each file is begun: once false, the files not yet begun are abandoned.
     const std::atomic<bool>* running = nullptr;
+    // Files are written as their decoding ends, those decoded whole first, rather than in the
+    // order of the inputs: a large file holds back no small one decoded beside it. `done` then
+    // comes in that order (SqliteOutcome::index tells the input).
+    bool writeAsDecoded = false;
 };
 
 // Converts `inputs` (of `inputType`) into the database `database`, numbers shown as `privacy`
 // asks, made when missing (a link at
 // its name is followed), with up to `jobs` files decoded at once. `done` is called once per
-// finished file, in input order. A database another program is writing is waited for, up to two
-// minutes per transaction; `waiting` is called when such a wait has lasted over a second.
+// finished file, in input order (unless `hooks.writeAsDecoded`). A database another program is
+// writing is waited for, up to two minutes per transaction; `waiting` is called when such a wait
+// has lasted over a second.
 void WriteRecordDatabase(const std::string& database, const std::vector<SqliteInput>& inputs,
                          std::int32_t inputType, bool replace, unsigned jobs,
                          const std::function<void(const SqliteOutcome&)>& done,

@@ -2,6 +2,7 @@
 // folders that are links, foreign or writable by others are refused.
 
 #include "InboxFolders.h"
+
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -47,8 +48,7 @@ TEST_F(InboxFoldersTest, OnlyTheFileTakenIsMoved) {
     // The file itself moves, under a free name; a name too long for a suffix is cut.
     const platform::FileStamp now = platform::FileStamp::OfName(dir_ / "a.cdr");
     Write("done/a.cdr", "before");
-    ASSERT_EQ(folders.Move("a.cdr", now, InboxFolder::Done, "done/a.cdr", went),
-              MoveResult::Moved);
+    ASSERT_EQ(folders.Move("a.cdr", now, InboxFolder::Done, "done/a.cdr", went), MoveResult::Moved);
     EXPECT_EQ(went, "done/a.cdr.1");
     const std::string longName(255, 'n');
     Write("done/" + longName, "before");

@@ -286,6 +286,25 @@ class ContractTest(unittest.TestCase):
             self.assertNotIn("\x1b", text)
             self.assertFalse(any(line.startswith("MMM") for line in text.split("\n")), text)
 
+    def test_files_that_are_no_call_records_are_warned_of(self):
+        with open(os.path.join(self.inbox, "short.cdr"), "wb") as f:
+            f.write(b"\0" * 100)
+        with open(os.path.join(self.inbox, "cut.cdr"), "wb") as f:
+            f.write(self.bytes + self.bytes[:300])
+        with open(os.path.join(self.inbox, "other.cdr"), "wb") as f:
+            f.write(b"PK\3\4" + b"\0" * 4092)
+        intake = Intake(self.inbox, "--output-dir", self.out)
+        try:
+            wait_for(lambda: all(self.done(n) for n in ("short.cdr", "cut.cdr", "other.cdr")),
+                     what="the files")
+        finally:
+            self.assertEqual(intake.stop(), 0)
+        for name, warning in (("short.cdr", "no whole block"),
+                              ("cut.cdr", "300 bytes after the last whole block"),
+                              ("other.cdr", "no call-record header")):
+            self.assertTrue(intake.said('"%s": %s' % (name, warning)), intake.lines)
+        self.assertFalse(intake.said('"cut.cdr": its first block'), intake.lines)
+
     def test_sigint_finishes_the_file_in_hand_and_leaves_the_rest(self):
         generate(os.path.join(self.inbox, "big.cdr"), 3000, 9)
         generate(os.path.join(self.inbox, "next.cdr"), 3000, 10)
