@@ -302,7 +302,8 @@ class ContractTest(unittest.TestCase):
         for name, warning in (("short.cdr", "no whole block"),
                               ("cut.cdr", "300 bytes after the last whole block"),
                               ("other.cdr", "no call-record header")):
-            self.assertTrue(intake.said('"%s": %s' % (name, warning)), intake.lines)
+            self.assertTrue(any(line.startswith('orvalo: "%s": ' % name) and warning in line
+                                for line in intake.lines), intake.lines)
         self.assertFalse(intake.said('"cut.cdr": its first block'), intake.lines)
 
     def test_sigint_finishes_the_file_in_hand_and_leaves_the_rest(self):
