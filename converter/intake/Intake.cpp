@@ -26,6 +26,7 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <ostream>
@@ -161,6 +162,7 @@ public:
         Scan(true);
         StartThreads();
         notifier_.Ready(StatusText());
+        WriteMetrics();
         log_.Write(LogPriority::Info, "watching " + Quoted(options_.inbox.string()) + " (" +
                                           std::to_string(waiting_.size()) + " files there)");
         Loop(watch, stopFd);
@@ -210,6 +212,10 @@ private:
             if (SameFile(folder, options_.inbox))
                 return Refuse(std::string(what) + " is the inbox: its files would be taken");
         }
+        if (!options_.metrics.empty() &&
+            SameFile(fs::absolute(options_.metrics).parent_path(), options_.inbox))
+            return Refuse("the metrics " + Quoted(options_.metrics.string()) +
+                          " are in the inbox: they would be taken");
         for (const fs::path& file : {options_.database, statePath_}) {
             if (!file.empty() && SameFile(fs::absolute(file).parent_path(), options_.inbox))
                 return Refuse("the database " + Quoted(file.string()) +
@@ -336,6 +342,10 @@ private:
     void Note(const std::string& name, bool complete) {
         if (Ignored(name))
             return;
+        if (!waiting_.contains(name)) {
+            lastArrival_ = std::chrono::steady_clock::now();
+            toldSilence_ = false;
+        }
         if (inFlight_.contains(name)) {
             // Delivered again while the file before it is in hand: looked at once that one is
             // settled.
@@ -353,6 +363,8 @@ private:
         while (!fatal_) {
             const auto ping = notifier_.WatchdogInterval();
             int timeout = waiting_.empty() ? -1 : static_cast<int>(LookAgain.count());
+            if (options_.quietAlarmMinutes > 0)
+                timeout = timeout < 0 ? 10'000 : std::min(timeout, 10'000);
             if (ping.count() > 0)
                 timeout = timeout < 0 ? static_cast<int>(ping.count())
                                       : std::min(timeout, static_cast<int>(ping.count()));
@@ -380,6 +392,7 @@ private:
                 Collect();
             }
             Dispatch();
+            LookForSilence();
             if (const auto now = std::chrono::steady_clock::now();
                 ping.count() > 0 && now - lastPing >= ping) {
                 // Twice the ping is the watchdog's own time: a thread quiet that long is stuck.
@@ -464,6 +477,66 @@ private:
                 Note(result.name, false);
         }
         notifier_.Status(StatusText());
+        WriteMetrics();
+    }
+
+    // The counts in Prometheus' text format, for node_exporter's textfile collector: written
+    // beside the file under a hidden name, then renamed over it, so that a reader never sees
+    // half of it.
+    void WriteMetrics() {
+        if (options_.metrics.empty())
+            return;
+        IntakeCounts counts;
+        {
+            const std::lock_guard lock(countsMutex_);
+            counts = counts_;
+        }
+        std::ostringstream text;
+        const auto metric = [&](const char* name, const char* type, const char* help,
+                                std::int64_t value) {
+            text << "# HELP orvalo_intake_" << name << ' ' << help << "\n# TYPE orvalo_intake_"
+                 << name << ' ' << type << "\norvalo_intake_" << name << ' ' << value << '\n';
+        };
+        metric("files_done_total", "counter", "Files converted and done.", counts.done);
+        metric("files_duplicate_total", "counter", "Files whose content was taken before.",
+               counts.duplicates);
+        metric("files_failed_total", "counter", "Files that failed.", counts.failed);
+        metric("files_waiting", "gauge", "Files in the inbox not yet complete.",
+               static_cast<std::int64_t>(waiting_.size()));
+        metric("files_in_progress", "gauge", "Files being taken.",
+               static_cast<std::int64_t>(inFlight_.size()));
+        metric("records_total", "counter", "Records of the files done.", counts.records);
+        metric("bytes_total", "counter", "Bytes of the files done.", counts.bytes);
+        metric("last_file_timestamp_seconds", "gauge", "When the last file was settled.",
+               lastSettled_);
+        const fs::path target = options_.metrics;
+        const fs::path staged = target.parent_path() / ("." + target.filename().string() + ".new");
+        {
+            std::ofstream out(staged, std::ios::trunc);
+            out << text.str();
+            if (!out.flush()) {
+                log_.Write(LogPriority::Warning, "cannot write the metrics " +
+                                                     Quoted(staged.string()) + ": " +
+                                                     std::strerror(errno));
+                return;
+            }
+        }
+        if (::rename(staged.c_str(), target.c_str()) != 0)
+            log_.Write(LogPriority::Warning, "cannot write the metrics " + Quoted(target.string()) +
+                                                 ": " + std::strerror(errno));
+    }
+
+    // A source fallen silent: said once when no file has come for --quiet-alarm minutes.
+    void LookForSilence() {
+        if (options_.quietAlarmMinutes == 0 || toldSilence_)
+            return;
+        const auto silent = std::chrono::steady_clock::now() - lastArrival_;
+        if (silent >= std::chrono::minutes(options_.quietAlarmMinutes)) {
+            toldSilence_ = true;
+            log_.Write(LogPriority::Warning, "no file has come for " +
+                                                 std::to_string(options_.quietAlarmMinutes) +
+                                                 " minutes: is the exchange still delivering?");
+        }
     }
 
     std::string StatusText() {
@@ -811,10 +884,14 @@ private:
             went.empty() ? (row.place.empty() ? std::string("; removed") : std::string())
                          : "; moved to " + Quoted(went);
         const std::lock_guard lock(countsMutex_);
+        lastSettled_ = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
         switch (row.outcome) {
         case IntakeOutcome::Done:
             ++counts_.done;
             counts_.records += row.records;
+            counts_.bytes += row.file.stamp.size;
             log_.Write(LogPriority::Info,
                        "done " + Quoted(name) + ": " + std::to_string(row.records) +
                            " records into " +
@@ -1080,6 +1157,9 @@ private:
 
     Heartbeats beats_;
     bool toldStall_ = false;
+    std::chrono::steady_clock::time_point lastArrival_ = std::chrono::steady_clock::now();
+    bool toldSilence_ = false;
+    std::int64_t lastSettled_ = 0;           // seconds since the epoch
     static thread_local std::size_t worker_; // the worker thread's own number
 
     std::vector<std::jthread> workers_;
@@ -1122,7 +1202,8 @@ int ShowIntakeStatus(const std::filesystem::path& path, std::ostream& out, std::
             out << "last failures:\n";
         for (const IntakeRow& row : failures)
             out << "  " << row.finishedAt << "  " << Quoted(row.file.name) << "  "
-                << ControlsEscaped(row.reason) << '\n';
+                << ControlsEscaped(row.reason)
+                << (row.recovered ? "  (its content was done later)" : "") << '\n';
         return ExitSuccess;
     } catch (const StateError& error) {
         err << "orvalo: " << path.string() << ": " << error.what() << '\n';

@@ -50,6 +50,8 @@ constexpr OptionSpec IntakeOptionSpecs[] = {
     {"--mask-numbers", Value::Required},
     {"--pseudonymize", Value::Required},
     {"--user", Value::Required},
+    {"--metrics", Value::Required},
+    {"--quiet-alarm", Value::Required},
     {"--check"},
     {"--remove-done"},
     {"--tab"},
@@ -222,6 +224,15 @@ ParsedIntake ParseIntakeArguments(const std::vector<std::string>& arguments) {
                     options.reportDir = value;
                 } else if (name == "--user") {
                     options.user = value;
+                } else if (name == "--metrics") {
+                    options.metrics = value;
+                } else if (name == "--quiet-alarm") {
+                    const std::optional<std::size_t> minutes = ReadWholeNumber(value);
+                    if (!minutes || *minutes == 0 || *minutes > 100000) {
+                        error = "--quiet-alarm takes the minutes without a file before it warns";
+                        return false;
+                    }
+                    options.quietAlarmMinutes = static_cast<unsigned>(*minutes);
                 } else if (name == "--tables") {
                     options.tablesFolder = value;
                 } else if (name == "--separator") {
@@ -355,8 +366,12 @@ std::string IntakeUsage() {
            "                      as with --convert\n"
            "  --config FILE       settings, one \"key = value\" a line (inbox, output-dir, ...)\n"
            "  --user NAME         the account it must run under (a service's configuration)\n"
+           "  --metrics FILE      the counts in Prometheus' text format, after every file\n"
+           "  --quiet-alarm MIN   a warning when no file has come for MIN minutes\n"
            "\n"
-           "SIGTERM or SIGINT: the files in hand are finished, then it exits with 0.\n";
+           "SIGTERM or SIGINT: the files in progress are finished, then it exits.\n"
+           "Exit status: 0 once stopped, 1 when it cannot go on (the inbox, an output or the\n"
+           "state unusable, or held by another intake), 2 for settings that cannot work.\n";
 }
 
 } // namespace orvalo

@@ -35,6 +35,8 @@ struct IntakeOptions {
     std::optional<std::string> keyFile;
     std::optional<std::string> user; // the account the configuration expects to run under
     std::string configFile;          // where the settings came from, when from a file
+    std::filesystem::path metrics;   // the counts for monitoring, after every file
+    unsigned quietAlarmMinutes = 0;  // a warning when no file has come for that long
 };
 
 enum class IntakeRequest { Watch, Status, Help, Error };

@@ -275,14 +275,18 @@ void IntakeState::Forget(std::int64_t id) {
 IntakeCounts IntakeState::Counts() {
     return Guarded([&] {
         IntakeCounts counts;
-        Statement query(db_, "SELECT outcome, count(*), total(records) FROM " + Table() +
-                                 " GROUP BY outcome");
+        Statement query(db_, "SELECT outcome, count(*), total(records), total(size), "
+                             "max(finished_at) FROM " +
+                                 Table() + " GROUP BY outcome");
         while (query.Step()) {
             const IntakeOutcome outcome = OutcomeNamed(query.Text(0));
             const std::int64_t count = query.Column(1);
+            if (outcome != IntakeOutcome::Taking && query.Text(4) > counts.lastFinishedAt)
+                counts.lastFinishedAt = query.Text(4);
             if (outcome == IntakeOutcome::Done) {
                 counts.done = count;
                 counts.records = query.Column(2);
+                counts.bytes = query.Column(3);
             } else if (outcome == IntakeOutcome::Duplicate) {
                 counts.duplicates = count;
             } else if (outcome == IntakeOutcome::Failed) {
@@ -300,7 +304,14 @@ std::vector<IntakeRow> IntakeState::LastFailures(int count) {
         Statement query(db_, std::string("SELECT ") + Columns + " FROM " + Table() +
                                  " WHERE outcome = 'failed' ORDER BY id DESC LIMIT ?");
         query.Bind(1, static_cast<std::int64_t>(count));
-        return ReadRows(query);
+        std::vector<IntakeRow> rows = ReadRows(query);
+        for (IntakeRow& row : rows) {
+            Statement later(db_, "SELECT 1 FROM " + Table() +
+                                     " WHERE sha256 = ? AND outcome = 'done' AND id > ?");
+            later.Bind(1, row.file.sha256).Bind(2, row.id);
+            row.recovered = later.Step();
+        }
+        return rows;
     });
 }
 

@@ -48,11 +48,14 @@ struct IntakeRow {
     std::string place;  // where the file goes: "done/NAME", "failed/NAME", ...; empty: removed
     std::string reason; // why it failed
     std::string finishedAt;
+    bool recovered = false; // a failure whose content was done later (LastFailures)
 };
 
 struct IntakeCounts {
     std::int64_t done = 0;
     std::int64_t records = 0;
+    std::int64_t bytes = 0;     // of the files done
+    std::string lastFinishedAt; // of any file settled; empty for none
     std::int64_t duplicates = 0;
     std::int64_t failed = 0;
     std::int64_t taking = 0;
