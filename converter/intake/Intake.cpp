@@ -50,6 +50,8 @@ namespace {
 constexpr auto QuietTime = 1s;
 // The same when some process could not be asked whether it writes the file.
 constexpr auto UnsureQuietTime = 2s;
+// Outputs made durable together, at most.
+constexpr std::size_t MostInAGroup = 512;
 // How often waiting files are looked at again.
 constexpr auto LookAgain = 200ms;
 
@@ -128,6 +130,14 @@ private:
     }
 
     std::vector<std::atomic<std::int64_t>> beats_; // 0: idle
+};
+
+// A file output written, not yet on disk.
+struct Converted {
+    std::int64_t id = 0;
+    InboxFile file;
+    std::string output;
+    std::int64_t records = 0;
 };
 
 // A file claimed for the database's writer, held open until its records are in.
@@ -746,51 +756,87 @@ private:
         return Verdict::Failed;
     }
 
-    // A converted file's output is synced, then its row says done and the file moves on. A
-    // crash before leaves the row taking: the file is converted again at the next start.
+    // Converted files' outputs are synced, then their rows say done and the files move on. A
+    // crash before leaves the rows taking: the files are converted again at the next start.
+    // What has finished meanwhile goes as one group: one flush of the output folder's file
+    // system and one transaction of their rows, rather than one of each per file.
     void FinishOutputs() {
         for (;;) {
-            Converted converted;
+            std::vector<Converted> group;
             {
                 beats_.Idle(jobs_);
                 std::unique_lock lock(convertedMutex_);
                 convertedChanged_.wait(lock, [&] { return handedClosed_ || !converted_.empty(); });
                 if (converted_.empty())
                     return;
-                converted = std::move(converted_.front());
-                converted_.pop_front();
+                while (!converted_.empty() && group.size() < MostInAGroup) {
+                    group.push_back(std::move(converted_.front()));
+                    converted_.pop_front();
+                }
                 beats_.Beat(jobs_);
             }
-            const std::string output = (options_.outputDir / converted.output).string();
-            const platform::UniqueFd fd(::open(output.c_str(), O_RDONLY | O_CLOEXEC));
-            const bool synced = fd.IsOpen() && (::fdatasync(fd.Get()) == 0 || errno == EINVAL);
-            const int error = errno;
-            Verdict verdict = Verdict::Done;
+            const std::vector<int> errors = SyncOutputs(group);
+            std::vector<IntakeRow> rows(group.size());
             try {
                 const std::lock_guard lock(stateMutex_);
-                IntakeRow row;
-                row.id = converted.id;
-                row.file = converted.file;
-                if (!synced) {
-                    row.outcome = IntakeOutcome::Failed;
-                    row.place = folders_.Plan(InboxFolder::Failed, row.file.name);
-                    row.reason = "cannot write output \"" + output + "\": " + std::strerror(error);
-                    verdict = Verdict::Failed;
-                } else {
-                    row.outcome = IntakeOutcome::Done;
-                    row.records = converted.records;
-                    row.place = options_.removeDone
-                                    ? std::string()
-                                    : folders_.Plan(InboxFolder::Done, row.file.name);
+                state_->Begin();
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    IntakeRow& row = rows[i];
+                    row.id = group[i].id;
+                    row.file = group[i].file;
+                    if (errors[i] != 0) {
+                        row.outcome = IntakeOutcome::Failed;
+                        row.place = folders_.Plan(InboxFolder::Failed, row.file.name);
+                        row.reason = "cannot write output \"" + OutputPath(group[i]) +
+                                     "\": " + std::strerror(errors[i]);
+                    } else {
+                        row.outcome = IntakeOutcome::Done;
+                        row.records = group[i].records;
+                        row.place = options_.removeDone
+                                        ? std::string()
+                                        : folders_.Plan(InboxFolder::Done, row.file.name);
+                    }
+                    state_->Finish(row.id, row.outcome, row.records, row.place, row.reason);
                 }
-                state_->Finish(row.id, row.outcome, row.records, row.place, row.reason);
-                Settle(row, output);
+                state_->Commit();
+                for (std::size_t i = 0; i < group.size(); ++i)
+                    Settle(rows[i], OutputPath(group[i]));
             } catch (const StateError& error) {
                 Fatal("the state database failed: " + std::string(error.what()));
-                verdict = Verdict::Left;
+                for (const Converted& converted : group)
+                    Report({converted.file.name, Verdict::Left});
+                continue;
             }
-            Report({converted.file.name, verdict});
+            for (std::size_t i = 0; i < group.size(); ++i)
+                Report({group[i].file.name, errors[i] != 0 ? Verdict::Failed : Verdict::Done});
         }
+    }
+
+    [[nodiscard]] std::string OutputPath(const Converted& converted) const {
+        return (options_.outputDir / converted.output).string();
+    }
+
+    // Brings the outputs to the disk: the file system flushed once for a group, then each file
+    // asked, which costs nothing more once flushed and tells each file's own failure. The
+    // error of each, 0 for none.
+    std::vector<int> SyncOutputs(const std::vector<Converted>& group) const {
+        std::vector<platform::UniqueFd> files;
+        for (const Converted& converted : group)
+            files.emplace_back(::open(OutputPath(converted).c_str(), O_RDONLY | O_CLOEXEC));
+        if (group.size() > 1) {
+            const platform::UniqueFd folder(
+                ::open(options_.outputDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+            if (folder.IsOpen())
+                ::syncfs(folder.Get());
+        }
+        std::vector<int> errors;
+        for (const platform::UniqueFd& fd : files) {
+            if (!fd.IsOpen())
+                errors.push_back(errno != 0 ? errno : EIO);
+            else
+                errors.push_back(::fdatasync(fd.Get()) == 0 || errno == EINVAL ? 0 : errno);
+        }
+        return errors;
     }
 
     // An output name no taken file has: the window's name for the file, then "-2", "-3"...
@@ -1100,13 +1146,6 @@ private:
                             hooks);
     }
 
-    // A file output written, not yet on disk.
-    struct Converted {
-        std::int64_t id = 0;
-        InboxFile file;
-        std::string output;
-        std::int64_t records = 0;
-    };
 
     struct Candidate {
         bool complete = false; // closed after writing, moved in, or there at the start

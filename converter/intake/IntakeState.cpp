@@ -240,6 +240,21 @@ std::int64_t IntakeState::Add(const IntakeRow& row) {
     });
 }
 
+void IntakeState::Begin() {
+    Guarded([&] { Execute(db_, "BEGIN IMMEDIATE"); });
+}
+
+void IntakeState::Commit() {
+    Guarded([&] {
+        try {
+            Execute(db_, "COMMIT");
+        } catch (const SqliteError&) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+    });
+}
+
 void IntakeState::Finish(std::int64_t id, IntakeOutcome outcome, std::int64_t records,
                          const std::string& place, const std::string& reason) {
     Guarded([&] {

@@ -94,6 +94,9 @@ public:
     void Finish(std::int64_t id, IntakeOutcome outcome, std::int64_t records,
                 const std::string& place, const std::string& reason);
     void SetPlace(std::int64_t id, const std::string& place);
+    // A transaction around the changes between them: they commit as one.
+    void Begin();
+    void Commit();
     // Forgets a taking row: the file is taken again from the start.
     void Forget(std::int64_t id);
 
