@@ -6,6 +6,8 @@
 # (the batch mode also until its outputs are on disk, beside it)
 # and the time from a small file's close to its records being committed (SQLite output, the
 # median and the worst of 20 files)                                       goal: <= 0.5 s
+# and 5,000 files of 16 KiB delivered at once with CSV outputs, against the batch mode until its
+# outputs are on disk                                                     goal: <= 2
 #
 #   bench/intake.sh [BUILD_DIR] [FILES] [MIB_EACH]        (run `make build` first)
 set -euo pipefail
@@ -18,11 +20,12 @@ bin="$build/bin"
 work=$(mktemp -d "${TMPDIR:-/tmp}/intake-bench.XXXXXX")
 trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
 
-mkdir "$work/staging"
+staging="$work/staging"
+mkdir "$staging"
 for ((i = 0; i < files; i++)); do
-  "$bin/cdrgen" --blocks $((mib * 512)) --seed $((100 + i)) "$work/staging/$(printf 'cdr%03d.cdr' "$i")"
+  "$bin/cdrgen" --blocks $((mib * 512)) --seed $((100 + i)) "$staging/$(printf 'cdr%03d.cdr' "$i")"
 done
-cat "$work"/staging/*.cdr > /dev/null # from the cache, for both sides
+cat "$staging"/*.cdr > /dev/null # from the cache, for both sides
 
 # convert_time OUTPUT_OPTIONS...: "SECONDS SECONDS_TO_DISK" of the batch mode over the staged
 # files: until it exits, and until its outputs are on disk too (the intake syncs every output
@@ -31,7 +34,7 @@ convert_time() {
   local start end synced
   sync # what an earlier run left to write does not slow this one
   start=$(date +%s.%N)
-  "$bin/orvalo" --convert "$work"/staging/*.cdr -j 2 -q "$@" > /dev/null
+  "$bin/orvalo" --convert "$staging"/*.cdr -j 2 -q "$@" > /dev/null
   end=$(date +%s.%N)
   sync
   synced=$(date +%s.%N)
@@ -48,7 +51,7 @@ intake_time() {
   "$bin/orvalo" --watch "$inbox" -j 2 "$@" 2> "$work/$name.log" &
   local pid=$!
   until grep -q watching "$work/$name.log"; do sleep 0.05; done
-  for file in "$work"/staging/*.cdr; do ln "$file" "$work/$name-links/"; done
+  for file in "$staging"/*.cdr; do ln "$file" "$work/$name-links/"; done
   sync
   python3 - "$work/$name-links" "$inbox" <<'PY'
 import os, sys, time
@@ -130,3 +133,23 @@ kill -TERM "$pid"
 wait "$pid"
 echo "a small file from its close to its records committed: median ${median}s, worst ${worst}s"
 goal "close to commit, worst of 20" "${worst}s" "<= 0.5 s" "$(verdict "$worst" 0.5 "<=")"
+
+# Many small files: each output is made durable, in groups, with its row.
+staging="$work/small-staging"
+mkdir "$staging" "$work/batch-small" "$work/intake-small"
+python3 - "$bin/cdrgen" "$staging" <<'PY'
+import os, subprocess, sys
+cdrgen, folder = sys.argv[1:3]
+subprocess.run([cdrgen, "--blocks", "8", "--seed", "3", os.path.join(folder, "base")], check=True)
+data = bytearray(open(os.path.join(folder, "base"), "rb").read())
+os.remove(os.path.join(folder, "base"))
+for i in range(5000):
+    data[8:12] = i.to_bytes(4, "little")  # another content each
+    with open(os.path.join(folder, "s%04d.cdr" % i), "wb") as f:
+        f.write(data)
+PY
+read -r b s < <(convert_time --output-type csv --output-dir "$work/batch-small")
+i=$(intake_time small --output-type csv --output-dir "$work/intake-small")
+echo "5000 files of 16 KiB: orvalo --convert -j 2 ${b}s (${s}s with its outputs on disk), orvalo --watch -j 2 ${i}s"
+r=$(ratio "$i" "$s")
+goal "intake of 5000 small files / orvalo --convert -j 2 with its outputs on disk" "$r" "<= 2" "$(verdict "$r" 2 "<=")"

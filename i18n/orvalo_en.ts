@@ -218,6 +218,371 @@ Examples:
     </message>
 </context>
 <context>
+    <name>Intake</name>
+    <message>
+        <source>%1 - не папка</source>
+        <translation>%1 is not a folder</translation>
+    </message>
+    <message>
+        <source>%1 принадлежит другой учётной записи (uid %2): удалите её, и приём создаст свою</source>
+        <translation>%1 belongs to another account (uid %2): remove it, and the intake makes its own</translation>
+    </message>
+    <message>
+        <source>%1 доступна для записи другим: выполните chmod go-w</source>
+        <translation>%1 may be written by others: chmod go-w it</translation>
+    </message>
+    <message>
+        <source>входной папки %1 нет</source>
+        <translation>the inbox %1 does not exist</translation>
+    </message>
+    <message>
+        <source>входная папка %1 - не папка</source>
+        <translation>the inbox %1 is not a folder</translation>
+    </message>
+    <message>
+        <source>входную папку %1 не удаётся открыть: %2</source>
+        <translation>the inbox %1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>папка %1</source>
+        <translation>the folder %1</translation>
+    </message>
+    <message>
+        <source>не удаётся создать: %1: %2</source>
+        <translation>cannot make %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 - не папка (ссылка или файл): удалите её, и приём её создаст</source>
+        <translation>%1 is not a folder (a link, or a file): remove it, and the intake makes it</translation>
+    </message>
+    <message>
+        <source>%1 не удаётся открыть: %2</source>
+        <translation>%1 cannot be opened: %2</translation>
+    </message>
+    <message>
+        <source>приём из %1 (файлов там: %2)</source>
+        <translation>watching %1 (%2 files there)</translation>
+    </message>
+    <message>
+        <source>остановлен: %1</source>
+        <translation>stopped: %1</translation>
+    </message>
+    <message>
+        <source>остановлен</source>
+        <translation>stopped</translation>
+    </message>
+    <message>
+        <source>, но работает от имени %1: измените `user` или запустите от имени %2</source>
+        <translation>, but it runs as %1: change `user` or run it as %2</translation>
+    </message>
+    <message>
+        <source>входная папка %1</source>
+        <translation>the inbox %1</translation>
+    </message>
+    <message>
+        <source>дайте другому экземпляру другую входную папку</source>
+        <translation>give the other instance another inbox</translation>
+    </message>
+    <message>
+        <source>папка выходных файлов</source>
+        <translation>the output folder</translation>
+    </message>
+    <message>
+        <source>папка отчётов</source>
+        <translation>the report folder</translation>
+    </message>
+    <message>
+        <source>не удаётся создать: %1 %2</source>
+        <translation>cannot make %1 %2</translation>
+    </message>
+    <message>
+        <source>%1 - это входная папка: её файлы были бы взяты как входные</source>
+        <translation>%1 is the inbox: its files would be taken</translation>
+    </message>
+    <message>
+        <source>счётчики %1 во входной папке: их взяли бы как входной файл</source>
+        <translation>the metrics %1 are in the inbox: they would be taken</translation>
+    </message>
+    <message>
+        <source>база данных %1 во входной папке: её взяли бы как входной файл</source>
+        <translation>the database %1 is in the inbox: it would be taken</translation>
+    </message>
+    <message>
+        <source>папка базы данных</source>
+        <translation>the database&apos;s folder</translation>
+    </message>
+    <message>
+        <source>%1 %2 доступна для записи другим: выполните chmod go-w или выберите другую</source>
+        <translation>%1 %2 may be written by others: chmod go-w it, or choose another</translation>
+    </message>
+    <message>
+        <source>не удаётся открыть состояние %1: %2</source>
+        <translation>cannot open the state %1: %2</translation>
+    </message>
+    <message>
+        <source>состояние %1</source>
+        <translation>the state %1</translation>
+    </message>
+    <message>
+        <source>дайте этому экземпляру другое --state</source>
+        <translation>give this one another --state</translation>
+    </message>
+    <message>
+        <source>ожидание состояния %1, которое держит другая программа</source>
+        <translation>waiting for the state %1, which another program holds</translation>
+    </message>
+    <message>
+        <source>%1 - уже у другого приёма (процесс %2): остановите его или %3</source>
+        <translation>%1 is in use by another intake (process %2): stop it, or %3</translation>
+    </message>
+    <message>
+        <source>%1 - уже у другого приёма: остановите его или %2</source>
+        <translation>%1 is in use by another intake: stop it, or %2</translation>
+    </message>
+    <message>
+        <source>состояние %1: %2</source>
+        <translation>the state %1: %2</translation>
+    </message>
+    <message>
+        <source>%1 берётся заново: его приём был прерван</source>
+        <translation>taking %1 again: it was interrupted</translation>
+    </message>
+    <message>
+        <source>ушёл из входной папки или изменился до конца приёма</source>
+        <translation>left the inbox or changed before it was done</translation>
+    </message>
+    <message>
+        <source>%1 оставлен: он ушёл из входной папки до конца приёма</source>
+        <translation>abandoned %1: it left the inbox before it was done</translation>
+    </message>
+    <message>
+        <source>удалён незаконченный выход %1</source>
+        <translation>discarded the unfinished output %1</translation>
+    </message>
+    <message>
+        <source>не удаётся удалить незаконченный выход %1: %2</source>
+        <translation>cannot discard the unfinished output %1: %2</translation>
+    </message>
+    <message>
+        <source>события потеряны; просматриваются все файлы</source>
+        <translation>events were lost; looking at every file</translation>
+    </message>
+    <message>
+        <source>поток не продвигается уже %1 с; сторожевому таймеру больше не сообщается, что служба жива</source>
+        <translation>a worker has made no progress for %1 s; the watchdog is no longer told it is alive</translation>
+    </message>
+    <message>
+        <source>не удаётся записать счётчики %1: %2</source>
+        <translation>cannot write the metrics %1: %2</translation>
+    </message>
+    <message>
+        <source>принято %1 (записей: %2), повторов %3, неудач %4; ждут %5, в работе %6</source>
+        <translation>done %1 (%2 records), duplicates %3, failed %4; waiting %5, in progress %6</translation>
+    </message>
+    <message>
+        <source>сбой базы состояния: %1</source>
+        <translation>the state database failed: %1</translation>
+    </message>
+    <message>
+        <source>взят %1 (%2, SHA-256 %3)</source>
+        <translation>taken %1 (%2, SHA-256 %3)</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n байт</source>
+        <translation>
+            <numerusform>%n byte</numerusform>
+            <numerusform>%n bytes</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>не удаётся записать выход &quot;%1&quot;: %2</source>
+        <translation>cannot write output &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>содержимое %1, принятого %2</source>
+        <translation>the content of %1 taken %2</translation>
+    </message>
+    <message>
+        <source>%1 заменён во входной папке, пока был в работе; новый файл остаётся там и будет взят</source>
+        <translation>%1 was replaced in the inbox while it was in progress; the new file stays there, to be taken</translation>
+    </message>
+    <message>
+        <source>не удаётся удалить %1: %2</source>
+        <translation>cannot remove %1: %2</translation>
+    </message>
+    <message>
+        <source>не удаётся переместить %1 в %2: %3</source>
+        <translation>cannot move %1 to %2: %3</translation>
+    </message>
+    <message>
+        <source>не удаётся записать %1: %2</source>
+        <translation>cannot write %1: %2</translation>
+    </message>
+    <message>
+        <source>; удалён</source>
+        <translation>; removed</translation>
+    </message>
+    <message>
+        <source>; перемещён в %1</source>
+        <translation>; moved to %1</translation>
+    </message>
+    <message>
+        <source>принят %1: %2 в %3%4</source>
+        <translation>done %1: %2 into %3%4</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n записей</source>
+        <translation>
+            <numerusform>%n record</numerusform>
+            <numerusform>%n records</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>повтор %1: %2%3</source>
+        <translation>duplicate %1: %2%3</translation>
+    </message>
+    <message>
+        <source>не принят %1: %2%3</source>
+        <translation>failed %1: %2%3</translation>
+    </message>
+    <message>
+        <source>нет ни одного целого блока по %1 байт: это не файл записей или он оборван</source>
+        <translation>no whole block of %1 bytes: not a call-record file, or one cut short</translation>
+    </message>
+    <message>
+        <source>%1 после последнего целого блока: передача оборвалась?</source>
+        <translation>%1 after the last whole block: was the transfer cut short?</translation>
+    </message>
+    <message>
+        <source>заголовок первого блока - не заголовок файла записей (&quot;S12&quot; в %1): это файл записей такого типа?</source>
+        <translation>its first block&apos;s header is no call-record header (&quot;S12&quot; in %1): is it a call-record file of this input type?</translation>
+    </message>
+    <message>
+        <source>не удаётся записать отчёт %1: %2</source>
+        <translation>cannot write the report %1: %2</translation>
+    </message>
+    <message>
+        <source>изменился, пока читался</source>
+        <translation>changed while it was read</translation>
+    </message>
+    <message>
+        <source>повтор</source>
+        <translation>a duplicate</translation>
+    </message>
+    <message>
+        <source>ожидание базы данных %1</source>
+        <translation>waiting for the database %1</translation>
+    </message>
+    <message>
+        <source>ожидание %1, которое держит другая программа…</source>
+        <translation>waiting for %1, which another program holds…</translation>
+    </message>
+    <message>
+        <source>принято:     %1, %2</source>
+        <translation>done:        %1, %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n файлов</source>
+        <translation>
+            <numerusform>%n file</numerusform>
+            <numerusform>%n files</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>повторов:    %1</source>
+        <translation>duplicates:  %1</translation>
+    </message>
+    <message>
+        <source>неудач:      %1</source>
+        <translation>failed:      %1</translation>
+    </message>
+    <message>
+        <source>в работе:    %1</source>
+        <translation>in progress: %1</translation>
+    </message>
+    <message>
+        <source>последние неудачи:</source>
+        <translation>last failures:</translation>
+    </message>
+    <message>
+        <source>  (его содержимое потом принято)</source>
+        <translation>  (its content was done later)</translation>
+    </message>
+    <message>
+        <source>Использование: orvalo --watch INBOX --output-dir DIR [параметры]
+       orvalo --watch INBOX --output-type sqlite --output DB [параметры]
+       orvalo --watch --config FILE
+       orvalo --watch-status --state DB | --config FILE
+
+Берёт каждый законченный файл из INBOX и каждый, что придёт потом, ровно один раз:
+преобразует его и перемещает в INBOX/done/ (файл с содержимым уже принятого - в
+INBOX/duplicates/, неудавшийся - в INBOX/failed/ с NAME.why рядом).
+
+  --output-type TYPE  text (по умолчанию), binary, csv, jsonl или sqlite
+  --output-dir DIR    папка выходных файлов, с именами, как их даёт окно
+  --output DB         база данных для --output-type sqlite
+  --state DB          что принято (по умолчанию - база записей, иначе
+                      orvalo-intake.sqlite в папке выходных файлов)
+  --input-type TYPE   ebcdic (по умолчанию) или ascii
+  --check             отчёт проверки каждого файла в --report-dir DIR
+  --report FORMAT     human (по умолчанию), json или html
+  --remove-done       удалять принятый файл, а не перемещать его
+  -j, --jobs N        файлов в работе одновременно (по умолчанию - по числу
+                      процессоров)
+  --separator TEXT, --tab, --plain, --tables DIR, --mask-numbers N,
+  --pseudonymize KEYFILE
+                      как у --convert
+  --config FILE       настройки, по одной &quot;ключ = значение&quot; в строке (inbox,
+                      output-dir, ...)
+  --user NAME         учётная запись, под которой надо работать (для службы)
+  --metrics FILE      счётчики в текстовом формате Prometheus после каждого файла
+  --quiet-alarm MIN   предупреждение, когда MIN минут не приходит ни одного файла
+
+SIGTERM или SIGINT: файлы в работе заканчиваются, затем приём завершается.
+Код завершения: 0 после остановки, 1, если продолжать нельзя (входная папка, выход
+или состояние непригодны или заняты другим приёмом), 2 при неработающих настройках.
+</source>
+        <translation>Usage: orvalo --watch INBOX --output-dir DIR [options]
+       orvalo --watch INBOX --output-type sqlite --output DB [options]
+       orvalo --watch --config FILE
+       orvalo --watch-status --state DB | --config FILE
+
+Takes every complete file in INBOX, and every one that comes, exactly once:
+converts it, then moves it to INBOX/done/ (a file with the content of one taken
+before to INBOX/duplicates/, one that fails to INBOX/failed/ with NAME.why).
+
+  --output-type TYPE  text (the default), binary, csv, jsonl or sqlite
+  --output-dir DIR    where the file outputs go, named as the window names them
+  --output DB         the database of --output-type sqlite
+  --state DB          what was taken (default: the database of the records, else
+                      orvalo-intake.sqlite in the output folder)
+  --input-type TYPE   ebcdic (the default) or ascii
+  --check             a check report of every file, in --report-dir DIR
+  --report FORMAT     human (the default), json or html
+  --remove-done       remove a file once done instead of moving it
+  -j, --jobs N        files worked on at once (default: one per processor)
+  --separator TEXT, --tab, --plain, --tables DIR, --mask-numbers N,
+  --pseudonymize KEYFILE
+                      as with --convert
+  --config FILE       settings, one &quot;key = value&quot; a line (inbox, output-dir, ...)
+  --user NAME         the account it must run under (a service&apos;s configuration)
+  --metrics FILE      the counts in Prometheus&apos; text format, after every file
+  --quiet-alarm MIN   a warning when no file has come for MIN minutes
+
+SIGTERM or SIGINT: the files in progress are finished, then it exits.
+Exit status: 0 once stopped, 1 when it cannot go on (the inbox, an output or the
+state unusable, or held by another intake), 2 for settings that cannot work.
+</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n мин не пришло ни одного файла: станция ещё передаёт?</source>
+        <translation>
+            <numerusform>no file has come for %n minute: is the exchange still delivering?</numerusform>
+            <numerusform>no file has come for %n minutes: is the exchange still delivering?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Reports</name>
     <message>
         <source>блок %1, заголовок, смещение %2</source>

@@ -13,6 +13,41 @@
     </message>
 </context>
 <context>
+    <name>Intake</name>
+    <message numerus="yes">
+        <source>%n байт</source>
+        <translation>
+            <numerusform>%n байт</numerusform>
+            <numerusform>%n байта</numerusform>
+            <numerusform>%n байт</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n записей</source>
+        <translation>
+            <numerusform>%n запись</numerusform>
+            <numerusform>%n записи</numerusform>
+            <numerusform>%n записей</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n файлов</source>
+        <translation>
+            <numerusform>%n файл</numerusform>
+            <numerusform>%n файла</numerusform>
+            <numerusform>%n файлов</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n мин не пришло ни одного файла: станция ещё передаёт?</source>
+        <translation>
+            <numerusform>%n мин не пришло ни одного файла: станция ещё передаёт?</numerusform>
+            <numerusform>%n мин не пришло ни одного файла: станция ещё передаёт?</numerusform>
+            <numerusform>%n мин не пришло ни одного файла: станция ещё передаёт?</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>Reports</name>
     <message numerus="yes">
         <source>пропущено %n</source>

@@ -1,5 +1,7 @@
 #include "InboxFolders.h"
 
+#include "PlainTranslation.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,6 +14,9 @@
 namespace orvalo {
 
 namespace {
+
+using platform::Format;
+using platform::Tr;
 
 constexpr const char* FolderNames[] = {"done", "duplicates", "failed"};
 
@@ -28,16 +33,18 @@ std::string WithSuffix(const std::string& name, const std::string& suffix) {
 bool OwnFolder(int fd, const std::string& shown, std::string& failure) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
-        failure = shown + " is not a folder";
+        failure = Format(Tr("Intake", "%1 - не папка"), {shown});
         return false;
     }
     if (info.st_uid != ::geteuid()) {
-        failure = shown + " belongs to another account (uid " + std::to_string(info.st_uid) +
-                  "): remove it, and the intake makes its own";
+        failure = Format(Tr("Intake", "%1 принадлежит другой учётной записи (uid %2): удалите её, "
+                                      "и приём создаст свою"),
+                         {shown, std::to_string(info.st_uid)});
         return false;
     }
     if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-        failure = shown + " may be written by others: chmod go-w it";
+        failure =
+            Format(Tr("Intake", "%1 доступна для записи другим: выполните chmod go-w"), {shown});
         return false;
     }
     return true;
@@ -69,25 +76,31 @@ bool InboxFolders::Open(const std::filesystem::path& inbox, std::string& failure
     // The inbox itself is the administrator's to name, a link included.
     inbox_ = platform::UniqueFd(::open(inbox.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!inbox_.IsOpen()) {
-        failure = "the inbox \"" + inbox.string() + "\" " +
-                  (errno == ENOENT    ? std::string("does not exist")
-                   : errno == ENOTDIR ? std::string("is not a folder")
-                                      : std::string("cannot be opened: ") + std::strerror(errno));
+        const std::string shown = "\"" + inbox.string() + "\"";
+        failure = errno == ENOENT ? Format(Tr("Intake", "входной папки %1 нет"), {shown})
+                  : errno == ENOTDIR
+                      ? Format(Tr("Intake", "входная папка %1 - не папка"), {shown})
+                      : Format(Tr("Intake", "входную папку %1 не удаётся открыть: %2"),
+                               {shown, std::strerror(errno)});
         return false;
     }
     for (int i = 0; i < 3; ++i) {
-        const std::string shown = "the folder \"" + (inbox / FolderNames[i]).string() + "\"";
+        const std::string shown =
+            Format(Tr("Intake", "папка %1"), {"\"" + (inbox / FolderNames[i]).string() + "\""});
         if (::mkdirat(inbox_.Get(), FolderNames[i], 0755) != 0 && errno != EEXIST) {
-            failure = "cannot make " + shown + ": " + std::strerror(errno);
+            failure =
+                Format(Tr("Intake", "не удаётся создать: %1: %2"), {shown, std::strerror(errno)});
             return false;
         }
         folders_[i] = platform::UniqueFd(::openat(inbox_.Get(), FolderNames[i],
                                                   O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!folders_[i].IsOpen()) {
-            failure = shown + (errno == ELOOP || errno == ENOTDIR
-                                   ? std::string(" is not a folder (a link, or a file): remove it, "
-                                                 "and the intake makes it")
-                                   : std::string(" cannot be opened: ") + std::strerror(errno));
+            failure = errno == ELOOP || errno == ENOTDIR
+                          ? Format(Tr("Intake", "%1 - не папка (ссылка или файл): удалите её, и "
+                                                "приём её создаст"),
+                                   {shown})
+                          : Format(Tr("Intake", "%1 не удаётся открыть: %2"),
+                                   {shown, std::strerror(errno)});
             return false;
         }
         if (!OwnFolder(folders_[i].Get(), shown, failure))

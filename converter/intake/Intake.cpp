@@ -12,6 +12,7 @@
 #include "IntakeState.h"
 #include "JobBasics.h"
 #include "OpenWriters.h"
+#include "PlainTranslation.h"
 #include "ServiceManager.h"
 #include "SqliteOutput.h"
 #include "SqliteStatement.h"
@@ -43,6 +44,8 @@ namespace orvalo {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using platform::Format;
+using platform::Tr;
 
 namespace {
 
@@ -173,13 +176,15 @@ public:
         StartThreads();
         notifier_.Ready(StatusText());
         WriteMetrics();
-        log_.Write(LogPriority::Info, "watching " + Quoted(options_.inbox.string()) + " (" +
-                                          std::to_string(waiting_.size()) + " files there)");
+        log_.Write(LogPriority::Info,
+                   Format(Tr("Intake", "приём из %1 (файлов там: %2)"),
+                          {Quoted(options_.inbox.string()), std::to_string(waiting_.size())}));
         Loop(watch, stopFd);
         StopThreads();
         notifier_.Stopping(StatusText());
         log_.Write(fatal_ ? LogPriority::Error : LogPriority::Info,
-                   fatal_ ? "stopped: " + fatalReason_ : std::string("stopped"));
+                   fatal_ ? Format(Tr("Intake", "остановлен: %1"), {fatalReason_})
+                          : Tr("Intake", "остановлен"));
         return fatal_ ? ExitFailure : ExitSuccess;
     }
 
@@ -196,9 +201,11 @@ private:
                     options_.configFile.empty()
                         ? std::string("--user ")
                         : fs::path(options_.configFile).filename().string() + ": user = ";
-                log_.Write(LogPriority::Error, where + *options_.user + ", but it runs as " +
-                                                   running + ": change `user` or run it as " +
-                                                   *options_.user);
+                log_.Write(LogPriority::Error,
+                           where + *options_.user +
+                               Format(Tr("Intake", ", но работает от имени %1: измените `user` "
+                                                   "или запустите от имени %2"),
+                                      {running, *options_.user}));
                 return ExitUsage;
             }
         }
@@ -208,38 +215,46 @@ private:
         // One intake an inbox and a state: a second would take the first one's files in hand
         // for a crash's.
         if (!platform::LockExclusively(folders_.Inbox()))
-            return Refuse(HeldBy("the inbox " + Quoted(options_.inbox.string()), folders_.Inbox(),
-                                 "give the other instance another inbox"));
-        std::vector<std::pair<fs::path, const char*>> folders;
+            return Refuse(HeldBy(
+                Format(Tr("Intake", "входная папка %1"), {Quoted(options_.inbox.string())}),
+                folders_.Inbox(), Tr("Intake", "дайте другому экземпляру другую входную папку")));
+        std::vector<std::pair<fs::path, std::string>> folders;
         if (!database_)
-            folders.emplace_back(options_.outputDir, "the output folder");
+            folders.emplace_back(options_.outputDir, Tr("Intake", "папка выходных файлов"));
         if (options_.check)
-            folders.emplace_back(options_.reportDir, "the report folder");
+            folders.emplace_back(options_.reportDir, Tr("Intake", "папка отчётов"));
         for (const auto& [folder, what] : folders) {
             fs::create_directories(folder, error);
             if (!fs::is_directory(folder, error))
-                return Refuse(std::string("cannot make ") + what + " " + Quoted(folder.string()));
+                return Refuse(Format(Tr("Intake", "не удаётся создать: %1 %2"),
+                                     {what, Quoted(folder.string())}));
             if (SameFile(folder, options_.inbox))
-                return Refuse(std::string(what) + " is the inbox: its files would be taken");
+                return Refuse(Format(
+                    Tr("Intake", "%1 - это входная папка: её файлы были бы взяты как входные"),
+                    {what}));
         }
         if (!options_.metrics.empty() &&
             SameFile(fs::absolute(options_.metrics).parent_path(), options_.inbox))
-            return Refuse("the metrics " + Quoted(options_.metrics.string()) +
-                          " are in the inbox: they would be taken");
+            return Refuse(Format(Tr("Intake", "счётчики %1 во входной папке: их взяли бы как "
+                                              "входной файл"),
+                                 {Quoted(options_.metrics.string())}));
         for (const fs::path& file : {options_.database, statePath_}) {
             if (!file.empty() && SameFile(fs::absolute(file).parent_path(), options_.inbox))
-                return Refuse("the database " + Quoted(file.string()) +
-                              " is in the inbox: it would be taken");
+                return Refuse(Format(Tr("Intake", "база данных %1 во входной папке: её взяли бы "
+                                                  "как входной файл"),
+                                     {Quoted(file.string())}));
             if (!file.empty())
-                folders.emplace_back(fs::absolute(file).parent_path(), "the database's folder");
+                folders.emplace_back(fs::absolute(file).parent_path(),
+                                     Tr("Intake", "папка базы данных"));
         }
         // Whoever else may write where the outputs and the state are could plant files beside
         // them (a journal that rolls the state back) or swap them.
         for (const auto& [folder, what] : folders) {
             struct stat info {};
             if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-                return Refuse(std::string(what) + " " + Quoted(folder.string()) +
-                              " may be written by others: chmod go-w it, or choose another");
+                return Refuse(Format(Tr("Intake", "%1 %2 доступна для записи другим: выполните "
+                                                  "chmod go-w или выберите другую"),
+                                     {what, Quoted(folder.string())}));
         }
         try {
             if (options_.keyFile)
@@ -255,15 +270,17 @@ private:
             stateHold_ =
                 platform::UniqueFd(::open(statePath_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
             if (!stateHold_.IsOpen())
-                return Refuse("cannot open the state " + Quoted(statePath_.string()) + ": " +
-                              std::strerror(errno));
+                return Refuse(Format(Tr("Intake", "не удаётся открыть состояние %1: %2"),
+                                     {Quoted(statePath_.string()), std::strerror(errno)}));
             if (!platform::LockExclusively(stateHold_.Get()))
-                return Refuse(HeldBy("the state " + Quoted(statePath_.string()), stateHold_.Get(),
-                                     "give this one another --state"));
+                return Refuse(HeldBy(
+                    Format(Tr("Intake", "состояние %1"), {Quoted(statePath_.string())}),
+                    stateHold_.Get(), Tr("Intake", "дайте этому экземпляру другое --state")));
             state_ = OpenState([this] {
-                log_.Write(LogPriority::Notice, "waiting for the state " +
-                                                    Quoted(statePath_.string()) +
-                                                    ", which another program holds");
+                log_.Write(LogPriority::Notice,
+                           Format(Tr("Intake", "ожидание состояния %1, которое держит другая "
+                                               "программа"),
+                                  {Quoted(statePath_.string())}));
             });
         } catch (const std::exception& failure) {
             return Refuse(failure.what());
@@ -275,9 +292,11 @@ private:
     // or ..."
     static std::string HeldBy(const std::string& what, int fd, const std::string& otherwise) {
         const std::optional<std::string> holder = platform::LockHolder(fd);
-        return what + " is in use by another intake" +
-               (holder ? " (process " + *holder + ")" : std::string()) + ": stop it, or " +
-               otherwise;
+        return holder ? Format(Tr("Intake", "%1 - уже у другого приёма (процесс %2): "
+                                            "остановите его или %3"),
+                               {what, *holder, otherwise})
+                      : Format(Tr("Intake", "%1 - уже у другого приёма: остановите его или %2"),
+                               {what, otherwise});
     }
 
     // The state, a database that cannot be used named by its file.
@@ -288,7 +307,8 @@ private:
             const std::string what = error.what();
             if (what.find(statePath_.string()) != std::string::npos)
                 throw;
-            throw StateError("the state " + Quoted(statePath_.string()) + ": " + what);
+            throw StateError(
+                Format(Tr("Intake", "состояние %1: %2"), {Quoted(statePath_.string()), what}));
         }
     }
 
@@ -313,12 +333,15 @@ private:
             if (row.file.SameAs(platform::FileStamp::OfNameIn(folders_.Inbox(), row.file.name))) {
                 state_->Forget(row.id);
                 log_.Write(LogPriority::Notice,
-                           "taking " + Quoted(row.file.name) + " again: it was interrupted");
+                           Format(Tr("Intake", "%1 берётся заново: его приём был прерван"),
+                                  {Quoted(row.file.name)}));
             } else {
                 state_->Finish(row.id, IntakeOutcome::Abandoned, 0, {},
-                               "left the inbox or changed before it was done");
-                log_.Write(LogPriority::Warning, "abandoned " + Quoted(row.file.name) +
-                                                     ": it left the inbox before it was done");
+                               Tr("Intake", "ушёл из входной папки или изменился до конца приёма"));
+                log_.Write(LogPriority::Warning,
+                           Format(Tr("Intake", "%1 оставлен: он ушёл из входной папки до конца "
+                                               "приёма"),
+                                  {Quoted(row.file.name)}));
             }
         }
         counts_ = state_->Counts();
@@ -330,12 +353,12 @@ private:
             return;
         const fs::path path = options_.outputDir / output;
         if (::unlink(path.c_str()) == 0)
-            log_.Write(LogPriority::Notice,
-                       "discarded the unfinished output " + Quoted(path.string()));
+            log_.Write(LogPriority::Notice, Format(Tr("Intake", "удалён незаконченный выход %1"),
+                                                   {Quoted(path.string())}));
         else if (errno != ENOENT)
-            log_.Write(LogPriority::Warning, "cannot discard the unfinished output " +
-                                                 Quoted(path.string()) + ": " +
-                                                 std::strerror(errno));
+            log_.Write(LogPriority::Warning,
+                       Format(Tr("Intake", "не удаётся удалить незаконченный выход %1: %2"),
+                              {Quoted(path.string()), std::strerror(errno)}));
     }
 
     // Every file in the inbox, as if it had just come; `complete` when nothing else is known of
@@ -392,7 +415,8 @@ private:
                         Note(event.name, event.complete);
                 } catch (const std::system_error&) {
                     // Events were lost: every file is looked at, as one without a sign.
-                    log_.Write(LogPriority::Warning, "events were lost; looking at every file");
+                    log_.Write(LogPriority::Warning,
+                               Tr("Intake", "события потеряны; просматриваются все файлы"));
                     Scan(false);
                 }
             }
@@ -414,10 +438,11 @@ private:
                     toldStall_ = true;
                     log_.Write(
                         LogPriority::Error,
-                        "a worker has made no progress for " +
-                            std::to_string(
-                                std::chrono::duration_cast<std::chrono::seconds>(stalled).count()) +
-                            " s; the watchdog is no longer told it is alive");
+                        Format(Tr("Intake", "поток не продвигается уже %1 с; сторожевому таймеру "
+                                            "больше не сообщается, что служба жива"),
+                               {std::to_string(
+                                   std::chrono::duration_cast<std::chrono::seconds>(stalled)
+                                       .count())}));
                 }
                 lastPing = now;
             }
@@ -525,15 +550,16 @@ private:
             std::ofstream out(staged, std::ios::trunc);
             out << text.str();
             if (!out.flush()) {
-                log_.Write(LogPriority::Warning, "cannot write the metrics " +
-                                                     Quoted(staged.string()) + ": " +
-                                                     std::strerror(errno));
+                log_.Write(LogPriority::Warning,
+                           Format(Tr("Intake", "не удаётся записать счётчики %1: %2"),
+                                  {Quoted(staged.string()), std::strerror(errno)}));
                 return;
             }
         }
         if (::rename(staged.c_str(), target.c_str()) != 0)
-            log_.Write(LogPriority::Warning, "cannot write the metrics " + Quoted(target.string()) +
-                                                 ": " + std::strerror(errno));
+            log_.Write(LogPriority::Warning,
+                       Format(Tr("Intake", "не удаётся записать счётчики %1: %2"),
+                              {Quoted(target.string()), std::strerror(errno)}));
     }
 
     // A source fallen silent: said once when no file has come for --quiet-alarm minutes.
@@ -543,18 +569,20 @@ private:
         const auto silent = std::chrono::steady_clock::now() - lastArrival_;
         if (silent >= std::chrono::minutes(options_.quietAlarmMinutes)) {
             toldSilence_ = true;
-            log_.Write(LogPriority::Warning, "no file has come for " +
-                                                 std::to_string(options_.quietAlarmMinutes) +
-                                                 " minutes: is the exchange still delivering?");
+            const long long minutes = options_.quietAlarmMinutes;
+            log_.Write(LogPriority::Warning,
+                       Tr("Intake", "%n мин не пришло ни одного файла: станция ещё передаёт?",
+                          nullptr, minutes));
         }
     }
 
     std::string StatusText() {
         const std::lock_guard lock(countsMutex_);
-        return "done " + std::to_string(counts_.done) + " (" + std::to_string(counts_.records) +
-               " records), duplicates " + std::to_string(counts_.duplicates) + ", failed " +
-               std::to_string(counts_.failed) + "; waiting " + std::to_string(waiting_.size()) +
-               ", in progress " + std::to_string(inFlight_.size());
+        return Format(Tr("Intake", "принято %1 (записей: %2), повторов %3, неудач %4; ждут %5, "
+                                   "в работе %6"),
+                      {std::to_string(counts_.done), std::to_string(counts_.records),
+                       std::to_string(counts_.duplicates), std::to_string(counts_.failed),
+                       std::to_string(waiting_.size()), std::to_string(inFlight_.size())});
     }
 
     void Fatal(const std::string& reason) {
@@ -626,7 +654,7 @@ private:
             try {
                 result.verdict = Take(name);
             } catch (const StateError& error) {
-                Fatal("the state database failed: " + std::string(error.what()));
+                Fatal(Format(Tr("Intake", "сбой базы состояния: %1"), {error.what()}));
                 result.verdict = Verdict::Left;
             }
             if (result.verdict != Verdict::Handed)
@@ -673,9 +701,10 @@ private:
                 return Duplicate(file, *holder);
             }
         }
-        log_.Write(LogPriority::Info, "taken " + Quoted(name) + " (" +
-                                          std::to_string(file.stamp.size) + " bytes, SHA-256 " +
-                                          file.sha256 + ")");
+        log_.Write(
+            LogPriority::Info,
+            Format(Tr("Intake", "взят %1 (%2, SHA-256 %3)"),
+                   {Quoted(name), Tr("Intake", "%n байт", nullptr, file.stamp.size), file.sha256}));
         WarnIfNoCallRecords(fd.Get(), file);
         if (options_.check)
             WriteCheckReport(fd.Get(), file);
@@ -787,8 +816,8 @@ private:
                     if (errors[i] != 0) {
                         row.outcome = IntakeOutcome::Failed;
                         row.place = folders_.Plan(InboxFolder::Failed, row.file.name);
-                        row.reason = "cannot write output \"" + OutputPath(group[i]) +
-                                     "\": " + std::strerror(errors[i]);
+                        row.reason = Format(Tr("Intake", "не удаётся записать выход \"%1\": %2"),
+                                            {OutputPath(group[i]), std::strerror(errors[i])});
                     } else {
                         row.outcome = IntakeOutcome::Done;
                         row.records = group[i].records;
@@ -802,7 +831,7 @@ private:
                 for (std::size_t i = 0; i < group.size(); ++i)
                     Settle(rows[i], OutputPath(group[i]));
             } catch (const StateError& error) {
-                Fatal("the state database failed: " + std::string(error.what()));
+                Fatal(Format(Tr("Intake", "сбой базы состояния: %1"), {error.what()}));
                 for (const Converted& converted : group)
                     Report({converted.file.name, Verdict::Left});
                 continue;
@@ -872,7 +901,8 @@ private:
         row.file = file;
         row.outcome = IntakeOutcome::Duplicate;
         row.place = folders_.Plan(InboxFolder::Duplicates, file.name);
-        row.reason = "the content of " + Quoted(holder.file.name) + " taken " + holder.finishedAt;
+        row.reason = Format(Tr("Intake", "содержимое %1, принятого %2"),
+                            {Quoted(holder.file.name), holder.finishedAt});
         row.id = state_->Add(row);
         Settle(row);
         return Verdict::Duplicate;
@@ -909,26 +939,29 @@ private:
         case MoveResult::Replaced:
             // Its name was given to another file meanwhile: that one stays, to be taken.
             log_.Write(LogPriority::Warning,
-                       Quoted(name) + " was replaced in the inbox while it was in hand; the new " +
-                           "file stays there, to be taken");
+                       Format(Tr("Intake", "%1 заменён во входной папке, пока был в работе; новый "
+                                           "файл остаётся там и будет взят"),
+                              {Quoted(name)}));
             Report({name, Verdict::Later});
             break;
         case MoveResult::Gone:
             break;
         case MoveResult::Failed:
-            log_.Write(LogPriority::Error, (row.place.empty() ? "cannot remove " + Quoted(name)
-                                                              : "cannot move " + Quoted(name) +
-                                                                    " to " + Quoted(row.place)) +
-                                               ": " + std::strerror(errno));
+            log_.Write(LogPriority::Error,
+                       row.place.empty()
+                           ? Format(Tr("Intake", "не удаётся удалить %1: %2"),
+                                    {Quoted(name), std::strerror(errno)})
+                           : Format(Tr("Intake", "не удаётся переместить %1 в %2: %3"),
+                                    {Quoted(name), Quoted(row.place), std::strerror(errno)}));
             break;
         }
         if (row.outcome == IntakeOutcome::Failed && !went.empty() &&
             !folders_.WriteWhy(went, row.reason))
-            log_.Write(LogPriority::Error,
-                       "cannot write " + Quoted(went + ".why") + ": " + std::strerror(errno));
+            log_.Write(LogPriority::Error, Format(Tr("Intake", "не удаётся записать %1: %2"),
+                                                  {Quoted(went + ".why"), std::strerror(errno)}));
         const std::string where =
-            went.empty() ? (row.place.empty() ? std::string("; removed") : std::string())
-                         : "; moved to " + Quoted(went);
+            went.empty() ? (row.place.empty() ? Tr("Intake", "; удалён") : std::string())
+                         : Format(Tr("Intake", "; перемещён в %1"), {Quoted(went)});
         const std::lock_guard lock(countsMutex_);
         lastSettled_ = std::chrono::duration_cast<std::chrono::seconds>(
                            std::chrono::system_clock::now().time_since_epoch())
@@ -938,19 +971,21 @@ private:
             ++counts_.done;
             counts_.records += row.records;
             counts_.bytes += row.file.stamp.size;
-            log_.Write(LogPriority::Info,
-                       "done " + Quoted(name) + ": " + std::to_string(row.records) +
-                           " records into " +
-                           Quoted(output.empty() ? options_.database.string() : output) + where);
+            log_.Write(
+                LogPriority::Info,
+                Format(Tr("Intake", "принят %1: %2 в %3%4"),
+                       {Quoted(name), Tr("Intake", "%n записей", nullptr, row.records),
+                        Quoted(output.empty() ? options_.database.string() : output), where}));
             break;
         case IntakeOutcome::Duplicate:
             ++counts_.duplicates;
             log_.Write(LogPriority::Notice,
-                       "duplicate " + Quoted(name) + ": " + row.reason + where);
+                       Format(Tr("Intake", "повтор %1: %2%3"), {Quoted(name), row.reason, where}));
             break;
         case IntakeOutcome::Failed:
             ++counts_.failed;
-            log_.Write(LogPriority::Error, "failed " + Quoted(name) + ": " + row.reason + where);
+            log_.Write(LogPriority::Error, Format(Tr("Intake", "не принят %1: %2%3"),
+                                                  {Quoted(name), row.reason, where}));
             break;
         default:
             break;
@@ -965,13 +1000,14 @@ private:
         };
         const auto block = static_cast<std::int64_t>(BlockSize);
         if (file.stamp.size < block) {
-            warn("no whole block of " + std::to_string(BlockSize) +
-                 " bytes: not a call-record file, or one cut short");
+            warn(Format(Tr("Intake", "нет ни одного целого блока по %1 байт: это не файл записей "
+                                     "или он оборван"),
+                        {std::to_string(BlockSize)}));
             return;
         }
         if (const std::int64_t tail = file.stamp.size % block; tail != 0)
-            warn(std::to_string(tail) +
-                 " bytes after the last whole block: was the transfer cut short?");
+            warn(Format(Tr("Intake", "%1 после последнего целого блока: передача оборвалась?"),
+                        {Tr("Intake", "%n байт", nullptr, tail)}));
         // "S12" in the file's own characters.
         static constexpr std::uint8_t Ascii[] = {'S', '1', '2'};
         static constexpr std::uint8_t Ebcdic[] = {0xE2, 0xF1, 0xF2};
@@ -979,9 +1015,9 @@ private:
         const std::uint8_t* expected = options_.inputType == AlcatelEbcdic ? Ebcdic : Ascii;
         if (::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
             std::memcmp(header, expected, sizeof header) != 0)
-            warn(std::string("its first block's header is no call-record header (\"S12\" in ") +
-                 (options_.inputType == AlcatelEbcdic ? "EBCDIC" : "ASCII") +
-                 "): is it a call-record file of this input type?");
+            warn(Format(Tr("Intake", "заголовок первого блока - не заголовок файла записей "
+                                     "(\"S12\" в %1): это файл записей такого типа?"),
+                        {options_.inputType == AlcatelEbcdic ? "EBCDIC" : "ASCII"}));
     }
 
     // The check's report of a file, "NAME.check.txt" (".json", ".html") in the report folder.
@@ -1012,9 +1048,9 @@ private:
                 continue;
             if (!fd.IsOpen() ||
                 ::write(fd.Get(), text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-                log_.Write(LogPriority::Warning, "cannot write the report " +
-                                                     Quoted(path.string()) + ": " +
-                                                     std::strerror(errno));
+                log_.Write(LogPriority::Warning,
+                           Format(Tr("Intake", "не удаётся записать отчёт %1: %2"),
+                                  {Quoted(path.string()), std::strerror(errno)}));
             return;
         }
     }
@@ -1038,7 +1074,7 @@ private:
             try {
                 WriteBatch(files);
             } catch (const StateError& error) {
-                Fatal("the state database failed: " + std::string(error.what()));
+                Fatal(Format(Tr("Intake", "сбой базы состояния: %1"), {error.what()}));
             }
         }
     }
@@ -1091,12 +1127,12 @@ private:
             const InboxFile& file = files[i];
             if (!file.SameAs(platform::FileStamp::Of(handed[i].fd.Get()))) {
                 said[i] = Said::Changed;
-                return std::string("changed while it was read");
+                return Tr("Intake", "изменился, пока читался");
             }
             if (const std::optional<IntakeRow> holder = inTransaction->Holder(file.sha256)) {
                 said[i] = Said::Duplicate;
                 rows[i] = *holder;
-                return std::string("a duplicate");
+                return Tr("Intake", "повтор");
             }
             IntakeRow& row = rows[i];
             row.file = file;
@@ -1138,14 +1174,13 @@ private:
             Report({file.name, verdict});
         };
         const auto waiting = [this] {
-            log_.Write(LogPriority::Notice,
-                       "waiting for the database " + Quoted(options_.database.string()));
+            log_.Write(LogPriority::Notice, Format(Tr("Intake", "ожидание базы данных %1"),
+                                                   {Quoted(options_.database.string())}));
         };
         WriteRecordDatabase(options_.database.string(), inputs, options_.inputType, false,
                             std::min<std::size_t>(jobs_, inputs.size()), done, waiting, privacy_,
                             hooks);
     }
-
 
     struct Candidate {
         bool complete = false; // closed after writing, moved in, or there at the start
@@ -1224,25 +1259,26 @@ int RunIntake(const IntakeOptions& options, IntakeLog& log,
 int ShowIntakeStatus(const std::filesystem::path& path, std::ostream& out, std::ostream& err) {
     try {
         IntakeState state(path, true, [&err, &path] {
-            err << "orvalo: waiting for " << Quoted(path.string())
-                << ", which another program holds…" << std::endl;
+            err << "orvalo: "
+                << Format(Tr("Intake", "ожидание %1, которое держит другая программа…"),
+                          {Quoted(path.string())})
+                << std::endl;
         });
         const IntakeCounts counts = state.Counts();
-        const auto counted = [](std::int64_t count, const char* one, const char* many) {
-            return std::to_string(count) + " " + (count == 1 ? one : many);
-        };
-        out << "done:        " << counted(counts.done, "file", "files") << ", "
-            << counted(counts.records, "record", "records") << '\n'
-            << "duplicates:  " << counts.duplicates << '\n'
-            << "failed:      " << counts.failed << '\n'
-            << "in progress: " << counts.taking << '\n';
+        out << Format(Tr("Intake", "принято:     %1, %2"),
+                      {Tr("Intake", "%n файлов", nullptr, counts.done),
+                       Tr("Intake", "%n записей", nullptr, counts.records)})
+            << '\n'
+            << Format(Tr("Intake", "повторов:    %1"), {std::to_string(counts.duplicates)}) << '\n'
+            << Format(Tr("Intake", "неудач:      %1"), {std::to_string(counts.failed)}) << '\n'
+            << Format(Tr("Intake", "в работе:    %1"), {std::to_string(counts.taking)}) << '\n';
         const std::vector<IntakeRow> failures = state.LastFailures(10);
         if (!failures.empty())
-            out << "last failures:\n";
+            out << Tr("Intake", "последние неудачи:") << '\n';
         for (const IntakeRow& row : failures)
             out << "  " << row.finishedAt << "  " << Quoted(row.file.name) << "  "
                 << ControlsEscaped(row.reason)
-                << (row.recovered ? "  (its content was done later)" : "") << '\n';
+                << (row.recovered ? Tr("Intake", "  (его содержимое потом принято)") : "") << '\n';
         return ExitSuccess;
     } catch (const StateError& error) {
         err << "orvalo: " << path.string() << ": " << error.what() << '\n';

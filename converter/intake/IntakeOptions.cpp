@@ -1,6 +1,7 @@
 #include "IntakeOptions.h"
 
 #include "CommandLine.h"
+#include "PlainTranslation.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -342,36 +343,41 @@ std::filesystem::path StatePath(const IntakeOptions& options) {
 }
 
 std::string IntakeUsage() {
-    return "Usage: orvalo --watch INBOX --output-dir DIR [options]\n"
-           "       orvalo --watch INBOX --output-type sqlite --output DB [options]\n"
-           "       orvalo --watch --config FILE\n"
-           "       orvalo --watch-status --state DB\n"
-           "\n"
-           "Takes every complete file in INBOX, and every one that comes, exactly once:\n"
-           "converts it, then moves it to INBOX/done/ (a file with the content of one taken\n"
-           "before to INBOX/duplicates/, one that fails to INBOX/failed/ with NAME.why).\n"
-           "\n"
-           "  --output-type TYPE  text (the default), binary, csv, jsonl or sqlite\n"
-           "  --output-dir DIR    where the file outputs go, named as the window names them\n"
-           "  --output DB         the database of --output-type sqlite\n"
-           "  --state DB          what was taken (default: the database of the records, else\n"
-           "                      orvalo-intake.sqlite in the output folder)\n"
-           "  --input-type TYPE   ebcdic (the default) or ascii\n"
-           "  --check             a check report of every file, in --report-dir DIR\n"
-           "  --report FORMAT     human (the default), json or html\n"
-           "  --remove-done       remove a file once done instead of moving it\n"
-           "  -j, --jobs N        files worked on at once (default: one per processor)\n"
-           "  --separator TEXT, --tab, --plain, --tables DIR, --mask-numbers N,\n"
-           "  --pseudonymize KEYFILE\n"
-           "                      as with --convert\n"
-           "  --config FILE       settings, one \"key = value\" a line (inbox, output-dir, ...)\n"
-           "  --user NAME         the account it must run under (a service's configuration)\n"
-           "  --metrics FILE      the counts in Prometheus' text format, after every file\n"
-           "  --quiet-alarm MIN   a warning when no file has come for MIN minutes\n"
-           "\n"
-           "SIGTERM or SIGINT: the files in progress are finished, then it exits.\n"
-           "Exit status: 0 once stopped, 1 when it cannot go on (the inbox, an output or the\n"
-           "state unusable, or held by another intake), 2 for settings that cannot work.\n";
+    // The synopsis and the options' names are the same in every language.
+    return platform::Tr(
+        "Intake",
+        "Использование: orvalo --watch INBOX --output-dir DIR [параметры]\n"
+        "       orvalo --watch INBOX --output-type sqlite --output DB [параметры]\n"
+        "       orvalo --watch --config FILE\n"
+        "       orvalo --watch-status --state DB | --config FILE\n"
+        "\n"
+        "Берёт каждый законченный файл из INBOX и каждый, что придёт потом, ровно один раз:\n"
+        "преобразует его и перемещает в INBOX/done/ (файл с содержимым уже принятого - в\n"
+        "INBOX/duplicates/, неудавшийся - в INBOX/failed/ с NAME.why рядом).\n"
+        "\n"
+        "  --output-type TYPE  text (по умолчанию), binary, csv, jsonl или sqlite\n"
+        "  --output-dir DIR    папка выходных файлов, с именами, как их даёт окно\n"
+        "  --output DB         база данных для --output-type sqlite\n"
+        "  --state DB          что принято (по умолчанию - база записей, иначе\n"
+        "                      orvalo-intake.sqlite в папке выходных файлов)\n"
+        "  --input-type TYPE   ebcdic (по умолчанию) или ascii\n"
+        "  --check             отчёт проверки каждого файла в --report-dir DIR\n"
+        "  --report FORMAT     human (по умолчанию), json или html\n"
+        "  --remove-done       удалять принятый файл, а не перемещать его\n"
+        "  -j, --jobs N        файлов в работе одновременно (по умолчанию - по числу\n"
+        "                      процессоров)\n"
+        "  --separator TEXT, --tab, --plain, --tables DIR, --mask-numbers N,\n"
+        "  --pseudonymize KEYFILE\n"
+        "                      как у --convert\n"
+        "  --config FILE       настройки, по одной \"ключ = значение\" в строке (inbox,\n"
+        "                      output-dir, ...)\n"
+        "  --user NAME         учётная запись, под которой надо работать (для службы)\n"
+        "  --metrics FILE      счётчики в текстовом формате Prometheus после каждого файла\n"
+        "  --quiet-alarm MIN   предупреждение, когда MIN минут не приходит ни одного файла\n"
+        "\n"
+        "SIGTERM или SIGINT: файлы в работе заканчиваются, затем приём завершается.\n"
+        "Код завершения: 0 после остановки, 1, если продолжать нельзя (входная папка, выход\n"
+        "или состояние непригодны или заняты другим приёмом), 2 при неработающих настройках.\n");
 }
 
 } // namespace orvalo

@@ -69,7 +69,7 @@ TEST_F(InboxFoldersTest, FoldersThatOthersCouldRedirectAreRefused) {
          [](const std::filesystem::path& inbox, const std::filesystem::path& to) {
              std::filesystem::create_directory_symlink(to, inbox / "done");
          },
-         "not a folder"},
+         "не папка"},
         {"a folder anybody may write",
          [](const std::filesystem::path& inbox, const std::filesystem::path&) {
              std::filesystem::create_directory(inbox / "failed");
@@ -80,7 +80,7 @@ TEST_F(InboxFoldersTest, FoldersThatOthersCouldRedirectAreRefused) {
          [](const std::filesystem::path& inbox, const std::filesystem::path&) {
              testing_support::WriteFile(inbox / "duplicates", std::string("x"));
          },
-         "not a folder"},
+         "не папка"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -94,7 +94,7 @@ TEST_F(InboxFoldersTest, FoldersThatOthersCouldRedirectAreRefused) {
     InboxFolders folders;
     std::string failure;
     EXPECT_FALSE(folders.Open(dir_ / "missing", failure));
-    EXPECT_NE(failure.find("does not exist"), std::string::npos) << failure;
+    EXPECT_NE(failure.find("нет"), std::string::npos) << failure;
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere.Path()));
 }
 

@@ -50,7 +50,7 @@ class Intake:
 
     def __init__(self, inbox, *options, env=None, stderr=None):
         self.process = subprocess.Popen(
-            [ORVALO, "--tables", DATA, "--watch", inbox, *options],
+            [ORVALO, "--lang", "en", "--tables", DATA, "--watch", inbox, *options],
             stderr=stderr if stderr is not None else subprocess.PIPE,
             stdout=subprocess.DEVNULL, env=env)
         self.lines = []
@@ -202,13 +202,13 @@ class ContractTest(unittest.TestCase):
         for output, source in (("a.csv", os.path.join(self.inbox, "done", "a.cdr")),
                                ("a-2.csv", os.path.join(self.inbox, "done", "a.cdr.1"))):
             expected = subprocess.run(
-                [ORVALO, "--tables", DATA, "--convert", source, "--output-type", "csv",
+                [ORVALO, "--lang", "en", "--tables", DATA, "--convert", source, "--output-type", "csv",
                  "--output", "-"], capture_output=True, check=True).stdout
             self.assertEqual(content(os.path.join(self.out, output)), expected, output)
         self.assertEqual(sorted(n for n in os.listdir(os.path.join(self.dir, "reports"))
                                 if not n.startswith("L")),
                          ["a.cdr.1.check.txt", "a.cdr.check.txt", "bad.cdr.check.txt"])
-        status = subprocess.run([ORVALO, "--watch-status", "--state",
+        status = subprocess.run([ORVALO, "--lang", "en", "--watch-status", "--state",
                                  os.path.join(self.out, "orvalo-intake.sqlite")],
                                 capture_output=True, text=True, check=True).stdout
         self.assertIn("done:        3 files", status)
@@ -243,7 +243,7 @@ class ContractTest(unittest.TestCase):
             for inbox, out in ((self.inbox, os.path.join(self.dir, "out2")),  # the inbox
                                (other_inbox, self.out)):                      # the state
                 second = subprocess.run(
-                    [ORVALO, "--tables", DATA, "--watch", inbox, "--output-dir", out],
+                    [ORVALO, "--lang", "en", "--tables", DATA, "--watch", inbox, "--output-dir", out],
                     capture_output=True, text=True, timeout=30)
                 self.assertEqual(second.returncode, 1, second.stderr)
                 self.assertIn("in use by another intake (process %d" % intake.process.pid,
@@ -280,8 +280,13 @@ class ContractTest(unittest.TestCase):
             wait_for(lambda: os.path.exists(failed) and failures() == 2, what="a second try")
         finally:
             self.assertEqual(intake.stop(), 0)
-        status = subprocess.run([ORVALO, "--watch-status", "--state", state],
+        status = subprocess.run([ORVALO, "--lang", "en", "--watch-status", "--state", state],
                                 capture_output=True, text=True, check=True).stdout
+        # The status follows the language chosen, as every message does.
+        russian = subprocess.run([ORVALO, "--lang", "ru", "--watch-status", "--state", state],
+                                 capture_output=True, text=True, check=True).stdout
+        self.assertIn("неудач:      2\n", russian)
+        self.assertIn("failed:      2\n", status)
         for text in [status] + intake.lines:
             self.assertNotIn("\x1b", text)
             self.assertFalse(any(line.startswith("MMM") for line in text.split("\n")), text)
@@ -340,7 +345,7 @@ class ContractTest(unittest.TestCase):
             (["--watch-status"], 2),
         ]
         for arguments, status in cases:
-            done = subprocess.run([ORVALO, "--tables", DATA, *arguments], capture_output=True,
+            done = subprocess.run([ORVALO, "--lang", "en", "--tables", DATA, *arguments], capture_output=True,
                                   timeout=30)
             self.assertEqual(done.returncode, status, (arguments, done.stderr))
             self.assertTrue(done.stderr, arguments)
@@ -351,14 +356,14 @@ class ContractTest(unittest.TestCase):
             f.write("# an instance\ninbox = %s\noutput-type = jsonl\noutput-dir = %s\n"
                     "# one at a time\njobs = 1\n" % (self.inbox, self.out))
         shutil.copy(self.source, os.path.join(self.inbox, "a.cdr"))
-        process = subprocess.Popen([ORVALO, "--tables", DATA, "--watch", "--config", config],
+        process = subprocess.Popen([ORVALO, "--lang", "en", "--tables", DATA, "--watch", "--config", config],
                                    stderr=subprocess.DEVNULL)
         wait_for(lambda: os.path.exists(os.path.join(self.out, "a.jsonl")), what="the output")
         process.terminate()
         self.assertEqual(process.wait(timeout=30), 0)
         with open(config, "a") as f:
             f.write("colour = blue\n")
-        done = subprocess.run([ORVALO, "--watch", "--config", config], capture_output=True,
+        done = subprocess.run([ORVALO, "--lang", "en", "--watch", "--config", config], capture_output=True,
                               text=True)
         self.assertEqual(done.returncode, 2)
         self.assertIn("line 7", done.stderr)
@@ -454,7 +459,7 @@ class KillTest(unittest.TestCase):
             reference = os.path.join(directory, "reference.sqlite")
             paths = [os.path.join(inbox, "done", n) for n in sorted(os.listdir(
                 os.path.join(inbox, "done")))]
-            subprocess.run([ORVALO, "--tables", DATA, "--convert", *paths, "--output-type",
+            subprocess.run([ORVALO, "--lang", "en", "--tables", DATA, "--convert", *paths, "--output-type",
                             "sqlite", "--output", reference], check=True,
                            stdout=subprocess.DEVNULL)
             names = dict(by_name)
@@ -482,7 +487,7 @@ class KillTest(unittest.TestCase):
             self.assertEqual(outputs, sorted(output for _, output, _ in rows))
             for _, output, place in rows:
                 expected = subprocess.run(
-                    [ORVALO, "--tables", DATA, "--convert", os.path.join(inbox, place),
+                    [ORVALO, "--lang", "en", "--tables", DATA, "--convert", os.path.join(inbox, place),
                      "--output-type", "csv", "--output", "-"], capture_output=True,
                     check=True).stdout
                 self.assertEqual(content(os.path.join(out, output)), expected, output)
