@@ -1123,7 +1123,7 @@ private:
                                   "state in the records' database (leave out --state)");
             opened = true;
         };
-        hooks.beforeCommit = [&](sqlite3*, std::size_t i, const SqliteOutcome& outcome) {
+        hooks.beforeCommit = [&](sqlite3* db, std::size_t i, const SqliteOutcome& outcome) {
             const InboxFile& file = files[i];
             if (!file.SameAs(platform::FileStamp::Of(handed[i].fd.Get()))) {
                 said[i] = Said::Changed;
@@ -1141,6 +1141,15 @@ private:
             row.place =
                 options_.removeDone ? std::string() : folders_.Plan(InboxFolder::Done, file.name);
             row.id = inTransaction->Add(row);
+            if (!row.place.empty()) {
+                // The records name the file where it goes, not the inbox it leaves; the file's
+                // row is the last this transaction made.
+                Statement named(db, "UPDATE files SET path = ? WHERE id = (SELECT max(id) FROM "
+                                    "main.files)");
+                named
+                    .Bind(1, (fs::absolute(options_.inbox) / row.place).lexically_normal().string())
+                    .Step();
+            }
             return std::string();
         };
         const auto done = [&](const SqliteOutcome& outcome) {

@@ -459,8 +459,8 @@ class KillTest(unittest.TestCase):
             reference = os.path.join(directory, "reference.sqlite")
             paths = [os.path.join(inbox, "done", n) for n in sorted(os.listdir(
                 os.path.join(inbox, "done")))]
-            subprocess.run([ORVALO, "--lang", "en", "--tables", DATA, "--convert", *paths, "--output-type",
-                            "sqlite", "--output", reference], check=True,
+            subprocess.run([ORVALO, "--lang", "en", "--tables", DATA, "--convert", *paths,
+                            "--output-type", "sqlite", "--output", reference], check=True,
                            stdout=subprocess.DEVNULL)
             names = dict(by_name)
             names.update({os.path.basename(p): content(p) for p in paths})
@@ -473,6 +473,9 @@ class KillTest(unittest.TestCase):
                                         "duplicate": len(by_name) - len(contents)})
             self.assertEqual(state.execute("SELECT count(*) FROM files").fetchone()[0],
                              len(contents))
+            # The records name each file where it went, not the inbox it left.
+            for (path,) in state.execute("SELECT path FROM files"):
+                self.assertTrue(os.path.exists(path) and "/done/" in path, path)
 
         self.run_delivery(300, 42, "sqlite", check)
 
