@@ -282,6 +282,8 @@ private:
                                                "программа"),
                                   {Quoted(statePath_.string())}));
             });
+            if (!database_)
+                state_->UseWriteAheadLog();
         } catch (const std::exception& failure) {
             return Refuse(failure.what());
         }

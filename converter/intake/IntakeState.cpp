@@ -152,6 +152,9 @@ void IntakeState::Prepare() {
         Execute(db_, "CREATE UNIQUE INDEX IF NOT EXISTS " + schema_ +
                          ".intake_once ON intake (sha256) WHERE outcome IN ('taking', 'done')");
         Execute(db_, "CREATE INDEX IF NOT EXISTS " + schema_ + ".intake_by_name ON intake (name)");
+        // Each new output's name is looked for: without an index, once over every row.
+        Execute(db_, "CREATE INDEX IF NOT EXISTS " + schema_ +
+                         ".intake_by_output ON intake (output) WHERE output != ''");
         // The inode's change time, which every rename sets: a file moved back into the inbox is
         // not the file a committed row left there.
         bool haveChanged = false;
@@ -206,7 +209,8 @@ std::vector<IntakeRow> IntakeState::Taking() {
 bool IntakeState::OutputFree(const std::string& output) {
     return Guarded([&] {
         Statement query(db_, "SELECT 1 FROM " + Table() +
-                                 " WHERE output = ? AND outcome IN ('taking', 'done') LIMIT 1");
+                                 " WHERE output = ? AND output != '' AND outcome IN ('taking', "
+                                 "'done') LIMIT 1");
         query.Bind(1, output);
         return !query.Step();
     });
@@ -327,6 +331,14 @@ std::vector<IntakeRow> IntakeState::LastFailures(int count) {
             row.recovered = later.Step();
         }
         return rows;
+    });
+}
+
+void IntakeState::UseWriteAheadLog() {
+    Guarded([&] {
+        Statement mode(db_, "PRAGMA " + schema_ + ".journal_mode = WAL");
+        mode.Step();
+        Execute(db_, "PRAGMA " + schema_ + ".synchronous = FULL");
     });
 }
 

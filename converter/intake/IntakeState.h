@@ -104,6 +104,10 @@ public:
     [[nodiscard]] std::vector<IntakeRow> LastFailures(int count);
     // The journal mode of the state's database ("wal", "delete", ...).
     [[nodiscard]] std::string JournalMode();
+    // Keeps the state in write-ahead logging, each commit synced: as durable as the rollback
+    // journal, at one flush a commit rather than several. For a state of its own database only
+    // (attached to another, commits across both need the rollback journal).
+    void UseWriteAheadLog();
 
 private:
     void Prepare();
