@@ -581,6 +581,10 @@ state unusable, or held by another intake), 2 for settings that cannot work.
             <numerusform>no file has come for %n minutes: is the exchange still delivering?</numerusform>
         </translation>
     </message>
+    <message>
+        <source>в первых блоках повреждено больше половины записей (%1 из %2): это файл записей такого типа?</source>
+        <translation>more than half of the records of its first blocks are damaged (%1 of %2): is it a call-record file of this input type?</translation>
+    </message>
 </context>
 <context>
     <name>Reports</name>

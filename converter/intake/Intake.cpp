@@ -13,10 +13,12 @@
 #include "JobBasics.h"
 #include "OpenWriters.h"
 #include "PlainTranslation.h"
+#include "RecordChecks.h"
 #include "ServiceManager.h"
 #include "SqliteOutput.h"
 #include "SqliteStatement.h"
 #include "StagedFile.h"
+#include "Translate.h"
 #include "UniqueFd.h"
 
 #include <atomic>
@@ -1020,6 +1022,35 @@ private:
             warn(Format(Tr("Intake", "заголовок первого блока - не заголовок файла записей "
                                      "(\"S12\" в %1): это файл записей такого типа?"),
                         {options_.inputType == AlcatelEbcdic ? "EBCDIC" : "ASCII"}));
+        // More than half the records damaged, judged by the first blocks: random bytes, or
+        // another kind of file that happens to start like one.
+        constexpr std::size_t SampleBlocks = 64;
+        std::vector<std::uint8_t> sample(SampleBlocks * BlockSize);
+        const ssize_t got = ::pread(fd, sample.data(), sample.size(), 0);
+        const std::size_t blocks = got > 0 ? static_cast<std::size_t>(got) / BlockSize : 0;
+        const TranslationTable* const table =
+            options_.inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr;
+        std::int64_t records = 0;
+        std::int64_t damaged = 0;
+        for (std::size_t b = 0; b < blocks; ++b) {
+            for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
+                const std::uint8_t* raw =
+                    sample.data() + b * BlockSize + BlockHeaderSize + r * RecordSize;
+                std::array<std::uint8_t, RecordSize> translated;
+                std::copy_n(raw, RecordSize, translated.begin());
+                if (table != nullptr)
+                    TranslateBytes(translated.data(), RecordSize, *table);
+                if (ClassifySlot(RecordBytes(raw, RecordSize), translated) != SlotKind::Record)
+                    continue;
+                ++records;
+                RecordProblemCodes found;
+                damaged += FindRecordProblems(translated, found) > 0 ? 1 : 0;
+            }
+        }
+        if (records > 0 && 2 * damaged > records)
+            warn(Format(Tr("Intake", "в первых блоках повреждено больше половины записей (%1 из "
+                                     "%2): это файл записей такого типа?"),
+                        {std::to_string(damaged), std::to_string(records)}));
     }
 
     // The check's report of a file, "NAME.check.txt" (".json", ".html") in the report folder.

@@ -298,27 +298,32 @@ class ContractTest(unittest.TestCase):
             f.write(self.bytes + self.bytes[:300])
         with open(os.path.join(self.inbox, "other.cdr"), "wb") as f:
             f.write(b"PK\3\4" + b"\0" * 4092)
+        with open(os.path.join(self.inbox, "noise.cdr"), "wb") as f:
+            f.write(b"\xe2\xf1\xf2" + random.Random(5).randbytes(3 * 2048 - 3))
         metrics = os.path.join(self.dir, "orvalo.prom")
         intake = Intake(self.inbox, "--output-dir", self.out, "--metrics", metrics)
         try:
-            wait_for(lambda: all(self.done(n) for n in ("short.cdr", "cut.cdr", "other.cdr")),
-                     what="the files")
-            wait_for(lambda: "orvalo_intake_files_done_total 3\n" in open(metrics).read(),
+            wait_for(lambda: all(self.done(n) for n in ("short.cdr", "cut.cdr", "other.cdr",
+                                                        "noise.cdr")), what="the files")
+            wait_for(lambda: "orvalo_intake_files_done_total 4\n" in open(metrics).read(),
                      what="the metrics")
         finally:
             self.assertEqual(intake.stop(), 0)
         with open(metrics) as f:
             lines = f.read().splitlines()
         self.assertIn("# TYPE orvalo_intake_files_done_total counter", lines)
-        self.assertIn("orvalo_intake_bytes_total %d" % (100 + len(self.bytes) + 300 + 4096), lines)
+        self.assertIn("orvalo_intake_bytes_total %d" % (100 + len(self.bytes) + 300 + 4096 + 6144),
+                      lines)
         self.assertIn("orvalo_intake_files_in_progress 0", lines)
         self.assertEqual(sorted(n for n in os.listdir(self.dir) if "prom" in n), ["orvalo.prom"])
         for name, warning in (("short.cdr", "no whole block"),
                               ("cut.cdr", "300 bytes after the last whole block"),
-                              ("other.cdr", "no call-record header")):
+                              ("other.cdr", "no call-record header"),
+                              ("noise.cdr", "more than half of the records")):
             self.assertTrue(any(('orvalo: "%s": ' % name) in line and warning in line
                                 for line in intake.lines), intake.lines)
         self.assertFalse(intake.said('"cut.cdr": its first block'), intake.lines)
+        self.assertFalse(intake.said('"cut.cdr": more than half'), intake.lines)
 
     def test_sigint_finishes_the_file_in_hand_and_leaves_the_rest(self):
         generate(os.path.join(self.inbox, "big.cdr"), 3000, 9)
