@@ -138,6 +138,11 @@ bool StagedFile::CopyToNamed() {
            CopyContents(unnamed.Get(), file_.Get()) && ::fsync(file_.Get()) == 0;
 }
 
+bool StagedFile::CommitAs(const std::filesystem::path& target, bool replace) {
+    target_ = target;
+    return Commit(replace);
+}
+
 bool StagedFile::Commit(bool replace) {
     if (!file_.IsOpen()) {
         errno = EBADF;

@@ -33,6 +33,8 @@ public:
     // else failing with EEXIST when something is). False on any failure, errno set; the staged
     // file is gone then and the target untouched.
     [[nodiscard]] bool Commit(bool replace = true);
+    // The same under another name in the same folder, chosen once the file is complete.
+    [[nodiscard]] bool CommitAs(const std::filesystem::path& target, bool replace);
     // Closes and removes the file; the target is untouched.
     void Discard();
 

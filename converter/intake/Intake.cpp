@@ -56,7 +56,7 @@ constexpr auto QuietTime = 1s;
 // The same when some process could not be asked whether it writes the file.
 constexpr auto UnsureQuietTime = 2s;
 // Outputs made durable together, at most.
-constexpr std::size_t MostInAGroup = 512;
+constexpr std::size_t MostInAGroup = 64;
 // How often waiting files are looked at again.
 constexpr auto LookAgain = 200ms;
 
@@ -139,10 +139,11 @@ private:
 
 // A file output written, not yet on disk.
 struct Converted {
-    std::int64_t id = 0;
     InboxFile file;
-    std::string output;
+    platform::StagedFile staged; // complete, not yet named
     std::int64_t records = 0;
+    std::int64_t id = 0; // its row, once claimed
+    std::string output;  // its name, once chosen
 };
 
 // A file claimed for the database's writer, held open until its records are in.
@@ -704,6 +705,10 @@ private:
                     return Verdict::Later; // the same content is in hand: it decides
                 return Duplicate(file, *holder);
             }
+            // A file output's row is written once its output is complete: until then the
+            // content is claimed here, so that a twin waits for it to decide.
+            if (!database_ && !contentInHand_.insert(file.sha256).second)
+                return Verdict::Later;
         }
         log_.Write(
             LogPriority::Info,
@@ -723,32 +728,21 @@ private:
         return ConvertToFile(fd.Get(), std::move(file));
     }
 
-    // The file outputs: the output takes its name once complete, then the row says done.
+    // The file outputs: each is converted into a file without a name, handed to the finisher,
+    // which names the outputs of a group of files, syncs them and says them done together.
     Verdict ConvertToFile(int fd, InboxFile file) {
-        std::int64_t id = 0;
-        std::string output;
-        {
+        const auto release = [&] {
             const std::lock_guard lock(stateMutex_);
-            output = FreeOutputName(file.name);
-            IntakeRow row;
-            row.file = file;
-            row.output = output;
-            try {
-                id = state_->Add(row);
-            } catch (const StateError&) {
-                if (state_->Holder(file.sha256))
-                    return Verdict::Later; // another process of the same state took it
-                throw;
-            }
-        }
+            contentInHand_.erase(file.sha256);
+        };
         ConversionSettings settings;
         settings.inputPath = (options_.inbox / file.name).string();
         settings.inputFd = fd;
         ::lseek(fd, 0, SEEK_SET);
-        settings.outputPath = (options_.outputDir / output).string();
+        settings.outputPath = (options_.outputDir / ".orvalo-output").string();
         settings.mode = Mode();
         settings.stageOutput = true;
-        settings.replaceOutput = false;
+        settings.keepStagedOutput = true;
         settings.overlapWrites = false;
         settings.blockCount = file.stamp.size / static_cast<std::int64_t>(BlockSize);
         SetTextOutput(settings,
@@ -760,39 +754,31 @@ private:
         hooks.advanced = [this](std::int64_t) {
             beats_.Beat(worker_);
         };
-        const ConversionResult result = RunConversion(settings, hooks);
+        ConversionResult result = RunConversion(settings, hooks);
         if (!file.SameAs(platform::FileStamp::Of(fd))) {
-            const std::lock_guard lock(stateMutex_);
-            DiscardOutput(output);
-            state_->Forget(id);
+            release();
             return Verdict::Later; // written to while it was converted: taken again
         }
-        if (result.succeeded) {
-            // The output reaches the disk before its row says done, on a thread of its own, so
-            // that the next file is converted meanwhile.
-            {
-                const std::lock_guard lock(convertedMutex_);
-                converted_.push_back({id, std::move(file), std::move(output), result.records});
-            }
-            convertedChanged_.notify_all();
-            return Verdict::Handed;
+        if (!result.succeeded || !result.staged.IsOpen()) {
+            release();
+            return Fail(file, result.succeeded ? std::strerror(EIO) : result.failure);
         }
-        const std::lock_guard lock(stateMutex_);
-        IntakeRow row;
-        row.id = id;
-        row.file = file;
-        row.outcome = IntakeOutcome::Failed;
-        row.place = folders_.Plan(InboxFolder::Failed, file.name);
-        row.reason = result.failure;
-        state_->Finish(id, row.outcome, 0, row.place, row.reason);
-        Settle(row);
-        return Verdict::Failed;
+        // So many outputs wait at most, each an open file.
+        {
+            std::unique_lock lock(convertedMutex_);
+            convertedChanged_.wait(
+                lock, [&] { return converted_.size() < MostInAGroup || handedClosed_; });
+            converted_.push_back({std::move(file), std::move(result.staged), result.records});
+        }
+        convertedChanged_.notify_all();
+        return Verdict::Handed;
     }
 
-    // Converted files' outputs are synced, then their rows say done and the files move on. A
-    // crash before leaves the rows taking: the files are converted again at the next start.
-    // What has finished meanwhile goes as one group: one flush of the output folder's file
-    // system and one transaction of their rows, rather than one of each per file.
+    // Converted files' outputs are named, synced, then their rows say done and the files move
+    // on, a group at a time (what has finished meanwhile): its rows are claimed in one
+    // transaction before the outputs take their names, so that a crash leaves rows "taking"
+    // whose outputs the next start discards; one flush of the file system brings the outputs
+    // to the disk, and one more transaction says them done.
     void FinishOutputs() {
         for (;;) {
             std::vector<Converted> group;
@@ -808,10 +794,34 @@ private:
                 }
                 beats_.Beat(jobs_);
             }
-            const std::vector<int> errors = SyncOutputs(group);
-            std::vector<IntakeRow> rows(group.size());
+            convertedChanged_.notify_all();
+            std::vector<int> errors(group.size(), 0);
+            std::vector<bool> named(group.size(), false);
             try {
+                {
+                    const std::lock_guard lock(stateMutex_);
+                    std::set<std::string> chosen;
+                    state_->Begin();
+                    for (Converted& converted : group) {
+                        converted.output = FreeOutputName(converted.file.name, chosen);
+                        chosen.insert(converted.output);
+                        IntakeRow row;
+                        row.file = converted.file;
+                        row.output = converted.output;
+                        converted.id = state_->Add(row);
+                    }
+                    state_->Commit();
+                }
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    named[i] = group[i].staged.CommitAs(OutputPath(group[i]), false);
+                    if (!named[i])
+                        errors[i] = errno != 0 ? errno : EIO;
+                }
+                const std::vector<int> synced = SyncOutputs(group);
+                for (std::size_t i = 0; i < group.size(); ++i)
+                    errors[i] = errors[i] != 0 ? errors[i] : synced[i];
                 const std::lock_guard lock(stateMutex_);
+                std::vector<IntakeRow> rows(group.size());
                 state_->Begin();
                 for (std::size_t i = 0; i < group.size(); ++i) {
                     IntakeRow& row = rows[i];
@@ -822,6 +832,8 @@ private:
                         row.place = folders_.Plan(InboxFolder::Failed, row.file.name);
                         row.reason = Format(Tr("Intake", "не удаётся записать выход \"%1\": %2"),
                                             {OutputPath(group[i]), std::strerror(errors[i])});
+                        if (named[i])
+                            DiscardOutput(group[i].output); // never another's of that name
                     } else {
                         row.outcome = IntakeOutcome::Done;
                         row.records = group[i].records;
@@ -832,8 +844,10 @@ private:
                     state_->Finish(row.id, row.outcome, row.records, row.place, row.reason);
                 }
                 state_->Commit();
-                for (std::size_t i = 0; i < group.size(); ++i)
+                for (std::size_t i = 0; i < group.size(); ++i) {
                     Settle(rows[i], OutputPath(group[i]));
+                    contentInHand_.erase(group[i].file.sha256);
+                }
             } catch (const StateError& error) {
                 Fatal(Format(Tr("Intake", "сбой базы состояния: %1"), {error.what()}));
                 for (const Converted& converted : group)
@@ -874,7 +888,7 @@ private:
 
     // An output name no taken file has: the window's name for the file, then "-2", "-3"...
     // before its extension.
-    std::string FreeOutputName(const std::string& input) {
+    std::string FreeOutputName(const std::string& input, const std::set<std::string>& chosen = {}) {
         std::string name = DeriveBatchOutputName(input, Mode()).value_or(input + ".out");
         static constexpr std::pair<IntakeOutput, const char*> Extensions[] = {
             {IntakeOutput::Csv, ".csv"}, {IntakeOutput::JsonLines, ".jsonl"}};
@@ -890,7 +904,7 @@ private:
         // with the reason.
         const auto free = [&](const std::string& candidate) {
             struct stat info {};
-            if (!state_->OutputFree(candidate))
+            if (chosen.contains(candidate) || !state_->OutputFree(candidate))
                 return false;
             return ::lstat((options_.outputDir / candidate).c_str(), &info) != 0;
         };
@@ -1249,7 +1263,8 @@ private:
     // The main thread's own.
     std::map<std::string, Candidate> waiting_;
     std::set<std::string> inFlight_;
-    std::map<std::string, bool> again_; // names delivered again while in flight: complete
+    std::set<std::string> contentInHand_; // file outputs' contents claimed (stateMutex_)
+    std::map<std::string, bool> again_;   // names delivered again while in flight: complete
     platform::UniqueFd wake_{::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)};
 
     std::mutex queueMutex_;

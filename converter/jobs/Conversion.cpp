@@ -90,6 +90,11 @@ public:
             return std::move(result_);
         if (!writer.Finish())
             return Fail(Reason("cannot write output", settings_.outputPath, errno));
+        if (settings_.keepStagedOutput && staged.IsOpen()) {
+            ConversionResult done{true, {}, records_};
+            done.staged = std::move(staged);
+            return done;
+        }
         if (!ownOutput.Close() || (staged.IsOpen() && !staged.Commit(settings_.replaceOutput)))
             return Fail(Reason("cannot close output", settings_.outputPath, errno));
         return {true, {}, records_};

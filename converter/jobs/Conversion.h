@@ -8,6 +8,7 @@
 #include "NumberPrivacy.h"
 #include "PauseGate.h"
 #include "RecordRows.h"
+#include "StagedFile.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,9 @@ struct ConversionSettings {
     bool stageOutput = false;
     // A staged output never replaces a file that has its name meanwhile: the run fails instead.
     bool replaceOutput = true;
+    // A staged output is left complete but unnamed, in ConversionResult::staged, for the
+    // caller to name (outputPath then only tells its folder).
+    bool keepStagedOutput = false;
     // Writes run on a thread of their own, overlapping the formatting of what follows. Off
     // where the caller keeps to a number of threads of its own.
     bool overlapWrites = true;
@@ -68,6 +72,9 @@ struct ConversionResult {
     // Records written: the formatted lines (records marked "F" are left out), the rows of CSV
     // and JSON Lines; plain lines and binary modes count every slot.
     std::int64_t records = 0;
+    // With ConversionSettings::keepStagedOutput: the output, written and closed to nothing
+    // more, not yet named.
+    platform::StagedFile staged;
 };
 
 // count × 100 / blockCount in 64-bit arithmetic, clamped to 0…100; 100 once blocks are read
