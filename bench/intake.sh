@@ -48,7 +48,7 @@ intake_time() {
   shift
   local inbox="$work/$name-inbox"
   mkdir "$inbox" "$work/$name-links"
-  "$bin/orvalo" --watch "$inbox" -j 2 "$@" 2> "$work/$name.log" &
+  "$bin/orvalo" --lang en --watch "$inbox" -j 2 "$@" 2> "$work/$name.log" &
   local pid=$!
   until grep -q watching "$work/$name.log"; do sleep 0.05; done
   for file in "$staging"/*.cdr; do ln "$file" "$work/$name-links/"; done
@@ -97,7 +97,7 @@ done
 
 # The latency of a small file: closed, then committed with its records.
 mkdir "$work/latency-inbox"
-"$bin/orvalo" --watch "$work/latency-inbox" --output-type sqlite --output "$work/latency.sqlite" \
+"$bin/orvalo" --lang en --watch "$work/latency-inbox" --output-type sqlite --output "$work/latency.sqlite" \
   2> "$work/latency.log" &
 pid=$!
 until grep -q watching "$work/latency.log"; do sleep 0.05; done
