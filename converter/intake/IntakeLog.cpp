@@ -12,21 +12,24 @@ void IntakeLog::Write(LogPriority priority, const std::string& line) {
     if (journal_) {
         stream_ << '<' << static_cast<int>(priority) << '>';
     } else {
-        // The journal keeps its own times; elsewhere each line carries its own (UTC).
-        const auto now = std::chrono::system_clock::now();
-        const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-        const auto milliseconds =
-            std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-            1000;
-        std::tm utc{};
-        ::gmtime_r(&seconds, &utc);
-        char time[96];
-        std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ ", utc.tm_year + 1900,
-                      utc.tm_mon + 1, utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec,
-                      static_cast<int>(milliseconds));
-        stream_ << time << "orvalo: ";
+        // The journal keeps its own times; elsewhere each line carries its own.
+        stream_ << UtcTimeText() << " orvalo: ";
     }
     stream_ << ControlsEscaped(line) << std::endl;
+}
+
+std::string UtcTimeText() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const auto millis =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
+    std::tm utc{};
+    ::gmtime_r(&seconds, &utc);
+    char text[40];
+    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
+    std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(millis));
+    return text;
 }
 
 std::string ControlsEscaped(std::string_view text) {

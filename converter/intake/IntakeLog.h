@@ -36,4 +36,7 @@ private:
 // line of the log is written so.
 [[nodiscard]] std::string ControlsEscaped(std::string_view text);
 
+// Now in UTC to the millisecond: "2026-12-16T13:05:07.250Z".
+[[nodiscard]] std::string UtcTimeText();
+
 } // namespace orvalo

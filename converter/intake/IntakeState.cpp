@@ -1,5 +1,6 @@
 #include "IntakeState.h"
 
+#include "IntakeLog.h"
 #include "SqliteStatement.h"
 
 #include <chrono>
@@ -20,19 +21,8 @@ IntakeOutcome OutcomeNamed(const std::string& name) {
     return IntakeOutcome::Abandoned;
 }
 
-// UTC to the millisecond: "2026-12-16T13:05:07.250Z".
 std::string Now() {
-    const auto now = std::chrono::system_clock::now();
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto millis =
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
-        1000;
-    std::tm utc{};
-    gmtime_r(&seconds, &utc);
-    char text[40];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &utc);
-    std::snprintf(text + length, sizeof text - length, ".%03dZ", static_cast<int>(millis));
-    return text;
+    return UtcTimeText();
 }
 
 // The layout of the state's table, kept in the database's user_version.
