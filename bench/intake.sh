@@ -116,7 +116,9 @@ for i in range(20):
     while True:
         try:
             db = sqlite3.connect(database, timeout=5)
-            found = db.execute("SELECT 1 FROM files WHERE path = ?", (path,)).fetchone()
+            # The records name the file where it went: done/NAME.
+            found = db.execute("SELECT 1 FROM files WHERE path LIKE ?",
+                               ("%/done/" + os.path.basename(path),)).fetchone()
             db.close()
         except sqlite3.OperationalError:
             found = None
