@@ -820,7 +820,7 @@ private:
                 const std::vector<int> synced = SyncOutputs(group);
                 for (std::size_t i = 0; i < group.size(); ++i)
                     errors[i] = errors[i] != 0 ? errors[i] : synced[i];
-                const std::lock_guard lock(stateMutex_);
+                std::unique_lock lock(stateMutex_);
                 std::vector<IntakeRow> rows(group.size());
                 state_->Begin();
                 for (std::size_t i = 0; i < group.size(); ++i) {
@@ -844,10 +844,12 @@ private:
                     state_->Finish(row.id, row.outcome, row.records, row.place, row.reason);
                 }
                 state_->Commit();
-                for (std::size_t i = 0; i < group.size(); ++i) {
-                    Settle(rows[i], OutputPath(group[i]));
-                    contentInHand_.erase(group[i].file.sha256);
-                }
+                for (const Converted& converted : group)
+                    contentInHand_.erase(converted.file.sha256);
+                // The files move while the workers go on with the state.
+                lock.unlock();
+                for (std::size_t i = 0; i < group.size(); ++i)
+                    Settle(rows[i], OutputPath(group[i]), true);
             } catch (const StateError& error) {
                 Fatal(Format(Tr("Intake", "сбой базы состояния: %1"), {error.what()}));
                 for (const Converted& converted : group)
@@ -942,7 +944,9 @@ private:
     // ---- Moving files out of the inbox once their row is committed ----
 
     // Carries out what a committed row says of its file, and tells it.
-    void Settle(const IntakeRow& row, const std::string& output = {}) {
+    // The caller holds stateMutex_, unless `stateUnlocked`: then it is taken only to note a
+    // place that changed.
+    void Settle(const IntakeRow& row, const std::string& output = {}, bool stateUnlocked = false) {
         const std::string& name = row.file.name;
         std::string went;
         const InboxFolder folder = row.outcome == IntakeOutcome::Done ? InboxFolder::Done
@@ -951,8 +955,12 @@ private:
                                        : InboxFolder::Failed;
         switch (folders_.Move(name, row.file.stamp, folder, row.place, went)) {
         case MoveResult::Moved:
-            if (went != row.place)
+            if (went != row.place) {
+                std::unique_lock<std::mutex> lock(stateMutex_, std::defer_lock);
+                if (stateUnlocked)
+                    lock.lock();
                 state_->SetPlace(row.id, went);
+            }
             break;
         case MoveResult::Replaced:
             // Its name was given to another file meanwhile: that one stays, to be taken.
