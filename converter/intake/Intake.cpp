@@ -1046,9 +1046,11 @@ private:
                         {options_.inputType == AlcatelEbcdic ? "EBCDIC" : "ASCII"}));
         // More than half the records damaged, judged by the first blocks: random bytes, or
         // another kind of file that happens to start like one.
-        constexpr std::size_t SampleBlocks = 64;
-        std::vector<std::uint8_t> sample(SampleBlocks * BlockSize);
-        const ssize_t got = ::pread(fd, sample.data(), sample.size(), 0);
+        constexpr std::int64_t SampleBlocks = 64;
+        const auto sampleSize =
+            static_cast<std::size_t>(std::min(file.stamp.size / block, SampleBlocks)) * BlockSize;
+        const auto sample = std::make_unique_for_overwrite<std::uint8_t[]>(sampleSize);
+        const ssize_t got = ::pread(fd, sample.get(), sampleSize, 0);
         const std::size_t blocks = got > 0 ? static_cast<std::size_t>(got) / BlockSize : 0;
         const TranslationTable* const table =
             options_.inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr;
@@ -1057,7 +1059,7 @@ private:
         for (std::size_t b = 0; b < blocks; ++b) {
             for (std::size_t r = 0; r < RecordsPerBlock; ++r) {
                 const std::uint8_t* raw =
-                    sample.data() + b * BlockSize + BlockHeaderSize + r * RecordSize;
+                    sample.get() + b * BlockSize + BlockHeaderSize + r * RecordSize;
                 std::array<std::uint8_t, RecordSize> translated;
                 std::copy_n(raw, RecordSize, translated.begin());
                 if (table != nullptr)
