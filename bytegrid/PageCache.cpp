@@ -14,6 +14,7 @@ PageCache::PageCache(int fd, std::size_t pageSize, std::size_t pages)
     , pages_(std::max<std::size_t>(pages, 1)) {}
 
 void PageCache::Forget() {
+    const std::lock_guard lock(mutex_);
     for (Page& page : pages_) {
         page.index = -1;
         page.bytes.clear();
@@ -55,6 +56,7 @@ const PageCache::Page& PageCache::Fetch(std::int64_t index) {
 }
 
 std::int64_t PageCache::Read(std::int64_t offset, std::span<std::uint8_t> bytes) {
+    const std::lock_guard lock(mutex_);
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::int64_t at = offset + static_cast<std::int64_t>(done);

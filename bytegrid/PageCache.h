@@ -2,9 +2,11 @@
 
 // Fixed-size pages of an open file, read with pread and kept a while, the least recently used
 // given up first. Nothing is mapped into memory: a file that another program truncates reads
-// short, and never takes the process down. Plain C++.
+// short, and never takes the process down. Safe on any thread: the window paints while a
+// worker searches, checksums or sorts through the same cache. Plain C++.
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -22,6 +24,8 @@ public:
     // Copies the file's bytes from `offset` into `bytes`; the count copied, short where the
     // file ends. Throws std::system_error when the file cannot be read.
     std::int64_t Read(std::int64_t offset, std::span<std::uint8_t> bytes);
+    // A read is copied out of its pages while the cache is held: no other thread's read can
+    // take a page between its fetch and its copy.
     // Gives up every page: the file changed.
     void Forget();
 
@@ -33,6 +37,7 @@ private:
     };
     const Page& Fetch(std::int64_t index);
 
+    std::mutex mutex_;
     int fd_;
     std::size_t pageSize_;
     std::vector<Page> pages_;
