@@ -3,6 +3,7 @@
 #include "StateFiles.h"
 
 #include <algorithm>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace bytegrid {
@@ -19,27 +20,49 @@ json ListJson(const BookmarkList& list) {
     return items;
 }
 
-std::optional<BookmarkList> ListFrom(const json& items) {
+// An integer member of `object`: `fallback` when it is absent, nothing when it is of another
+// type.
+std::optional<std::int64_t> IntegerMember(const json& object, const char* key,
+                                          std::int64_t fallback) {
+    const auto at = object.find(key);
+    if (at == object.end())
+        return fallback;
+    if (!at->is_number_integer())
+        return std::nullopt;
+    return at->get<std::int64_t>();
+}
+
+// The bookmarks of `items`; an entry of values of the wrong type or out of range is left out and
+// counted in `dropped`.
+std::optional<BookmarkList> ListFrom(const json& items, std::size_t& dropped) {
     if (!items.is_array())
         return std::nullopt;
     BookmarkList list;
     for (const json& item : items) {
-        if (!item.is_object() || !item.contains("offset") || !item["offset"].is_number_integer())
-            return std::nullopt;
-        Bookmark bookmark;
-        bookmark.offset = item["offset"].get<std::int64_t>();
-        bookmark.length = item.value("length", std::int64_t{1});
-        bookmark.label = item.value("label", std::string());
-        if (bookmark.offset < 0 || bookmark.length < 1)
-            return std::nullopt;
-        list.Add(std::move(bookmark));
+        if (!item.is_object()) {
+            ++dropped;
+            continue;
+        }
+        const std::optional<std::int64_t> offset = IntegerMember(item, "offset", -1);
+        const std::optional<std::int64_t> length = IntegerMember(item, "length", 1);
+        const auto label = item.find("label");
+        if (!offset || !length || *offset < 0 || *length < 1 ||
+            *offset > std::numeric_limits<std::int64_t>::max() - *length ||
+            (label != item.end() && !label->is_string())) {
+            ++dropped;
+            continue;
+        }
+        list.Add({*offset, *length, label != item.end() ? label->get<std::string>() : ""});
     }
     return list;
 }
 
-json ParsedOrEmpty(std::string_view text) {
+// The state file's text parsed, nothing when it is no JSON object.
+std::optional<json> Parsed(std::string_view text) {
     json parsed = json::parse(text, nullptr, false);
-    return parsed.is_discarded() ? json::object() : parsed;
+    if (parsed.is_discarded() || !parsed.is_object())
+        return std::nullopt;
+    return parsed;
 }
 
 } // namespace
@@ -128,10 +151,15 @@ std::string BookmarkList::ToJson() const {
 }
 
 std::optional<BookmarkList> BookmarkList::FromJson(std::string_view text) {
-    const json parsed = json::parse(text, nullptr, false);
-    if (parsed.is_discarded() || !parsed.is_object() || !parsed.contains("bookmarks"))
+    const std::optional<json> parsed = Parsed(text);
+    if (!parsed || !parsed->contains("bookmarks"))
         return std::nullopt;
-    return ListFrom(parsed["bookmarks"]);
+    // An import takes a file whole or not at all.
+    std::size_t dropped = 0;
+    std::optional<BookmarkList> list = ListFrom((*parsed)["bookmarks"], dropped);
+    if (dropped > 0)
+        return std::nullopt;
+    return list;
 }
 
 std::filesystem::path BookmarkStorePath() {
@@ -143,39 +171,57 @@ std::optional<KeptBookmarks> LoadBookmarks(const std::filesystem::path& store,
     const std::optional<std::string> text = ReadStateFile(store);
     if (!text)
         return std::nullopt;
-    const json parsed = ParsedOrEmpty(*text);
+    const std::optional<json> parsed = Parsed(*text);
     const std::string key = HexOfPath(document);
-    if (!parsed.contains("documents") || !parsed["documents"].is_object() ||
-        !parsed["documents"].contains(key))
+    if (!parsed || !parsed->contains("documents") || !(*parsed)["documents"].is_object() ||
+        !(*parsed)["documents"].contains(key))
         return std::nullopt;
-    const json& entry = parsed["documents"][key];
+    const json& entry = (*parsed)["documents"][key];
     if (!entry.is_object())
         return std::nullopt;
-    std::optional<BookmarkList> list = ListFrom(entry.value("bookmarks", json::array()));
+    KeptBookmarks kept;
+    const auto items = entry.find("bookmarks");
+    std::optional<BookmarkList> list =
+        ListFrom(items != entry.end() ? *items : json::array(), kept.dropped);
     if (!list)
         return std::nullopt;
-    return KeptBookmarks{
-        std::move(*list),
-        {entry.value("size", std::int64_t{-1}), entry.value("modified_ns", std::int64_t{0})}};
+    kept.list = std::move(*list);
+    const std::optional<std::int64_t> size = IntegerMember(entry, "size", -1);
+    const std::optional<std::int64_t> modified = IntegerMember(entry, "modified_ns", 0);
+    // A stamp that cannot be read is unknown: the file is taken to have changed since.
+    kept.stamp = size && modified ? DocumentStamp{*size, *modified} : DocumentStamp{};
+    return kept;
 }
 
 bool KeepBookmarks(const std::filesystem::path& store, const std::filesystem::path& document,
-                   DocumentStamp stamp, const BookmarkList& list) {
-    return UpdateStateFile(store, [&](const std::string& text) {
-        json parsed = ParsedOrEmpty(text);
-        if (!parsed.is_object())
+                   DocumentStamp stamp, const BookmarkList& list, std::filesystem::path* setAside) {
+    bool keptAside = true;
+    const bool written = UpdateStateFile(store, [&](const std::string& text) {
+        std::optional<json> parsed = Parsed(text);
+        if (!parsed && !text.empty()) {
+            // Other files' bookmarks may be in it: it is kept as it is, and a new one begun.
+            const std::optional<std::filesystem::path> aside = SetAside(store, text);
+            keptAside = aside.has_value();
+            if (!aside)
+                return text;
+            if (setAside != nullptr)
+                *setAside = *aside;
+        }
+        if (!parsed)
             parsed = json::object();
-        if (!parsed.contains("documents") || !parsed["documents"].is_object())
-            parsed["documents"] = json::object();
+        json& documents = (*parsed)["documents"];
+        if (!documents.is_object())
+            documents = json::object();
         const std::string key = HexOfPath(document);
         if (list.Empty())
-            parsed["documents"].erase(key);
+            documents.erase(key);
         else
-            parsed["documents"][key] = {{"size", stamp.size},
-                                        {"modified_ns", stamp.modifiedNs},
-                                        {"bookmarks", ListJson(list)}};
-        return parsed.dump(1, ' ', false, json::error_handler_t::replace) + "\n";
+            documents[key] = {{"size", stamp.size},
+                              {"modified_ns", stamp.modifiedNs},
+                              {"bookmarks", ListJson(list)}};
+        return parsed->dump(1, ' ', false, json::error_handler_t::replace) + "\n";
     });
+    return written && keptAside;
 }
 
 } // namespace bytegrid

@@ -64,7 +64,8 @@ struct DocumentStamp {
 
 struct KeptBookmarks {
     BookmarkList list;
-    DocumentStamp stamp; // as kept: the file may have changed since
+    DocumentStamp stamp;     // as kept (size -1 when unknown): the file may have changed since
+    std::size_t dropped = 0; // entries left out for values of the wrong type
 };
 
 // The bookmarks kept for `document` (an absolute path) in the state file `store`.
@@ -72,8 +73,11 @@ struct KeptBookmarks {
                                                          const std::filesystem::path& document);
 // Keeps `list` for `document` as it is now (`stamp`), in place of what was kept for it; an empty
 // list forgets it. False when the state file cannot be written.
+// A state file that cannot be read as one (cut short, not UTF-8) is never rewritten: it is set
+// aside first, where `setAside` says.
 bool KeepBookmarks(const std::filesystem::path& store, const std::filesystem::path& document,
-                   DocumentStamp stamp, const BookmarkList& list);
+                   DocumentStamp stamp, const BookmarkList& list,
+                   std::filesystem::path* setAside = nullptr);
 // The state file of the bookmarks.
 [[nodiscard]] std::filesystem::path BookmarkStorePath();
 

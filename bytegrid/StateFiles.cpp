@@ -59,6 +59,26 @@ std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
     return text;
 }
 
+std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file,
+                                              std::string_view text) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::filesystem::path aside =
+            file.string() + ".damaged" + (n == 0 ? std::string() : "." + std::to_string(n));
+        const platform::UniqueFd out(
+            ::open(aside.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!out.IsOpen() && errno == EEXIST)
+            continue;
+        if (!out.IsOpen() || !platform::WriteFully(out.Get(), text.data(), text.size()) ||
+            ::fsync(out.Get()) != 0) {
+            if (out.IsOpen())
+                ::unlink(aside.c_str());
+            return std::nullopt;
+        }
+        return aside;
+    }
+    return std::nullopt;
+}
+
 bool UpdateStateFile(const std::filesystem::path& file,
                      const std::function<std::string(std::string)>& change) {
     if (file.empty())

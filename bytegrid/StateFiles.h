@@ -28,4 +28,9 @@ namespace bytegrid {
 bool UpdateStateFile(const std::filesystem::path& file,
                      const std::function<std::string(std::string)>& change);
 
+// Keeps `text` (a state file's that cannot be read as such) beside `file` as "NAME.damaged",
+// "NAME.damaged.1"..., never over another; where it went, or nothing when it cannot be kept.
+[[nodiscard]] std::optional<std::filesystem::path> SetAside(const std::filesystem::path& file,
+                                                            std::string_view text);
+
 } // namespace bytegrid

@@ -71,6 +71,21 @@
         <source>Экспорт закладок</source>
         <translation>Export Bookmarks</translation>
     </message>
+    <message>
+        <source>Не удаётся сохранить закладки в %1.</source>
+        <translation>The bookmarks cannot be saved in %1.</translation>
+    </message>
+    <message>
+        <source>Файл закладок не читался и сохранён как %1; начат новый.</source>
+        <translation>The bookmark file could not be read and was kept as %1; a new one was begun.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Закладок с неверными значениями в файле состояния: %n; они пропущены.</source>
+        <translation>
+            <numerusform>%n bookmark of the state file had values of the wrong type and was left out.</numerusform>
+            <numerusform>%n bookmarks of the state file had values of the wrong type and were left out.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>BytevisProgram</name>

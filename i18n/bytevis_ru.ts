@@ -2,6 +2,17 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="ru_RU" sourcelanguage="ru_RU">
 <context>
+    <name>BookmarkDock</name>
+    <message numerus="yes">
+        <source>Закладок с неверными значениями в файле состояния: %n; они пропущены.</source>
+        <translation>
+            <numerusform>Закладок с неверными значениями в файле состояния: %n; они пропущены.</numerusform>
+            <numerusform>Закладок с неверными значениями в файле состояния: %n; они пропущены.</numerusform>
+            <numerusform>Закладок с неверными значениями в файле состояния: %n; они пропущены.</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>CompareCommands</name>
     <message numerus="yes">
         <source>Различий: %n байт</source>

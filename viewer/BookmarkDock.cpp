@@ -121,6 +121,14 @@ void TBookmarkDock::DocumentReplaced() {
         if (std::optional<bytegrid::KeptBookmarks> kept =
                 bytegrid::LoadBookmarks(store_, document_)) {
             list_ = std::move(kept->list);
+            if (kept->dropped > 0) {
+                const int dropped = static_cast<int>(kept->dropped);
+                note_->setText(QCoreApplication::translate(
+                    "BookmarkDock",
+                    "Закладок с неверными значениями в файле состояния: %n; они пропущены.",
+                    nullptr, dropped));
+                note_->show();
+            }
             // Shown, not dropped: the user may know better than the stamp.
             if (FileStamp() != kept->stamp) {
                 warning_->setText(QCoreApplication::translate(
@@ -157,9 +165,24 @@ void TBookmarkDock::Keep() {
         return;
     }
     const std::optional<bytegrid::DocumentStamp> stamp = FileStamp();
-    if (stamp && bytegrid::KeepBookmarks(store_, document_, *stamp, list_)) {
+    std::filesystem::path setAside;
+    if (stamp && bytegrid::KeepBookmarks(store_, document_, *stamp, list_, &setAside)) {
         unkept_ = false;
         warning_->hide();
+    } else if (stamp) {
+        // As a failed save is said: the bookmarks are in the list only.
+        note_->setText(
+            QCoreApplication::translate("BookmarkDock", "Не удаётся сохранить закладки в %1.")
+                .arg(QFile::decodeName(store_.c_str())));
+        note_->show();
+        return;
+    }
+    if (!setAside.empty()) {
+        note_->setText(QCoreApplication::translate("BookmarkDock",
+                                                   "Файл закладок не читался и сохранён как %1; "
+                                                   "начат новый.")
+                           .arg(QFile::decodeName(setAside.c_str())));
+        note_->show();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "Bookmarks.h"
 
+#include "StateFiles.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -91,4 +92,41 @@ TEST(BookmarksTest, JsonBothWaysAndKeptByPathWithTheFilesStamp) {
     ASSERT_TRUE(KeepBookmarks(store, strange, {2048, 77}, BookmarkList{}));
     EXPECT_FALSE(LoadBookmarks(store, strange)) << "an empty list forgets the document";
     EXPECT_TRUE(LoadBookmarks(store, "/data/one.cdr"));
+}
+
+TEST(BookmarksTest, AStateFileOfWrongValuesOrDamagedNeverLosesBookmarks) {
+    testing_support::TempDir dir;
+    const std::filesystem::path store = dir.Path() / "bookmarks.json";
+    const std::string key = HexOfPath("/data/a.cdr");
+    // Entries of values of the wrong type are left out and counted; the others stand, and a
+    // stamp that cannot be read is unknown.
+    testing_support::WriteFile(store, std::string(R"({"documents": {")") + key +
+                                          R"(": {"size": null, "modified_ns": 5, "bookmarks": [
+                {"offset": 1, "length": "4"}, {"offset": 2, "label": 5},
+                {"offset": 9223372036854775807, "length": 2}, 7,
+                {"offset": 3, "length": 2, "label": "kept"}]}}})");
+    const std::optional<KeptBookmarks> kept = LoadBookmarks(store, "/data/a.cdr");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->dropped, 4u);
+    ASSERT_EQ(kept->list.Items().size(), 1u);
+    EXPECT_EQ(kept->list.Items()[0], (Bookmark{3, 2, "kept"}));
+    EXPECT_EQ(kept->stamp, DocumentStamp{});
+
+    // A file that cannot be parsed (another file's label not UTF-8, or cut short) is set aside
+    // whole before a new one is begun.
+    for (const std::string& damaged :
+         {std::string(R"({"documents": {"x": {"bookmarks": [{"offset": 1, "label": ")") + "\xff" +
+              R"("}]}}})",
+          std::string(R"({"documents": {"x": {"bookm)")}) {
+        std::filesystem::remove_all(dir.Path());
+        std::filesystem::create_directories(dir.Path());
+        testing_support::WriteFile(store, damaged);
+        BookmarkList one;
+        one.Add({0, 1, "x"});
+        std::filesystem::path aside;
+        ASSERT_TRUE(KeepBookmarks(store, "/data/a.cdr", {5, 6}, one, &aside));
+        EXPECT_EQ(aside, store.string() + ".damaged");
+        EXPECT_EQ(testing_support::ReadText(aside), damaged);
+        EXPECT_EQ(LoadBookmarks(store, "/data/a.cdr")->list.Items(), one.Items());
+    }
 }
