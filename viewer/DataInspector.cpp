@@ -54,14 +54,23 @@ public:
         : QStyledItemDelegate(parent)
         , inspector_(inspector) {}
 
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // The value typed goes where the values shown were read.
+        editor->setProperty("writeAt", QVariant::fromValue<qint64>(inspector_.ShownAt()));
+        return editor;
+    }
+
     void setModelData(QWidget* editor, QAbstractItemModel*,
                       const QModelIndex& index) const override {
         const QString text = editor->property("text").toString();
+        const std::int64_t at = editor->property("writeAt").value<qint64>();
         // After the editor is gone: a refusal's message box must not meet a live editor.
         QMetaObject::invokeMethod(
             &inspector_,
-            [inspector = &inspector_, row = index.row(), text] {
-                inspector->WriteValue(static_cast<InspectorRow>(row), text);
+            [inspector = &inspector_, row = index.row(), text, at] {
+                inspector->WriteValue(static_cast<InspectorRow>(row), text, at);
             },
             Qt::QueuedConnection);
     }
@@ -153,6 +162,7 @@ void TDataInspector::Refresh() {
         return;
     std::vector<std::uint8_t> bytes;
     const std::int64_t at = grid_.GetCursorPosition();
+    shownAt_ = at;
     if (grid_.DataSize() > 0) {
         bytes.resize(static_cast<std::size_t>(
             std::min<std::int64_t>(bytegrid::ByteInspector::Span, grid_.DataSize() - at)));
@@ -177,12 +187,14 @@ QString TDataInspector::ValueText(InspectorRow row) const {
     return rows_->item(static_cast<int>(row), 1)->text();
 }
 
-bool TDataInspector::WriteValue(InspectorRow row, const QString& text) {
+bool TDataInspector::WriteValue(InspectorRow row, const QString& text,
+                                std::optional<std::int64_t> writeAt) {
     if (grid_.ReadOnly()) {
         Refuse(QCoreApplication::translate("DataInspector", "Документ открыт только для чтения."));
         return false;
     }
-    const std::int64_t at = grid_.GetCursorPosition();
+    const std::int64_t at =
+        std::clamp<std::int64_t>(writeAt.value_or(grid_.GetCursorPosition()), 0, grid_.DataSize());
     const auto available = static_cast<std::size_t>(
         std::max<std::int64_t>(0, std::min<std::int64_t>(grid_.DataSize() - at, 1 << 20)));
     const bytegrid::InspectorEdit edit = Inspector().Encode(row, text.toStdU16String(), available);

@@ -35,9 +35,13 @@ public:
     void SetBigEndian(bool big);
     // The value shown in `row`.
     [[nodiscard]] QString ValueText(bytegrid::InspectorRow row) const;
-    // Writes what `text` stands for in the form of `row` at the caret; false, after telling the
-    // user why, when it cannot be written.
-    bool WriteValue(bytegrid::InspectorRow row, const QString& text);
+    // Writes what `text` stands for in the form of `row` at `at` (the caret when not given);
+    // false, after telling the user why, when it cannot be written.
+    bool WriteValue(bytegrid::InspectorRow row, const QString& text,
+                    std::optional<std::int64_t> at = std::nullopt);
+    // Where the rows' values were read: an edit begun now writes there, wherever the caret
+    // goes before it ends (a click into the grid ends it).
+    [[nodiscard]] std::int64_t ShownAt() const { return shownAt_; }
     [[nodiscard]] QTableWidget* Rows() const { return rows_; }
 
     static constexpr qint64 RefreshIntervalMs = 50;
@@ -55,4 +59,5 @@ private:
     QComboBox* order_ = nullptr;
     QTableWidget* rows_ = nullptr;
     CaretFollower follower_;
+    std::int64_t shownAt_ = 0;
 };

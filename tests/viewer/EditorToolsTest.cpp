@@ -117,12 +117,23 @@ TEST_F(EditorToolsTest, TheInspectorReadsTheCaretAndWritesATypedValueAsOneUndoSt
     QTest::keyClick(editor, Qt::Key_Return);
     Settle();
     EXPECT_EQ(Contents().front(), 0xFF);
+    // The caret moved (a click into the grid) before the edit ended: the value goes where the
+    // values it was typed over were read, not to the clicked byte.
+    Grid().SetSelStart(2);
+    inspector.Refresh();
+    QTest::keyClick(rows, Qt::Key_Return);
+    editor = rows->focusWidget();
+    ASSERT_NE(editor, rows);
+    editor->setProperty("text", QStringLiteral("7"));
+    Grid().SetSelStart(5);
+    QTest::keyClick(editor, Qt::Key_Return);
+    Settle();
     // A read-only document refuses.
     Grid().SetReadOnly(true);
     EXPECT_FALSE(inspector.WriteValue(InspectorRow::UInt8, QStringLiteral("1")));
     EXPECT_EQ(LastMessage(), "Документ открыт только для чтения.");
-    EXPECT_EQ(Contents(), (Bytes{0xFF, 0x20, 0x30, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90}));
-    EXPECT_EQ(Grid().UndoCount(), 1);
+    EXPECT_EQ(Contents(), (Bytes{0xFF, 0x20, 0x07, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90}));
+    EXPECT_EQ(Grid().UndoCount(), 2);
 }
 
 TEST_F(EditorToolsTest, ChecksumsOfTheSelectionOrTheWholeDocumentTypedBytesIncluded) {
