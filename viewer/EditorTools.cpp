@@ -112,6 +112,8 @@ void EditorTools::InspectorClick() {
 
 std::optional<bytegrid::ChecksumValues>
 EditorTools::ComputeChecksums(bytegrid::ChecksumChoice choice) {
+    if (mayReadDocument && !mayReadDocument())
+        return std::nullopt;
     const bool selected = grid_.SelCount() > 0;
     const std::int64_t start = selected ? grid_.SelFirst() : 0;
     const std::int64_t count = selected ? grid_.SelCount() : grid_.DataSize();
@@ -214,7 +216,7 @@ bool EditorTools::FindAll(const SearchRequest& request) {
 }
 
 void EditorTools::FindAllClick() {
-    if (grid_.DataSize() <= 0 || !askSearch)
+    if (grid_.DataSize() <= 0 || !askSearch || (mayReadDocument && !mayReadDocument()))
         return;
     if (const std::optional<SearchRequest> request = askSearch())
         FindAll(*request);
@@ -273,7 +275,7 @@ bool EditorTools::Replace(const SearchRequest& request, const Bytes& with, bool 
 }
 
 void EditorTools::ReplaceClick() {
-    if (grid_.DataSize() <= 0)
+    if (grid_.DataSize() <= 0 || (mayReadDocument && !mayReadDocument()))
         return;
     const int result = dialogs_.RunModal(*replace_);
     if (result != TReplaceDialog::ReplaceNext && result != TReplaceDialog::ReplaceAll)

@@ -34,6 +34,9 @@ public:
 
     // What the find dialog asks for (nothing when cancelled): "Найти все" asks it too.
     std::function<std::optional<SearchRequest>()> askSearch;
+    // Whether the document may be read whole: false (the user told why) when the opened file
+    // no longer holds what the document reads from it. Every tool that reads it all asks.
+    std::function<bool()> mayReadDocument;
 
     // "Найти все" and "Заменить..." in the edit menu, after the find items.
     void AddEditItems(platform::MenuTable& menus, QMenu* edit);

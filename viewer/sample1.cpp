@@ -119,6 +119,9 @@ TForm1::TForm1(platform::Dialogs& dialogs, std::optional<std::filesystem::path> 
     Bytevisor1->SetWorkRunner(longWork_.get());
     records_->LoadTables(orvalo::DataFolders(orvalo::ProgramFolder()));
     tools_ = new EditorTools(*this, *Bytevisor1, dialogs_);
+    tools_->mayReadDocument = [this] {
+        return watch_->MayRead();
+    };
     tools_->askSearch = [this]() -> std::optional<SearchRequest> {
         if (FindForm == nullptr || dialogs_.RunModal(*FindForm) != QDialog::Accepted)
             return std::nullopt;

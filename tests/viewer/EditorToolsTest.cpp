@@ -20,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <random>
+#include <unistd.h>
 
 using namespace testing_support;
 using bytegrid::InspectorRow;
@@ -134,6 +135,15 @@ TEST_F(EditorToolsTest, TheInspectorReadsTheCaretAndWritesATypedValueAsOneUndoSt
     EXPECT_EQ(LastMessage(), "Документ открыт только для чтения.");
     EXPECT_EQ(Contents(), (Bytes{0xFF, 0x20, 0x07, 0x40, 0x50, 0x60, 0x70, 0x80, 0x90}));
     EXPECT_EQ(Grid().UndoCount(), 2);
+}
+
+TEST_F(EditorToolsTest, ToolsThatReadTheWholeDocumentRefuseAFileCutShortUnderIt) {
+    // Another program cut the opened file: the bytes past its new end are gone, and a checksum
+    // over them would be of zeros.
+    Load(Text("The quick brown fox jumps over the lazy dog"));
+    ASSERT_EQ(::truncate((dir_ / "data.bin").c_str(), 10), 0);
+    EXPECT_FALSE(Tools().ComputeChecksums({}));
+    EXPECT_NE(LastMessage().indexOf("стал короче"), -1) << LastMessage().toStdString();
 }
 
 TEST_F(EditorToolsTest, ChecksumsOfTheSelectionOrTheWholeDocumentTypedBytesIncluded) {
