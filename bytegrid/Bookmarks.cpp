@@ -57,8 +57,36 @@ std::optional<BookmarkList> ListFrom(const json& items, std::size_t& dropped) {
     return list;
 }
 
-// The state file's text parsed, nothing when it is no JSON object.
+// How deep a state file may nest: ours nests four levels, and the parsed value is copied
+// recursively.
+constexpr int MostDepth = 32;
+
+bool TooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > MostDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// The state file's text parsed, nothing when it is no JSON object (or nests too deep).
 std::optional<json> Parsed(std::string_view text) {
+    if (TooDeep(text))
+        return std::nullopt;
     json parsed = json::parse(text, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;

@@ -46,9 +46,15 @@ std::filesystem::path StateFilePath(std::string_view name) {
 }
 
 std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
-    const platform::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    // Never waited on (a FIFO put in its place), and only a regular file of a sane size.
+    const platform::UniqueFd fd(
+        ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen())
         return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > MostStateBytes)
+        return std::nullopt;
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
     std::string text;
     char buffer[65536];
     for (long long got; (got = platform::ReadFully(fd.Get(), buffer, sizeof buffer)) > 0;) {
@@ -91,7 +97,12 @@ bool UpdateStateFile(const std::filesystem::path& file,
         ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!lock.IsOpen() || ::flock(lock.Get(), LOCK_EX) != 0)
         return false;
-    const std::string text = change(ReadStateFile(file).value_or(std::string()));
+    // A file there that cannot be read (not regular, too large) is left as it is.
+    std::optional<std::string> old = ReadStateFile(file);
+    struct stat there {};
+    if (!old && ::lstat(file.c_str(), &there) == 0)
+        return false;
+    const std::string text = change(old.value_or(std::string()));
     const std::filesystem::path fresh = file.string() + ".new";
     {
         const platform::UniqueFd out(

@@ -20,7 +20,11 @@ namespace bytegrid {
 // The state file `name`; empty when no state folder can be named.
 [[nodiscard]] std::filesystem::path StateFilePath(std::string_view name);
 
-// The whole text of `file`; nothing when it cannot be read (a link is not followed).
+// The most a state file may hold: a larger one is no state file of ours.
+inline constexpr long long MostStateBytes = 16LL << 20;
+
+// The whole text of `file`; nothing when it cannot be read (a link is not followed), is not a
+// regular file or holds more than MostStateBytes.
 [[nodiscard]] std::optional<std::string> ReadStateFile(const std::filesystem::path& file);
 
 // Lets `change` turn the file's text (empty when there is none) into its new text, under the

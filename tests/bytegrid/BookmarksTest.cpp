@@ -4,6 +4,7 @@
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace bytegrid;
 
@@ -129,4 +130,24 @@ TEST(BookmarksTest, AStateFileOfWrongValuesOrDamagedNeverLosesBookmarks) {
         EXPECT_EQ(testing_support::ReadText(aside), damaged);
         EXPECT_EQ(LoadBookmarks(store, "/data/a.cdr")->list.Items(), one.Items());
     }
+}
+
+TEST(BookmarksTest, StateFilesThatAreNoneOfOursAreNeverWaitedForNorReadDeep) {
+    testing_support::TempDir dir;
+    const std::filesystem::path store = dir.Path() / "bookmarks.json";
+    BookmarkList one;
+    one.Add({0, 1, "x"});
+    // Nested far deeper than ours: refused whole, and set aside before a new one is begun.
+    testing_support::WriteFile(store, std::string(200000, '[') + std::string(200000, ']'));
+    EXPECT_FALSE(LoadBookmarks(store, "/data/a.cdr"));
+    std::filesystem::path aside;
+    ASSERT_TRUE(KeepBookmarks(store, "/data/a.cdr", {5, 6}, one, &aside));
+    EXPECT_FALSE(aside.empty());
+    EXPECT_EQ(LoadBookmarks(store, "/data/a.cdr")->list.Items(), one.Items());
+    // A FIFO in its place is neither waited for nor replaced.
+    std::filesystem::remove(store);
+    ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+    EXPECT_FALSE(LoadBookmarks(store, "/data/a.cdr"));
+    EXPECT_FALSE(KeepBookmarks(store, "/data/a.cdr", {5, 6}, one));
+    EXPECT_TRUE(std::filesystem::is_fifo(store));
 }
