@@ -1141,11 +1141,11 @@ window; the file changes only when it is saved.
         <translation>Co&amp;mpare with File...</translation>
     </message>
     <message>
-        <source>Сво&amp;йства принтера</source>
+        <source>С&amp;войства принтера</source>
         <translation>P&amp;rinter Setup</translation>
     </message>
     <message>
-        <source>Се&amp;тка</source>
+        <source>&amp;Сетка</source>
         <translation>&amp;Grid</translation>
     </message>
     <message>

@@ -7,7 +7,7 @@
         <source>Размер: %n байт</source>
         <translation>
             <numerusform>Размер: %n байт</numerusform>
-            <numerusform>Размер: %n байта</numerusform>
+            <numerusform>Размер: %n байт</numerusform>
             <numerusform>Размер: %n байт</numerusform>
         </translation>
     </message>

@@ -289,7 +289,7 @@ void TForm1::BuildMenus() {
     m.AddItem(file, "EndCompare1", QCoreApplication::translate("TForm1", "Закончить сравнение"), {},
               [this] { compare_->EndClick(); });
     m.AddSeparator(file);
-    m.AddItem(file, "Printsetup1", QCoreApplication::translate("TForm1", "Сво&йства принтера"),
+    m.AddItem(file, "Printsetup1", QCoreApplication::translate("TForm1", "С&войства принтера"),
               QKeySequence(Qt::CTRL | Qt::Key_S), run(&TForm1::Printsetup1Click));
     m.AddItem(file, "Print1", QCoreApplication::translate("TForm1", "&Печать"),
               QKeySequence(Qt::CTRL | Qt::Key_P), run(&TForm1::Print1Click));
@@ -399,7 +399,7 @@ void TForm1::BuildMenus() {
         ->setCheckable(true);
     records_->AddViewItem(m, view);
     for (const auto& [name, caption, command] :
-         {std::tuple{"Grid1", QT_TRANSLATE_NOOP("TForm1", "Се&тка"), &TForm1::Grid1Click},
+         {std::tuple{"Grid1", QT_TRANSLATE_NOOP("TForm1", "&Сетка"), &TForm1::Grid1Click},
           std::tuple{"Showmarkers1", QT_TRANSLATE_NOOP("TForm1", "&Отступ в пробел"),
                      &TForm1::Showmarkers1Click}})
         m.AddItem(view, name, QCoreApplication::translate("TForm1", caption), {}, run(command))

@@ -1,5 +1,6 @@
 #include "CallRecordGenerator.h"
 #include "CheckReports.h"
+#include "FormRules.h"
 #include "Language.h"
 #include "Main.h"
 #include "ScriptedPlatform.h"
@@ -264,6 +265,9 @@ TEST(QtTranslationTest, CountsTakeTheFormOfTheirNumberInEitherLanguage) {
         repeats.places = c.records;
         EXPECT_EQ(orvalo::RepeatCounts(repeats), c.repeats);
     }
+    // The size label is the window's own text: "байт" whatever the number.
+    const platform::Translations russian(platform::Language::Russian, QStringLiteral("orvalo"));
+    EXPECT_EQ(orvalo::FileSizeText(orvalo::FileFacts::FromSize(8292)), "Размер: 8292 байт");
 }
 
 TEST_F(OrvaloFormTest, TablesAreFoundWhereTheyAreInstalled) {
