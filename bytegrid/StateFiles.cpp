@@ -46,9 +46,13 @@ std::filesystem::path StateFilePath(std::string_view name) {
 }
 
 std::optional<std::string> ReadStateFile(const std::filesystem::path& file) {
+    return ReadSmallFile(file, false);
+}
+
+std::optional<std::string> ReadSmallFile(const std::filesystem::path& file, bool followLinks) {
     // Never waited on (a FIFO put in its place), and only a regular file of a sane size.
     const platform::UniqueFd fd(
-        ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        ::open(file.c_str(), O_RDONLY | (followLinks ? 0 : O_NOFOLLOW) | O_NONBLOCK | O_CLOEXEC));
     if (!fd.IsOpen())
         return std::nullopt;
     struct stat info {};

@@ -26,6 +26,9 @@ inline constexpr long long MostStateBytes = 16LL << 20;
 // The whole text of `file`; nothing when it cannot be read (a link is not followed), is not a
 // regular file or holds more than MostStateBytes.
 [[nodiscard]] std::optional<std::string> ReadStateFile(const std::filesystem::path& file);
+// The same for a file the user chose (an import): a link at its name is followed.
+[[nodiscard]] std::optional<std::string> ReadSmallFile(const std::filesystem::path& file,
+                                                       bool followLinks);
 
 // Lets `change` turn the file's text (empty when there is none) into its new text, under the
 // file's lock, and writes that back. False when it could not be written; the file is as it was.

@@ -5,6 +5,7 @@
 #include "DockFont.h"
 #include "FileStamp.h"
 #include "ShownText.h"
+#include "StateFiles.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -299,11 +301,10 @@ bool TBookmarkDock::Export(const std::filesystem::path& file) {
 }
 
 bool TBookmarkDock::Import(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
+    // A FIFO or device is never waited on, nor a huge file read whole.
+    const std::optional<std::string> text = bytegrid::ReadSmallFile(file, true);
     const std::optional<bytegrid::BookmarkList> imported =
-        in ? bytegrid::BookmarkList::FromJson(text.str()) : std::nullopt;
+        text ? bytegrid::BookmarkList::FromJson(*text) : std::nullopt;
     if (!imported) {
         Tell(QCoreApplication::translate("BookmarkDock", "Файл не является файлом закладок."));
         return false;
@@ -312,8 +313,9 @@ bool TBookmarkDock::Import(const std::filesystem::path& file) {
     for (const bytegrid::Bookmark& bookmark : imported->Items()) {
         if (bookmark.offset + bookmark.length > grid_.DataSize())
             ++outside;
-        else
-            list_.Add(bookmark);
+        else if (std::find(list_.Items().begin(), list_.Items().end(), bookmark) ==
+                 list_.Items().end())
+            list_.Add(bookmark); // one already in the list is not doubled
     }
     Refresh();
     Keep();

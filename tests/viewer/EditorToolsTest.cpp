@@ -20,6 +20,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace testing_support;
@@ -355,6 +356,11 @@ TEST_F(EditorToolsTest, BookmarksMoveWithTheBytesAndComeBackWithTheFile) {
     WriteFile(dir_.Path() / "junk.json", Text("{\"bookmarks\": 5}"));
     EXPECT_FALSE(Tools().Bookmarks().Import(dir_.Path() / "junk.json"));
     EXPECT_EQ(LastMessage(), "Файл не является файлом закладок.");
+    // Imported again: nothing doubled. A FIFO is refused at once, never waited on.
+    ASSERT_TRUE(Tools().Bookmarks().Import(exported));
+    EXPECT_EQ(Tools().Bookmarks().List().Items().size(), 1u);
+    ASSERT_EQ(::mkfifo((dir_.Path() / "fifo.json").c_str(), 0600), 0);
+    EXPECT_FALSE(Tools().Bookmarks().Import(dir_.Path() / "fifo.json"));
 }
 
 TEST_F(EditorToolsTest, NoTwoCommandsShareAShortcut) {
