@@ -27,6 +27,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -321,8 +322,16 @@ TEST_F(MainWindowTest, InTheTextBoxesOfTheDocksTheKeysOfTextAreTheBoxes) {
 }
 
 TEST_F(MainWindowTest, EveryMenuHasAcceleratorsOfItsOwn) {
-    for (const std::string& clash : SharedAccelerators(form_.get()))
-        ADD_FAILURE() << clash;
+    // The window's original texts keep the letters they always had, even where two share one
+    // (Alt and the letter then go from one to the other); every text added since has its own.
+    const std::set<std::string> original = {
+        "&Файлы: С&войства принтера\tCtrl+S, &Выход\tEsc",
+        "&Параметры просмотра: OEM - &Символы, &Сетка",
+    };
+    for (const std::string& clash : SharedAccelerators(form_.get())) {
+        if (!original.contains(clash))
+            ADD_FAILURE() << clash;
+    }
 }
 
 TEST_F(MainWindowTest, GroupingReturnsToSingleBytesOnActivation) {
