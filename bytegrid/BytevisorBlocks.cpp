@@ -246,6 +246,13 @@ const std::uint8_t* TBytevisor::ConvertPattern(std::span<std::uint8_t> data, boo
     return fold;
 }
 
+namespace {
+
+// Matches between two reports of a search's progress.
+constexpr std::int64_t HitsPerStep = std::int64_t{1} << 16;
+
+} // namespace
+
 bool TBytevisor::FindEach(std::vector<std::optional<std::uint8_t>> pattern, std::int64_t start,
                           std::int64_t last, bool ignoreCase, bool translate,
                           const std::function<bool(std::int64_t)>& hit) {
@@ -269,7 +276,17 @@ bool TBytevisor::FindEach(std::vector<std::optional<std::uint8_t>> pattern, std:
                 control.Step(position - start, end - start);
                 ReadBlock(out.data(), position, static_cast<std::int64_t>(out.size()));
             };
-            search.FindAll(read, start, end, hit);
+            // A pattern of wildcards only matches everywhere without reading: its matches
+            // report the progress, and a stop is heard between them.
+            std::int64_t sinceStep = 0;
+            const auto stepping = [&](std::int64_t offset) {
+                if (++sinceStep == HitsPerStep) {
+                    sinceStep = 0;
+                    control.Step(offset - start, end - start);
+                }
+                return hit(offset);
+            };
+            search.FindAll(read, start, end, stepping);
         });
 }
 

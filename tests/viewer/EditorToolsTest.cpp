@@ -173,6 +173,24 @@ TEST_F(EditorToolsTest, ChecksumsOfTheSelectionOrTheWholeDocumentTypedBytesInclu
     Grid().SetWorkRunner(nullptr);
 }
 
+TEST_F(EditorToolsTest, ASearchOfWildcardsOnlyReportsItsProgressAndStops) {
+    Load(Bytes(std::size_t{4} << 20, 0));
+    StoppingRunner runner;
+    runner.stopAt = 3;
+    Grid().SetWorkRunner(&runner);
+    std::int64_t hits = 0;
+    EXPECT_FALSE(Grid().FindEach({std::nullopt, std::nullopt}, 0, Grid().DataSize() - 1, false,
+                                 false,
+                                 [&](std::int64_t) {
+                                     ++hits;
+                                     return true;
+                                 }))
+        << "stopped";
+    EXPECT_EQ(runner.reports, 3);
+    EXPECT_LT(hits, Grid().DataSize() - 1);
+    Grid().SetWorkRunner(nullptr);
+}
+
 TEST_F(EditorToolsTest, FillRepeatsThePatternOverTheSelectionAsOneUndoStep) {
     Load(Bytes(10, 0));
     EXPECT_FALSE(Tools().Fill({1}));
