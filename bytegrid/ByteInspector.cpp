@@ -403,9 +403,17 @@ InspectorEdit ByteInspector::EncodeFloat(InspectorRow row, const std::string& te
         std::memcpy(&bits, &value, sizeof bits);
         return {BytesOf(bits, 8), InspectorRefusal::None};
     }
-    if (std::abs(value) > std::numeric_limits<float>::max() && std::isfinite(value))
-        return Refused(InspectorRefusal::OutOfRange);
-    const auto single = static_cast<float>(value);
+    // Read as a float itself: the shortest text of the largest float ("3.4028235e+38") lies
+    // just above it as a double, yet rounds to it.
+    float single = 0;
+    const auto parsedSingle = std::from_chars(digits.data(), digits.data() + digits.size(), single);
+    if (!std::isfinite(value)) {
+        single = static_cast<float>(value); // inf, nan as typed
+    } else if (parsedSingle.ec == std::errc::result_out_of_range) {
+        if (std::abs(value) > 1)
+            return Refused(InspectorRefusal::OutOfRange);
+        single = static_cast<float>(value); // too small for a float: its nearest
+    }
     std::uint32_t bits;
     std::memcpy(&bits, &single, sizeof bits);
     return {BytesOf(bits, 4), InspectorRefusal::None};

@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
@@ -57,6 +58,9 @@ public:
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        // A pasted text as long as a write may be, not cut at the line editor's own limit.
+        if (auto* line = qobject_cast<QLineEdit*>(editor))
+            line->setMaxLength(TDataInspector::MostWrittenBytes);
         // The value typed goes where the values shown were read.
         editor->setProperty("writeAt", QVariant::fromValue<qint64>(inspector_.ShownAt()));
         return editor;
@@ -196,7 +200,7 @@ bool TDataInspector::WriteValue(InspectorRow row, const QString& text,
     const std::int64_t at =
         std::clamp<std::int64_t>(writeAt.value_or(grid_.GetCursorPosition()), 0, grid_.DataSize());
     const auto available = static_cast<std::size_t>(
-        std::max<std::int64_t>(0, std::min<std::int64_t>(grid_.DataSize() - at, 1 << 20)));
+        std::max<std::int64_t>(0, std::min<std::int64_t>(grid_.DataSize() - at, MostWrittenBytes)));
     const bytegrid::InspectorEdit edit = Inspector().Encode(row, text.toStdU16String(), available);
     switch (edit.refusal) {
     case InspectorRefusal::None:

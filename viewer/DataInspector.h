@@ -45,6 +45,8 @@ public:
     [[nodiscard]] QTableWidget* Rows() const { return rows_; }
 
     static constexpr qint64 RefreshIntervalMs = 50;
+    // The most bytes one typed value writes (a text pasted into the text row).
+    static constexpr int MostWrittenBytes = 1 << 20;
 
 protected:
     void showEvent(QShowEvent* event) override;

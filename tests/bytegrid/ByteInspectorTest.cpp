@@ -186,6 +186,9 @@ TEST(ByteInspectorTest, ValuesThatCannotBeWrittenAreRefusedWithTheirReason) {
     EXPECT_EQ(Typed(inspector, InspectorRow::Int32, "5", 3).refusal, InspectorRefusal::PastEnd);
     EXPECT_EQ(Typed(inspector, InspectorRow::Int16, " 258 ").bytes, (Bytes{2, 1}));
     EXPECT_EQ(Typed(inspector, InspectorRow::Float32, "1.5").bytes, (Bytes{0, 0, 0xC0, 0x3F}));
+    // The row's own text of the largest float reads back as it.
+    EXPECT_EQ(Typed(inspector, InspectorRow::Float32, "3.4028235e+38").bytes,
+              (Bytes{0xFF, 0xFF, 0x7F, 0x7F}));
     EXPECT_EQ(Typed(ByteInspector(true, Ansi), InspectorRow::Float64, "-2.25").bytes,
               (Bytes{0xC0, 0x02, 0, 0, 0, 0, 0, 0}));
 }

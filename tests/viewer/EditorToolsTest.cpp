@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTableWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -115,6 +116,9 @@ TEST_F(EditorToolsTest, TheInspectorReadsTheCaretAndWritesATypedValueAsOneUndoSt
     QTest::keyClick(rows, Qt::Key_Return);
     QWidget* editor = rows->focusWidget();
     ASSERT_NE(editor, rows) << "Enter opens the row's editor";
+    // A long text pasted is taken whole, not cut at a line editor's 32,767 characters.
+    ASSERT_TRUE(qobject_cast<QLineEdit*>(editor));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(editor)->maxLength(), TDataInspector::MostWrittenBytes);
     editor->setProperty("text", QStringLiteral("255"));
     QTest::keyClick(editor, Qt::Key_Return);
     Settle();
