@@ -86,6 +86,10 @@
             <numerusform>%n bookmarks of the state file had values of the wrong type and were left out.</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Закладок больше нет</source>
+        <translation>No more bookmarks</translation>
+    </message>
 </context>
 <context>
     <name>BytevisProgram</name>

@@ -257,11 +257,24 @@ void TBookmarkDock::GoTo(std::size_t index) {
 void TBookmarkDock::NextClick() {
     if (const std::optional<std::size_t> next = list_.Next(grid_.GetCursorPosition()))
         GoTo(*next);
+    else
+        SayNoMore();
 }
 
 void TBookmarkDock::PreviousClick() {
-    if (const std::optional<std::size_t> previous = list_.Previous(grid_.GetCursorPosition()))
+    // From the start of what is selected: a bookmark gone to is selected, the caret on its last
+    // byte, and it must not be found again.
+    const std::int64_t from = grid_.SelCount() > 0 ? grid_.SelFirst() : grid_.GetCursorPosition();
+    if (const std::optional<std::size_t> previous = list_.Previous(from))
         GoTo(*previous);
+    else
+        SayNoMore();
+}
+
+void TBookmarkDock::SayNoMore() {
+    note_->setText(QCoreApplication::translate("BookmarkDock", "Закладок больше нет"));
+    note_->show();
+    show();
 }
 
 void TBookmarkDock::RenameClick() {

@@ -55,6 +55,8 @@ private:
     [[nodiscard]] std::optional<bytegrid::DocumentStamp> FileStamp() const;
     [[nodiscard]] int CurrentIndex() const;
     void Tell(const QString& text);
+    // At either end of the list: said in the dock, shown.
+    void SayNoMore();
 
     TBytevisor& grid_;
     platform::Dialogs& dialogs_;

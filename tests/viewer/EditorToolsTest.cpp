@@ -341,6 +341,10 @@ TEST_F(EditorToolsTest, BookmarksMoveWithTheBytesAndComeBackWithTheFile) {
     EXPECT_EQ(Grid().SelFirst(), 15);
     bookmarks.PreviousClick();
     EXPECT_EQ(Grid().SelFirst(), 4);
+    // Past the first: not found again, and said.
+    bookmarks.PreviousClick();
+    EXPECT_EQ(Grid().SelFirst(), 4);
+    EXPECT_EQ(bookmarks.NoteText(), "Закладок больше нет");
 
     // Bytes inserted before them move them; deleting a bookmark's bytes drops it with a note.
     const Bytes two = {'x', 'y'};
