@@ -341,11 +341,19 @@ bool TBookmarkDock::Import(const std::filesystem::path& file) {
 }
 
 void TBookmarkDock::ExportClick() {
-    const QString file = dialogs_.ChooseFileToSave(
+    // Proposed beside the document, named after it.
+    const QString proposed =
+        document_.empty() ? QString()
+                          : QFile::decodeName((document_.string() + ".bookmarks.json").c_str());
+    QString file = dialogs_.ChooseFileToSave(
         this, QCoreApplication::translate("BookmarkDock", "Экспорт закладок"),
-        QStringLiteral("JSON (*.json)"), QString());
-    if (!file.isEmpty())
-        Export(QFile::encodeName(file).toStdString());
+        QStringLiteral("JSON (*.json)"), proposed);
+    if (file.isEmpty())
+        return;
+    // A name typed without an extension gets the filter's.
+    if (std::filesystem::path(QFile::encodeName(file).toStdString()).extension().empty())
+        file += QStringLiteral(".json");
+    Export(QFile::encodeName(file).toStdString());
 }
 
 void TBookmarkDock::ImportClick() {

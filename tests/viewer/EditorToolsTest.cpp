@@ -382,6 +382,12 @@ TEST_F(EditorToolsTest, BookmarksMoveWithTheBytesAndComeBackWithTheFile) {
     WriteFile(dir_.Path() / "junk.json", Text("{\"bookmarks\": 5}"));
     EXPECT_FALSE(Tools().Bookmarks().Import(dir_.Path() / "junk.json"));
     EXPECT_EQ(LastMessage(), "Файл не является файлом закладок.");
+    // Exported through the dialog: proposed beside the document, ".json" added to a bare name.
+    dialogs_.saveFiles.push_back(QString::fromStdString(dir_.Path() / "marks2"));
+    Tools().Bookmarks().ExportClick();
+    EXPECT_TRUE(std::filesystem::exists(dir_.Path() / "marks2.json"));
+    EXPECT_TRUE(dialogs_.saveRequests.back().folder.endsWith("data.bin.bookmarks.json"))
+        << dialogs_.saveRequests.back().folder.toStdString();
     // Imported again: nothing doubled. A FIFO is refused at once, never waited on.
     ASSERT_TRUE(Tools().Bookmarks().Import(exported));
     EXPECT_EQ(Tools().Bookmarks().List().Items().size(), 1u);
