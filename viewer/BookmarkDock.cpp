@@ -205,7 +205,7 @@ void TBookmarkDock::Refresh() {
             preview = QStringLiteral("—");
         }
         const QString texts[] = {
-            QStringLiteral("%1").arg(bookmark.offset, 8, 16, QLatin1Char('0')).toUpper(),
+            OffsetText(bookmark.offset, grid_.OffsetDisplay() == bytegrid::odHex),
             QString::number(bookmark.length), QString::fromStdString(bookmark.label), preview};
         for (int column = 0; column < 4; ++column)
             table_->setItem(static_cast<int>(i), column, new QTableWidgetItem(texts[column]));

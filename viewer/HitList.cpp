@@ -36,9 +36,7 @@ QVariant THitModel::data(const QModelIndex& index, int role) const {
         return {};
     const std::int64_t hit = Hit(index.row());
     if (index.column() == 0) {
-        return grid_.OffsetDisplay() == bytegrid::odHex
-                   ? QStringLiteral("%1").arg(hit, 8, 16, QLatin1Char('0')).toUpper()
-                   : QString::number(hit);
+        return OffsetText(hit, grid_.OffsetDisplay() == bytegrid::odHex);
     }
     // The match in brackets, a few bytes either side; a long match is cut to 16 bytes.
     const std::int64_t from = std::max<std::int64_t>(0, hit - Around);

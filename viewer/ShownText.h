@@ -34,3 +34,11 @@ inline QString HexText(const std::uint8_t* bytes, std::size_t count) {
     }
     return text;
 }
+
+// An offset in the lists beside the grid, in the grid's notation: "0x00000010" as the grid writes
+// hexadecimal (so that it never reads as ten), or "16".
+inline QString OffsetText(std::int64_t offset, bool hexadecimal) {
+    return hexadecimal ? QStringLiteral("0x") +
+                             QStringLiteral("%1").arg(offset, 8, 16, QLatin1Char('0')).toUpper()
+                       : QString::number(offset);
+}

@@ -327,6 +327,9 @@ TEST_F(EditorToolsTest, BookmarksMoveWithTheBytesAndComeBackWithTheFile) {
     ASSERT_EQ(bookmarks.List().Items().size(), 1u);
     EXPECT_EQ(bookmarks.List().Items()[0], (bytegrid::Bookmark{4, 4, "четыре"}));
     EXPECT_EQ(bookmarks.Table()->item(0, 3)->text(), "34 35 36 37");
+    // Offsets in the grid's notation, hexadecimal with its prefix: "00000004" could be read
+    // as decimal.
+    EXPECT_EQ(bookmarks.Table()->item(0, 0)->text(), "0x00000004");
     Grid().SetSelStart(15);
     dialogs_.texts.push_back(QStringLiteral("f"));
     bookmarks.AddClick();
