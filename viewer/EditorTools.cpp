@@ -264,7 +264,8 @@ bool EditorTools::Replace(const SearchRequest& request, const Bytes& with, bool 
     // After one match the caret goes just past what replaced it, where the next search starts;
     // after all of them, to the first.
     const std::int64_t caret = all ? first : first + static_cast<std::int64_t>(with.size());
-    grid_.SetSelStart(std::min(caret, std::max<std::int64_t>(0, grid_.DataSize() - 1)));
+    if (grid_.DataSize() > 0) // every byte may have been replaced by nothing
+        grid_.SetSelStart(std::min(caret, grid_.DataSize() - 1));
     if (all) {
         const auto replaced = static_cast<long long>(matches.size());
         Tell(QString::fromStdString(

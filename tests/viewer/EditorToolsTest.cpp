@@ -291,6 +291,13 @@ TEST_F(EditorToolsTest, ReplaceTheNextOrEveryMatchOfAnyLengthAsOneUndoStep) {
     Grid().Redo();
     EXPECT_EQ(Contents(), Text("---x"));
     Grid().Undo();
+    // Every byte replaced by nothing: the count is said, the document empty.
+    const Bytes kept = Contents();
+    Load(Text("abab"));
+    ASSERT_TRUE(Tools().Replace(ab, {}, true));
+    EXPECT_EQ(Grid().DataSize(), 0);
+    EXPECT_EQ(LastMessage(), "Заменено совпадений: 2");
+    Load(kept);
 
     // The next match from the caret; the next search starts past what replaced it.
     Grid().SetSelStart(1);
