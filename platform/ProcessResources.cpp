@@ -1,16 +1,12 @@
 #include "ProcessResources.h"
 
 #include <cerrno>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <limits>
 #include <sched.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
-#include <vector>
 
 namespace platform {
 

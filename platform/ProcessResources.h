@@ -4,7 +4,6 @@
 // the system has free. Plain C++.
 
 #include <cstddef>
-#include <cstdint>
 
 namespace platform {
 

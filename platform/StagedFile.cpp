@@ -177,14 +177,20 @@ bool StagedFile::Commit(bool replace) {
     if (!file_.Close())
         return fail();
     if (replace ? ::rename(name_.c_str(), target_.c_str()) != 0
-                : ::renameat2(AT_FDCWD, name_.c_str(), AT_FDCWD, target_.c_str(),
-                              RENAME_NOREPLACE) != 0 &&
-                      (errno != EINVAL || ::link(name_.c_str(), target_.c_str()) != 0))
+                : !RenameWithoutReplacing(AT_FDCWD, name_, AT_FDCWD, target_.string()))
         return fail();
-    if (!replace)
-        ::unlink(name_.c_str()); // linked where the file system cannot rename without replacing
     ReleaseName(std::exchange(slot_, -1));
     name_.clear();
+    return true;
+}
+
+bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder,
+                            const std::string& to) {
+    if (::renameat2(fromFolder, from.c_str(), toFolder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL || ::linkat(fromFolder, from.c_str(), toFolder, to.c_str(), 0) != 0)
+        return false;
+    ::unlinkat(fromFolder, from.c_str(), 0);
     return true;
 }
 

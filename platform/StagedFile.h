@@ -48,6 +48,12 @@ private:
     int slot_ = -1;    // where the name is registered for RemoveStagedFiles
 };
 
+// Renames `from` (in the folder `fromFolder`, or AT_FDCWD) to `to` (in `toFolder`), never over a
+// file there: false with EEXIST then. Where the file system cannot refuse to replace, a link
+// (which never replaces) is made and the old name removed. False with errno set otherwise.
+bool RenameWithoutReplacing(int fromFolder, const std::string& from, int toFolder,
+                            const std::string& to);
+
 // The file that writing to `path` creates or writes: symbolic links at its name followed, a
 // dangling one included, to the name they lead to.
 [[nodiscard]] std::filesystem::path FollowLinks(const std::filesystem::path& path);

@@ -1,6 +1,7 @@
 #include "InboxFolders.h"
 
 #include "PlainTranslation.h"
+#include "StagedFile.h"
 
 #include <cerrno>
 #include <climits>
@@ -53,17 +54,6 @@ bool OwnFolder(int fd, const std::string& shown, std::string& failure) {
 bool SameFile(const struct stat& info, const platform::FileStamp& taken) {
     return static_cast<std::uint64_t>(info.st_dev) == taken.device &&
            static_cast<std::uint64_t>(info.st_ino) == taken.inode;
-}
-
-// Renames without replacing; where the file system cannot refuse, a link (which never
-// replaces), then the old name goes.
-int RenameNew(int fromFd, const std::string& from, int toFd, const std::string& to) {
-    if (::renameat2(fromFd, from.c_str(), toFd, to.c_str(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL || ::linkat(fromFd, from.c_str(), toFd, to.c_str(), 0) != 0)
-        return -1;
-    ::unlinkat(fromFd, from.c_str(), 0);
-    return 0;
 }
 
 } // namespace
@@ -143,7 +133,7 @@ MoveResult InboxFolders::Move(const std::string& name, const platform::FileStamp
             target = attempt == 0 ? place : Plan(folder, name);
             target = target.substr(target.find('/') + 1);
         }
-        if (RenameNew(inbox_.Get(), name, to, target) != 0) {
+        if (!platform::RenameWithoutReplacing(inbox_.Get(), name, to, target)) {
             if (errno == EEXIST)
                 continue;
             return errno == ENOENT ? MoveResult::Gone : MoveResult::Failed;
@@ -170,7 +160,7 @@ void InboxFolders::PutBack(int folder, const std::string& from, const std::strin
     for (int n = 0; n < MostPlaces; ++n) {
         const std::string back =
             n == 0 ? name : WithSuffix(name, ".returned" + (n == 1 ? "" : std::to_string(n)));
-        if (RenameNew(folder, from, inbox_.Get(), back) == 0 || errno != EEXIST)
+        if (platform::RenameWithoutReplacing(folder, from, inbox_.Get(), back) || errno != EEXIST)
             return;
     }
 }

@@ -142,8 +142,8 @@ struct Converted {
     InboxFile file;
     platform::StagedFile staged; // complete, not yet named
     std::int64_t records = 0;
-    std::int64_t id = 0; // its row, once claimed
-    std::string output;  // its name, once chosen
+    std::int64_t id = 0;  // its row, once claimed
+    std::string output{}; // its name, once chosen
 };
 
 // A file claimed for the database's writer, held open until its records are in.
@@ -1034,24 +1034,23 @@ private:
         if (const std::int64_t tail = file.stamp.size % block; tail != 0)
             warn(Format(Tr("Intake", "%1 после последнего целого блока: передача оборвалась?"),
                         {Tr("Intake", "%n байт", nullptr, tail)}));
-        // "S12" in the file's own characters.
-        static constexpr std::uint8_t Ascii[] = {'S', '1', '2'};
-        static constexpr std::uint8_t Ebcdic[] = {0xE2, 0xF1, 0xF2};
-        std::uint8_t header[3] = {};
-        const std::uint8_t* expected = options_.inputType == AlcatelEbcdic ? Ebcdic : Ascii;
-        if (::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header) &&
-            std::memcmp(header, expected, sizeof header) != 0)
-            warn(Format(Tr("Intake", "заголовок первого блока - не заголовок файла записей "
-                                     "(\"S12\" в %1): это файл записей такого типа?"),
-                        {options_.inputType == AlcatelEbcdic ? "EBCDIC" : "ASCII"}));
-        // More than half the records damaged, judged by the first blocks: random bytes, or
-        // another kind of file that happens to start like one.
+        // The first blocks, read once for the header and the records.
         constexpr std::int64_t SampleBlocks = 64;
         const auto sampleSize =
             static_cast<std::size_t>(std::min(file.stamp.size / block, SampleBlocks)) * BlockSize;
         const auto sample = std::make_unique_for_overwrite<std::uint8_t[]>(sampleSize);
         const ssize_t got = ::pread(fd, sample.get(), sampleSize, 0);
         const std::size_t blocks = got > 0 ? static_cast<std::size_t>(got) / BlockSize : 0;
+        // "S12" in the file's own characters.
+        static constexpr std::uint8_t Ascii[] = {'S', '1', '2'};
+        static constexpr std::uint8_t Ebcdic[] = {0xE2, 0xF1, 0xF2};
+        const std::uint8_t* expected = options_.inputType == AlcatelEbcdic ? Ebcdic : Ascii;
+        if (blocks > 0 && std::memcmp(sample.get(), expected, sizeof Ascii) != 0)
+            warn(Format(Tr("Intake", "заголовок первого блока - не заголовок файла записей "
+                                     "(\"S12\" в %1): это файл записей такого типа?"),
+                        {options_.inputType == AlcatelEbcdic ? "EBCDIC" : "ASCII"}));
+        // More than half the records damaged: random bytes, or another kind of file that
+        // happens to start like one.
         const TranslationTable* const table =
             options_.inputType == AlcatelEbcdic ? &EbcdicToAscii : nullptr;
         std::int64_t records = 0;

@@ -60,14 +60,6 @@ constexpr OptionSpec IntakeOptionSpecs[] = {
     {"--help", Value::None, 'h'},
 };
 
-const OptionSpec* SpecOf(std::string_view name) {
-    for (const OptionSpec& spec : IntakeOptionSpecs) {
-        if (spec.name == name)
-            return &spec;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 bool WantsIntake(const std::vector<std::string>& arguments) {
@@ -91,7 +83,7 @@ ConfigArguments ReadConfigText(const std::string& text) {
         const auto equals = line.find('=');
         const std::string key = Trimmed(line.substr(0, equals));
         const std::string flag = "--" + key;
-        const OptionSpec* const spec = SpecOf(flag);
+        const OptionSpec* const spec = FindOption(IntakeOptionSpecs, flag);
         const bool valued = spec != nullptr && spec->value == OptionSpec::Value::Required;
         const bool alone = spec != nullptr && spec->value == OptionSpec::Value::None;
         const bool commandOnly =

@@ -23,7 +23,7 @@ struct CheckJob {
     unsigned jobs = 0;     // files checked at once; 0: the number of processors
     // The names the report gives the inputs, where they are read through other paths (a file
     // held open, read as /proc/self/fd/N); empty: the inputs' own.
-    std::vector<std::string> shownNames;
+    std::vector<std::string> shownNames{};
 };
 
 // Checks `job.inputs` and writes the report on `out`, a failure's reason on `err`. Returns 0

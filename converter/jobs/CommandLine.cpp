@@ -7,12 +7,6 @@ namespace orvalo {
 
 namespace {
 
-const OptionSpec* FindLong(std::span<const OptionSpec> specs, std::string_view name) {
-    const auto at = std::find_if(specs.begin(), specs.end(),
-                                 [&](const OptionSpec& spec) { return spec.name == name; });
-    return at != specs.end() ? &*at : nullptr;
-}
-
 const OptionSpec* FindLetter(std::span<const OptionSpec> specs, char letter) {
     const auto at = std::find_if(specs.begin(), specs.end(),
                                  [&](const OptionSpec& spec) { return spec.letter == letter; });
@@ -20,6 +14,12 @@ const OptionSpec* FindLetter(std::span<const OptionSpec> specs, char letter) {
 }
 
 } // namespace
+
+const OptionSpec* FindOption(std::span<const OptionSpec> specs, std::string_view name) {
+    const auto at = std::find_if(specs.begin(), specs.end(),
+                                 [&](const OptionSpec& spec) { return spec.name == name; });
+    return at != specs.end() ? &*at : nullptr;
+}
 
 ReadArguments ReadCommandLine(const std::vector<std::string>& arguments,
                               std::span<const OptionSpec> specs) {
@@ -43,7 +43,7 @@ ReadArguments ReadCommandLine(const std::vector<std::string>& arguments,
         if (argument.starts_with("--")) {
             const std::size_t equals = argument.find('=');
             const std::string_view name = std::string_view(argument).substr(0, equals);
-            const OptionSpec* const spec = FindLong(specs, name);
+            const OptionSpec* const spec = FindOption(specs, name);
             if (spec == nullptr)
                 return fail("unknown argument \"" + argument + "\"");
             GivenOption given{spec->name, std::nullopt};

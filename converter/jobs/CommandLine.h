@@ -41,6 +41,10 @@ struct ReadArguments {
 [[nodiscard]] ReadArguments ReadCommandLine(const std::vector<std::string>& arguments,
                                             std::span<const OptionSpec> specs);
 
+// The option of `specs` named `name` ("--jobs"); null when there is none.
+[[nodiscard]] const OptionSpec* FindOption(std::span<const OptionSpec> specs,
+                                           std::string_view name);
+
 // The values the fronts' options share; nothing when the text is none of them.
 [[nodiscard]] std::optional<std::size_t> ReadWholeNumber(std::string_view text);
 [[nodiscard]] std::optional<ReportFormat> ReadReportFormat(std::string_view text); // human…

@@ -74,7 +74,7 @@ struct ConversionResult {
     std::int64_t records = 0;
     // With ConversionSettings::keepStagedOutput: the output, written and closed to nothing
     // more, not yet named.
-    platform::StagedFile staged;
+    platform::StagedFile staged{};
 };
 
 // count × 100 / blockCount in 64-bit arithmetic, clamped to 0…100; 100 once blocks are read

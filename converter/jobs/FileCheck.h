@@ -135,16 +135,16 @@ struct RepeatedRecords {
                                    std::size_t listed = MaxListedProblems, bool hashes = false,
                                    const CheckControl& control = {});
 
-// Checks `inputs` ("-": standard input, unless `control` says otherwise), up to `jobs` at once, and
-// hands each report to `take` in the order of the inputs, as soon as it and those before it are
-// done: no more reports are held than files are checked at once. A file that runs out of memory is
-// checked again alone, and reported as a failure when that runs out too; what `take` throws ends
-// the run and is thrown on.
 // The most memory one file's check takes: its reads, the problems it lists and, with `hashes`,
 // the hashes of the largest of `inputs`.
 [[nodiscard]] std::size_t CheckMemory(const std::vector<std::string>& inputs, std::size_t listed,
                                       bool hashes);
 
+// Checks `inputs` ("-": standard input, unless `control` says otherwise), up to `jobs` at once, and
+// hands each report to `take` in the order of the inputs, as soon as it and those before it are
+// done: no more reports are held than files are checked at once. A file that runs out of memory is
+// checked again alone, and reported as a failure when that runs out too; what `take` throws ends
+// the run and is thrown on.
 void CheckFilesInOrder(const std::vector<std::string>& inputs, std::int32_t inputType,
                        std::size_t listed, unsigned jobs,
                        const std::function<void(FileReport&)>& take, bool hashes = false,

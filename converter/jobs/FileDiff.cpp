@@ -402,8 +402,8 @@ private:
     // taken from the counts, what is left of the smaller's found again. A record whose hash is
     // counted with other bytes is kept apart (with the hash, they are as rare as the key makes
     // them) and matched at the end by its bytes. Where the counts of every record would take
-    // more than CountBytes, the records are counted a part of the hashes at a time, each part
-    // a pass over both files.
+    // more than `countBytes_` (MostCountBytes), the records are counted a part of the hashes at a
+    // time, each part a pass over both files.
     void ByCounts() {
         report_.a.records = 0;
         report_.b.records = 0;

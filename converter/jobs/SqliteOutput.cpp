@@ -470,7 +470,7 @@ void WriteRecordDatabase(const std::string& database, const std::vector<SqliteIn
                         break;
                     }
                 }
-                if (decoded || (!decoding && waiting) || (!decoding && !waiting)) {
+                if (decoded || !decoding) {
                     at = decoded.value_or(waiting.value_or(0));
                     break;
                 }

@@ -62,8 +62,8 @@ def _tables(tables, input_type):
 
 def _check_type(name, value, types, what):
     """TypeError naming the argument, for a value that is not of `types` (bool is no number)."""
-    if not isinstance(value, types) or (isinstance(value, bool) and bool not in
-                                        (types if isinstance(types, tuple) else (types,))):
+    types = types if isinstance(types, tuple) else (types,)
+    if not isinstance(value, types) or (isinstance(value, bool) and bool not in types):
         raise TypeError(f"{name} takes {what}, not {type(value).__name__}")
 
 
@@ -80,10 +80,14 @@ def _key_path(pseudonymize):
     return None if pseudonymize is None else _path(pseudonymize, "pseudonymize")
 
 
-def _check_reading(skipped, mask_numbers):
-    _check_type("skipped", skipped, bool, "True or False")
+def _check_mask_numbers(mask_numbers):
     if mask_numbers is not None:
         _check_type("mask_numbers", mask_numbers, int, "a whole number or None")
+
+
+def _check_reading(skipped, mask_numbers):
+    _check_type("skipped", skipped, bool, "True or False")
+    _check_mask_numbers(mask_numbers)
 
 
 def read(path, input_type="ebcdic", skipped=False, tables=None, mask_numbers=None,
@@ -267,8 +271,7 @@ def check(paths, input_type="ebcdic", duplicates=True, tables=None, mask_numbers
     if isinstance(paths, (str, bytes, _os.PathLike)):
         paths = [paths]
     _check_type("duplicates", duplicates, bool, "True or False")
-    if mask_numbers is not None:
-        _check_type("mask_numbers", mask_numbers, int, "a whole number or None")
+    _check_mask_numbers(mask_numbers)
     report = _orvalo.check_json([_path(p, "paths") for p in paths], input_type,
                                 _tables(tables, input_type), duplicates, mask_numbers,
                                 _key_path(pseudonymize))
